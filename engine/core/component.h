@@ -1,0 +1,123 @@
+// Component: behaviour attached to a GameObject.
+//
+// Lifecycle, the one place it is written down:
+//   Awake      once, when the component's object is first active in the
+//              hierarchy (at AddComponent, at instantiation, at scene load,
+//              or at the first activation), before any OnEnable of it.
+//   OnEnable   each time the component becomes enabled on an active object.
+//   Start      once, before the component's first Update: at the start of
+//              the update phase of the first frame in which it is enabled.
+//   FixedUpdate  once per fixed physics step, after the step's contact events.
+//   Update     once per frame.
+//   LateUpdate once per frame, after every Update and after routines.
+//   OnDisable  each time it stops being enabled and active (deactivation,
+//              disabling, destruction); its routines stop here.
+//   OnDestroy  once, when it is destroyed, if Awake had run.
+// Within a tree, parents are woken before their children and objects in
+// creation order. An exception thrown from any of these is caught by the
+// engine, logged with the object's name, and the frame goes on.
+//
+// Every concrete component class starts with DROVIK_COMPONENT(ClassName),
+// which gives it its type name, copying and field visiting.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/debug.h"
+#include "engine/core/fields.h"
+#include "engine/core/object.h"
+#include "engine/routine/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collision2D;
+
+class Component : public Object {
+public:
+  ~Component() override;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  const std::string& tag() const;
+  bool CompareTag(const std::string& t) const;
+
+  // Enabled flag (behaviours). Disabling calls OnDisable and stops routines.
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  bool isActiveAndEnabled() const;
+
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
+
+  // Routines (see engine/routine/routine.h).
+  Coroutine StartCoroutine(Routine routine);
+  void StopCoroutine(Coroutine c);
+  void StopAllCoroutines();
+
+  // Messages sent by name (GameObject::SendMessage), as native SDKs call in.
+  void RegisterMessage(const std::string& method, std::function<void(const std::string&)> handler);
+
+  virtual const char* TypeName() const = 0;
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  virtual void VisitRefs(RefVisitor&) {}
+  virtual void LoadFields(FieldLoader&) {}
+
+  // Contact-begin event from the physics layer, on every component of both objects.
+  virtual void OnCollisionEnter2D(const Collision2D&) {}
+
+protected:
+  Component() = default;
+  Component(const Component& o);
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+private:
+  friend class GameObject;
+  friend class World;
+  friend struct WorldAccess;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  std::map<std::string, std::function<void(const std::string&)>> messages_;
+};
+
+// Calls f, logging any exception with the context object's name. Returns
+// false when f threw. Every call from the engine into game code goes through it.
+template <class F>
+bool SafeCall(const Object* context, F&& f) noexcept {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    Debug::LogException(e, context);
+  } catch (...) {
+    Debug::LogException(std::current_exception(), context);
+  }
+  return false;
+}
+
+}  // namespace engine
+
+#define DROVIK_COMPONENT(Type)                                                                   \
+public:                                                                                          \
+  static constexpr const char* kTypeName = #Type;                                                \
+  const char* TypeName() const override { return #Type; }                                        \
+  std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); } \
+  void VisitRefs(::engine::RefVisitor& v) override { ::engine::detail::VisitFieldsIfAny(*this, v); } \
+  void LoadFields(::engine::FieldLoader& l) override { ::engine::detail::VisitFieldsIfAny(*this, l); } \
+                                                                                                 \
+public:

@@ -1,0 +1,105 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/debug.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/routine/routine.h"
+
+namespace engine {
+
+namespace {
+struct SystemEntry {
+  int id;
+  FramePhase phase;
+  int order;
+  std::string name;
+  Engine::System fn;
+};
+struct LoopState {
+  std::vector<SystemEntry> systems;
+  int nextId = 1;
+  double accumulator = 0;
+  std::vector<std::function<void()>> resetHooks;
+};
+LoopState& L() {
+  static LoopState l;
+  return l;
+}
+
+void RunPhase(FramePhase phase) {
+  // Copy: a system may add or remove systems.
+  std::vector<SystemEntry> list;
+  for (auto& s : L().systems)
+    if (s.phase == phase) list.push_back(s);
+  for (auto& s : list) SafeCall(nullptr, s.fn);
+}
+
+// Up to this many fixed steps per frame; the rest of a long frame is dropped.
+constexpr int kMaxFixedSteps = 8;
+}  // namespace
+
+void Engine::Step(float dt) {
+  Time::BeginFrame(dt);
+  RunPhase(FramePhase::Input);
+
+  LoopState& l = L();
+  l.accumulator += Time::deltaTime();
+  const double fixed = Time::fixedDeltaTime();
+  int steps = 0;
+  while (l.accumulator + 1e-7 >= fixed && steps < kMaxFixedSteps) {
+    Time::SetInFixedStep(true);
+    RunPhase(FramePhase::FixedStep);
+    World::FixedUpdatePass();
+    Time::SetInFixedStep(false);
+    l.accumulator -= fixed;
+    ++steps;
+  }
+  if (steps == kMaxFixedSteps && l.accumulator > fixed) l.accumulator = 0;
+  if (l.accumulator < 0) l.accumulator = 0;
+  lastFixedSteps_ = steps;
+
+  World::StartAndUpdatePass();
+  Routines::Step();
+  World::LateUpdatePass();
+  RunPhase(FramePhase::PostUpdate);
+  World::EndOfFrame();
+  RunPhase(FramePhase::EndOfFrame);
+  RunPhase(FramePhase::Render);
+}
+
+int Engine::AddSystem(FramePhase phase, int order, const std::string& name, System fn) {
+  LoopState& l = L();
+  int id = l.nextId++;
+  l.systems.push_back({id, phase, order, name, std::move(fn)});
+  std::stable_sort(l.systems.begin(), l.systems.end(),
+                   [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
+  return id;
+}
+
+void Engine::RemoveSystem(int id) { std::erase_if(L().systems, [&](const SystemEntry& s) { return s.id == id; }); }
+
+bool Engine::HasSystem(const std::string& name) {
+  for (auto& s : L().systems)
+    if (s.name == name) return true;
+  return false;
+}
+
+void Engine::Reset() {
+  World::Reset();
+  Routines::Clear();
+  Time::Reset();
+  L().accumulator = 0;
+  quit_ = false;
+  for (auto& h : L().resetHooks) SafeCall(nullptr, h);
+}
+
+int Engine::AddResetHook(std::function<void()> fn) {
+  L().resetHooks.push_back(std::move(fn));
+  return int(L().resetHooks.size());
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#include "engine/core/math.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+namespace {
+float At(const nlohmann::json& j, size_t i, const char* key, float def) {
+  if (j.is_array()) return i < j.size() ? j[i].get<float>() : def;
+  if (j.is_object()) return j.contains(key) ? j[key].get<float>() : def;
+  throw std::invalid_argument("expected an array or an object of numbers");
+}
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+void to_json(nlohmann::json& j, const Vector2& v) { j = nlohmann::json::array({v.x, v.y}); }
+void from_json(const nlohmann::json& j, Vector2& v) { v = {At(j, 0, "x", 0), At(j, 1, "y", 0)}; }
+void to_json(nlohmann::json& j, const Vector3& v) { j = nlohmann::json::array({v.x, v.y, v.z}); }
+void from_json(const nlohmann::json& j, Vector3& v) { v = {At(j, 0, "x", 0), At(j, 1, "y", 0), At(j, 2, "z", 0)}; }
+void to_json(nlohmann::json& j, const Color& v) { j = nlohmann::json::array({v.r, v.g, v.b, v.a}); }
+void from_json(const nlohmann::json& j, Color& v) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if (!s.empty() && s[0] == '#') s.erase(0, 1);
+    if (s.size() != 6 && s.size() != 8) throw std::invalid_argument("colour text must be #RRGGBB or #RRGGBBAA");
+    uint8_t b[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < s.size() / 2; ++i) {
+      int hi = Hex(s[2 * i]), lo = Hex(s[2 * i + 1]);
+      if (hi < 0 || lo < 0) throw std::invalid_argument("colour text has a non-hex digit");
+      b[i] = uint8_t(hi * 16 + lo);
+    }
+    v = Color::FromBytes(b[0], b[1], b[2], b[3]);
+    return;
+  }
+  v = {At(j, 0, "r", 1), At(j, 1, "g", 1), At(j, 2, "b", 1), At(j, 3, "a", 1)};
+}
+void to_json(nlohmann::json& j, const Rect& v) { j = nlohmann::json::array({v.x, v.y, v.width, v.height}); }
+void from_json(const nlohmann::json& j, Rect& v) {
+  v = {At(j, 0, "x", 0), At(j, 1, "y", 0), At(j, 2, "width", 0), At(j, 3, "height", 0)};
+}
+
+}  // namespace engine

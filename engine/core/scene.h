@@ -1,0 +1,56 @@
+// Scenes: the objects loaded together. One active scene at a time, plus a
+// scene of objects kept across loads (DontDestroyOnLoad). Scenes are
+// registered by build index and name; LoadScene replaces the active scene at
+// the end of the frame.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class Scene {
+public:
+  std::string name;
+  int buildIndex = -1;
+  std::string path;  // resource path of the scene file, e.g. "Scenes/Game"
+
+  const std::vector<GameObject*>& GetRootGameObjects() const { return roots_; }
+  int rootCount() const { return int(roots_.size()); }
+  // False for the hidden scene that holds loaded templates.
+  bool runsLifecycle() const { return runs_; }
+  size_t objectCount() const;
+
+private:
+  friend class World;
+  friend struct WorldAccess;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null slots until the frame ends
+  std::vector<GameObject*> roots_;
+  bool runs_ = true;
+};
+
+class SceneManager {
+public:
+  // Builds a scene's objects from its resource path; installed by the asset module.
+  using SceneBuilder = std::function<bool(Scene& scene, const std::string& path)>;
+
+  static void RegisterScene(int buildIndex, const std::string& name, const std::string& path);
+  static void ClearRegistry();
+  static int sceneCountInBuildSettings();
+
+  // Replace the active scene at the end of this frame. Unknown scenes are
+  // refused with an error.
+  static bool LoadScene(int buildIndex);
+  static bool LoadScene(const std::string& name);
+  static Scene& GetActiveScene();
+  static Scene& DontDestroyOnLoadScene();
+
+  static void SetSceneBuilder(SceneBuilder builder);
+  static int AddSceneLoadedListener(std::function<void(Scene&)> fn);
+  static void RemoveSceneLoadedListener(int id);
+};
+
+}  // namespace engine

@@ -1,0 +1,225 @@
+#include "engine/core/transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+Transform::Transform(const Transform& o)
+    : Component(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_), localScale_(o.localScale_) {}
+
+void Transform::SetLocalPosition(Vector3 p) {
+  if (!p.IsFinite()) {
+    Debug::LogWarning("TRANSFORM: refused a position that is not finite", gameObject());
+    return;
+  }
+  localPosition_ = p;
+  Touch();
+}
+
+void Transform::SetLocalRotation(float deg) {
+  if (!std::isfinite(deg)) {
+    Debug::LogWarning("TRANSFORM: refused a rotation that is not finite", gameObject());
+    return;
+  }
+  localRotation_ = deg;
+  Touch();
+}
+
+void Transform::SetLocalScale(Vector3 s) {
+  if (!s.IsFinite()) {
+    Debug::LogWarning("TRANSFORM: refused a scale that is not finite", gameObject());
+    return;
+  }
+  localScale_ = s;
+  Touch();
+}
+
+Transform::Affine Transform::WorldMatrix() const {
+  float r = localRotation_ * Mathf::Deg2Rad;
+  float cs = std::cos(r), sn = std::sin(r);
+  Affine m;
+  m.a = cs * localScale_.x;
+  m.b = sn * localScale_.x;
+  m.c = -sn * localScale_.y;
+  m.d = cs * localScale_.y;
+  m.tx = localPosition_.x;
+  m.ty = localPosition_.y;
+  m.sz = localScale_.z;
+  m.tz = localPosition_.z;
+  if (!parent_) return m;
+  Affine p = parent_->WorldMatrix();
+  Affine w;
+  w.a = p.a * m.a + p.c * m.b;
+  w.b = p.b * m.a + p.d * m.b;
+  w.c = p.a * m.c + p.c * m.d;
+  w.d = p.b * m.c + p.d * m.d;
+  w.tx = p.a * m.tx + p.c * m.ty + p.tx;
+  w.ty = p.b * m.tx + p.d * m.ty + p.ty;
+  w.sz = p.sz * m.sz;
+  w.tz = p.sz * m.tz + p.tz;
+  return w;
+}
+
+Vector3 Transform::TransformPoint(Vector3 l) const {
+  Affine m = WorldMatrix();
+  return {m.a * l.x + m.c * l.y + m.tx, m.b * l.x + m.d * l.y + m.ty, m.sz * l.z + m.tz};
+}
+
+Vector3 Transform::TransformVector(Vector3 l) const {
+  Affine m = WorldMatrix();
+  return {m.a * l.x + m.c * l.y, m.b * l.x + m.d * l.y, m.sz * l.z};
+}
+
+Vector3 Transform::InverseTransformVector(Vector3 w) const {
+  Affine m = WorldMatrix();
+  float det = m.a * m.d - m.b * m.c;
+  if (std::fabs(det) < 1e-20f) return {};
+  float x = (m.d * w.x - m.c * w.y) / det;
+  float y = (-m.b * w.x + m.a * w.y) / det;
+  float z = std::fabs(m.sz) < 1e-20f ? 0 : w.z / m.sz;
+  return {x, y, z};
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 w) const {
+  Affine m = WorldMatrix();
+  return InverseTransformVector({w.x - m.tx, w.y - m.ty, w.z - m.tz});
+}
+
+Vector3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  return parent_->TransformPoint(localPosition_);
+}
+
+void Transform::SetPosition(Vector3 p) {
+  if (!p.IsFinite()) {
+    Debug::LogWarning("TRANSFORM: refused a position that is not finite", gameObject());
+    return;
+  }
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+
+float Transform::rotation() const {
+  float r = localRotation_;
+  for (Transform* p = parent_; p; p = p->parent_) r += p->localRotation_;
+  return r;
+}
+
+void Transform::SetRotation(float deg) {
+  float pr = parent_ ? parent_->rotation() : 0.f;
+  SetLocalRotation(deg - pr);
+}
+
+void Transform::SetPositionAndRotation(Vector3 p, float deg) {
+  SetPosition(p);
+  SetRotation(deg);
+}
+
+Vector3 Transform::lossyScale() const {
+  Vector3 s = localScale_;
+  for (Transform* p = parent_; p; p = p->parent_) s = Vector3::Scale(s, p->localScale_);
+  return s;
+}
+
+Transform* Transform::root() const {
+  const Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return const_cast<Transform*>(t);
+}
+
+Transform* Transform::GetChild(int i) const {
+  if (i < 0 || i >= int(children_.size())) return nullptr;
+  return children_[i];
+}
+
+int Transform::GetSiblingIndex() const {
+  const std::vector<Transform*>* list = nullptr;
+  std::vector<Transform*> roots;
+  if (parent_) {
+    list = &parent_->children_;
+  } else {
+    return World::RootIndex(gameObject());
+  }
+  auto it = std::find(list->begin(), list->end(), this);
+  return it == list->end() ? 0 : int(it - list->begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) {
+    World::SetRootIndex(gameObject(), index);
+    return;
+  }
+  auto& v = parent_->children_;
+  auto it = std::find(v.begin(), v.end(), this);
+  if (it == v.end()) return;
+  v.erase(it);
+  index = std::clamp(index, 0, int(v.size()));
+  v.insert(v.begin() + index, this);
+  Touch();
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == other) return true;
+  return false;
+}
+
+Transform* Transform::Find(const std::string& path) const {
+  const Transform* cur = this;
+  size_t start = 0;
+  while (cur && start < path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty()) continue;
+    const Transform* next = nullptr;
+    for (Transform* c : cur->children_)
+      if (c->gameObject() && c->gameObject()->name == part) {
+        next = c;
+        break;
+      }
+    cur = next;
+  }
+  return const_cast<Transform*>(cur);
+}
+
+void Transform::AttachChild(Transform* child, int index) {
+  if (index < 0 || index > int(children_.size())) children_.push_back(child);
+  else children_.insert(children_.begin() + index, child);
+  child->parent_ = this;
+}
+
+void Transform::DetachChild(Transform* child) {
+  std::erase(children_, child);
+  child->parent_ = nullptr;
+}
+
+void Transform::SetParent(Transform* p, bool worldPositionStays) {
+  if (p == parent_) return;
+  if (p && p->IsChildOf(this)) {
+    Debug::LogError("TRANSFORM: cannot parent an object under its own descendant", gameObject());
+    return;
+  }
+  Vector3 wp = position();
+  float wr = rotation();
+  Vector3 ws = lossyScale();
+  World::Reparent(gameObject(), p ? p->gameObject() : nullptr);
+  if (worldPositionStays) {
+    Vector3 ps = p ? p->lossyScale() : Vector3::one();
+    auto safe = [](float a, float b) { return std::fabs(b) < 1e-20f ? a : a / b; };
+    localScale_ = {safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)};
+    localRotation_ = wr - (p ? p->rotation() : 0.f);
+    localPosition_ = p ? p->InverseTransformPoint(wp) : wp;
+  }
+  Touch();
+}
+
+}  // namespace engine

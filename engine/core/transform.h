@@ -1,0 +1,94 @@
+// Transform: position, rotation about z and scale of an object, and its place
+// in the hierarchy. Rotation is in degrees, counter-clockwise. Positions are
+// in world units. Every object has exactly one (RectTransform for UI objects).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Transform : public Component {
+  DROVIK_COMPONENT(Transform)
+
+  Transform() = default;
+  Transform(const Transform& o);
+
+  // Local pose, relative to the parent.
+  Vector3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vector3 p);
+  float localRotation() const { return localRotation_; }
+  void SetLocalRotation(float degrees);
+  Vector3 localScale() const { return localScale_; }
+  void SetLocalScale(Vector3 s);
+
+  // World pose.
+  Vector3 position() const;
+  void SetPosition(Vector3 p);
+  float rotation() const;
+  void SetRotation(float degrees);
+  void SetPositionAndRotation(Vector3 p, float degrees);
+  // Product of the scales up the chain.
+  Vector3 lossyScale() const;
+
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 TransformVector(Vector3 local) const;
+  Vector3 InverseTransformVector(Vector3 world) const;
+
+  // Hierarchy. Children keep their order; SetParent appends at the end.
+  Transform* parent() const { return parent_; }
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform* root() const;
+  int childCount() const { return int(children_.size()); }
+  Transform* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  void SetAsFirstSibling();
+  bool IsChildOf(const Transform* other) const;
+  // Finds a descendant by a relative path "a/b/c" (inactive ones too).
+  Transform* Find(const std::string& path) const;
+  const std::vector<Transform*>& children() const { return children_; }
+
+  // Bumped on every change of this transform's own local pose or parent.
+  uint64_t version() const { return version_; }
+  // Bumped on every change of any transform.
+  static uint64_t changeSerial() { return changeSerial_; }
+
+  template <class V>
+  void Fields(V& v) {
+    v("position", localPosition_);
+    v("rotation", localRotation_);
+    v("scale", localScale_);
+  }
+
+protected:
+  // Called after this transform's local pose changes (for derived layout work).
+  virtual void OnLocalChanged() {}
+  void Touch() { ++version_; ++changeSerial_; OnLocalChanged(); }
+
+private:
+  friend class GameObject;
+  friend class World;
+  friend struct WorldAccess;
+  struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, sz = 1, tz = 0;  // x' = a x + c y + tx; y' = b x + d y + ty
+  };
+  Affine WorldMatrix() const;
+  void AttachChild(Transform* child, int index = -1);
+  void DetachChild(Transform* child);
+
+  Vector3 localPosition_;
+  float localRotation_ = 0;
+  Vector3 localScale_ = Vector3::one();
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  uint64_t version_ = 0;
+  static inline uint64_t changeSerial_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+// Settings: the one settings file (config/drovik.json) with overrides.
+// Keys are dotted paths into the JSON ("server.base", "window.width").
+// Precedence: --set key=value on the command line, then the environment
+// variable DROVIK_<KEY> (dots become underscores, upper case), then the file.
+// Values that are secrets (keys whose last part contains "key", "secret",
+// "token" or "password") are never printed by Dump().
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace engine {
+
+class Settings {
+public:
+  // Loads the file; a missing or malformed file logs a warning and leaves defaults.
+  static bool Load(const std::string& file);
+  static void LoadFromJson(const nlohmann::json& doc);
+  static void Set(const std::string& key, const nlohmann::json& value);
+  // Parses "key=value": the value is JSON when it parses as JSON, else text.
+  static bool SetFromText(const std::string& assignment);
+
+  static std::string GetString(const std::string& key, const std::string& def = "");
+  static int GetInt(const std::string& key, int def = 0);
+  static double GetDouble(const std::string& key, double def = 0);
+  static bool GetBool(const std::string& key, bool def = false);
+  static bool Has(const std::string& key);
+  static nlohmann::json Get(const std::string& key);
+  static bool IsSecretKey(const std::string& key);
+  // The effective settings with secrets masked, for --print-settings.
+  static nlohmann::json Dump();
+  static void Clear();
+  static const std::string& LoadedFile();
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include "engine/setup/engine_setup.h"
+
+#include <chrono>
+
+#include "engine/assets/component_registry.h"
+#include "engine/assets/resources.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/platform/application.h"
+
+namespace engine {
+
+namespace {
+EngineOptions g_options;
+bool g_initialised = false;
+}  // namespace
+
+const EngineOptions& CurrentEngineOptions() { return g_options; }
+
+void InitEngine(const EngineOptions& options) {
+  g_options = options;
+  if (!options.assetsDir.empty()) Application::SetStreamingAssetsPath(options.assetsDir);
+  if (!options.dataDir.empty()) Application::SetPersistentDataPath(options.dataDir);
+  if (options.logToFile) Debug::OpenLogFile(Application::persistentDataPath() + "/drovik.log");
+  Random::InitState(options.seed ? *options.seed
+                                 : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  if (g_initialised) return;
+  g_initialised = true;
+
+  ComponentRegistry::Register<Transform>();
+  SceneManager::SetSceneBuilder([](Scene& s, const std::string& path) { return Resources::BuildScene(s, path); });
+  // Modules install their components and systems below.
+}
+
+void ShutdownEngine() {
+  Engine::Reset();
+  Debug::CloseLogFile();
+}
+
+}  // namespace engine

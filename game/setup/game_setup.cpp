@@ -1,0 +1,13 @@
+#include "game/setup/game_setup.h"
+
+#include "engine/core/scene.h"
+
+namespace game {
+
+void InitGame() {
+  // Scene 0 is the login scene, scene 1 the board.
+  engine::SceneManager::RegisterScene(0, "Login", "Scenes/Login");
+  engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");
+}
+
+}  // namespace game

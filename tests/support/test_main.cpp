@@ -1,0 +1,29 @@
+// Test entry point: the engine runs headless with a scratch data folder and
+// with stderr logging off (tests read the log through a listener).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/debug.h"
+#include "engine/setup/engine_setup.h"
+#include "game/setup/game_setup.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string dir = (std::filesystem::temp_directory_path() / ("drovik-test-" + std::to_string(::getpid()))).string();
+  engine::EngineOptions options;
+  options.headless = true;
+  options.dataDir = dir;
+  options.seed = 12345;
+  options.logToFile = false;
+  engine::InitEngine(options);
+  game::InitGame();
+  if (!std::getenv("DROVIK_TEST_LOG")) engine::Debug::SetStderrEnabled(false);
+  int rc = RUN_ALL_TESTS();
+  engine::ShutdownEngine();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return rc;
+}
