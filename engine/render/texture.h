@@ -1,0 +1,54 @@
+// Texture: an image in memory (RGBA, 8 bits a channel) that the renderer
+// uploads on first use. Shared by sprites, meshes, particles and UI images;
+// hold it by std::shared_ptr.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace engine {
+
+class Texture {
+public:
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Decodes an image file (PNG). Null with a "RENDER:" error when the file
+  // is missing or unreadable.
+  static std::shared_ptr<Texture> LoadFile(const std::string& filePath);
+  // Takes ownership of `surface` (any pixel format; converted to RGBA).
+  // Null when the surface is null. Used for rasterised text.
+  static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface);
+  // A w × h texture of one colour (solid rects, particles without a sprite).
+  static std::shared_ptr<Texture> Solid(int w, int h, Color color);
+  // Built from packed pixels, rows from the top, 4 bytes a pixel (R, G, B, A).
+  static std::shared_ptr<Texture> FromPixels(int w, int h, const uint8_t* rgba);
+  // One shared white pixel.
+  static const std::shared_ptr<Texture>& White();
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool IsValid() const { return surface_ != nullptr; }
+  // Colour of a texel; (0, 0) is the top-left pixel of the image file.
+  Color GetPixel(int x, int y) const;
+  std::string name;
+
+  // Renderer side: the GPU copy for the current renderer, created on demand.
+  SDL_Texture* GetNative(SDL_Renderer* renderer, uint64_t rendererGeneration);
+
+private:
+  Texture() = default;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Texture* native_ = nullptr;
+  uint64_t nativeGeneration_ = 0;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace engine
