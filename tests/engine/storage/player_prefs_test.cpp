@@ -1,0 +1,220 @@
+// The plain preference store: kinds, defaults, restarts, durability, and
+// damaged or missing files.
+#include <climits>
+#include <variant>
+
+#include "tests/engine/storage/prefs_fixture.h"
+
+namespace {
+
+using engine::PlayerPrefs;
+using prefstest::PrefsTest;
+using testsupport::LogRecorder;
+namespace fs = std::filesystem;
+
+using Value = std::variant<int, float, std::string>;
+
+struct Entry {
+  std::string key;
+  Value value;
+};
+
+void Store(const Entry& e) {
+  if (auto* i = std::get_if<int>(&e.value)) PlayerPrefs::SetInt(e.key, *i);
+  else if (auto* f = std::get_if<float>(&e.value)) PlayerPrefs::SetFloat(e.key, *f);
+  else PlayerPrefs::SetString(e.key, std::get<std::string>(e.value));
+}
+
+void ExpectStored(const Entry& e) {
+  SCOPED_TRACE(e.key);
+  EXPECT_TRUE(PlayerPrefs::HasKey(e.key));
+  if (auto* i = std::get_if<int>(&e.value)) EXPECT_EQ(PlayerPrefs::GetInt(e.key, -7), *i);
+  else if (auto* f = std::get_if<float>(&e.value)) EXPECT_EQ(PlayerPrefs::GetFloat(e.key, -7.f), *f);
+  else EXPECT_EQ(PlayerPrefs::GetString(e.key, "default"), std::get<std::string>(e.value));
+}
+
+const std::vector<Entry>& Entries() {
+  static const std::vector<Entry> entries = {
+      {"GuidanceSteps", 3},
+      {"int.min", INT_MIN},
+      {"int.max", INT_MAX},
+      {"zero", 0},
+      {"volume", 0.25f},
+      {"negative float", -1234.5f},
+      {"empty text", std::string()},
+      {"RealName", std::string("张三 — ok")},
+      {"invalid utf8", std::string("\xff\xfe\xc3(")},
+      {"embedded nul", std::string("a\0b", 3)},
+      {"x'); DROP TABLE prefs; --", std::string("quoted ' \" key")},
+      {"", std::string("empty key name")},
+  };
+  return entries;
+}
+
+// How a run of the game ends before the next one reads its preferences.
+enum class Restart { Reopen, CloseThenUse };
+
+class PrefsRestartTest : public PrefsTest, public ::testing::WithParamInterface<Restart> {};
+
+TEST_P(PrefsRestartTest, EveryKindSurvivesARestartExactly) {
+  for (const Entry& e : Entries()) Store(e);
+  if (GetParam() == Restart::Reopen) ASSERT_TRUE(PlayerPrefs::Reopen());
+  else PlayerPrefs::Close();
+  for (const Entry& e : Entries()) ExpectStored(e);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, PrefsRestartTest, ::testing::Values(Restart::Reopen, Restart::CloseThenUse));
+
+TEST_F(PrefsTest, MissingKeysAndOtherKindsReadAsTheDefault) {
+  PlayerPrefs::SetString("BGSound", "on");
+  PlayerPrefs::SetInt("GameSound", 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("BGSound", 5), 5);
+  EXPECT_EQ(PlayerPrefs::GetFloat("GameSound", 0.5f), 0.5f);
+  EXPECT_EQ(PlayerPrefs::GetString("GameSound", "d"), "d");
+  EXPECT_EQ(PlayerPrefs::GetInt("never set", 9), 9);
+  EXPECT_EQ(PlayerPrefs::GetString("never set"), "");
+  EXPECT_FALSE(PlayerPrefs::HasKey("never set"));
+}
+
+TEST_F(PrefsTest, SettingAnotherKindReplacesTheValue) {
+  PlayerPrefs::SetString("dayRewardType", "2");
+  PlayerPrefs::SetInt("dayRewardType", 2);
+  EXPECT_EQ(PlayerPrefs::GetInt("dayRewardType"), 2);
+  EXPECT_EQ(PlayerPrefs::GetString("dayRewardType", "gone"), "gone");
+}
+
+TEST_F(PrefsTest, DeleteKeyAndDeleteAllLastAcrossARestart) {
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::SetInt("b", 2);
+  PlayerPrefs::SetProtectedString("WXToken", "t");
+  PlayerPrefs::DeleteKey("a");
+  ASSERT_TRUE(PlayerPrefs::Reopen());
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+  PlayerPrefs::DeleteAll();
+  ASSERT_TRUE(PlayerPrefs::Reopen());
+  EXPECT_FALSE(PlayerPrefs::HasKey("b"));
+  EXPECT_FALSE(PlayerPrefs::HasProtectedKey("WXToken"));
+}
+
+TEST_F(PrefsTest, AWriteIsCommittedWhenTheCallReturns) {
+  PlayerPrefs::SetInt("verifyTime", 42);
+  // Another connection, while ours stays open, sees only committed data.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(prefsFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'verifyTime'", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 42);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST_F(PrefsTest, AMalformedStoredRowReadsAsTheDefaultWithAWarning) {
+  PlayerPrefs::SetInt("GuidanceSteps", 1);
+  PlayerPrefs::Close();
+  Sql("UPDATE prefs SET value = 'not a number' WHERE key = 'GuidanceSteps'");
+  LogRecorder log;
+  EXPECT_EQ(PlayerPrefs::GetInt("GuidanceSteps", -1), -1);
+  EXPECT_TRUE(log.Contains("STORAGE:"));
+}
+
+// Ways the preference file can be found damaged at start-up.
+struct Damage {
+  const char* name;
+  std::function<std::string(const std::string& goodFile)> make;
+  friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+};
+
+class PrefsDamageTest : public PrefsTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(PrefsDamageTest, ADamagedFileIsSetAsideAndANewOneStarted) {
+  PlayerPrefs::SetInt("GuidanceSteps", 4);
+  PlayerPrefs::SetProtectedString("tttk", "before");
+  PlayerPrefs::Close();
+  std::string damaged = GetParam().make(prefstest::ReadFile(prefsFile()));
+  prefstest::WriteFile(prefsFile(), damaged);
+  prefstest::WriteFile(dir_ / "drovik.log", "other data");
+  std::string keyBefore = prefstest::ReadFile(dir_ / "prefs.key");
+
+  LogRecorder log;
+  PlayerPrefs::SetInt("GameSound", 1);
+  EXPECT_TRUE(log.Contains("STORAGE:")) << "no warning for a damaged file";
+  EXPECT_EQ(PlayerPrefs::GetInt("GameSound"), 1);
+  EXPECT_FALSE(PlayerPrefs::HasKey("GuidanceSteps"));
+  // The damaged file is kept for inspection and nothing beside it is touched.
+  EXPECT_TRUE(prefstest::ReadFile(dir_ / "prefs.sqlite.corrupt") == damaged) << "copy differs from the damaged file";
+  EXPECT_EQ(prefstest::ReadFile(dir_ / "drovik.log"), "other data");
+  EXPECT_TRUE(prefstest::ReadFile(dir_ / "prefs.key") == keyBefore) << "install key changed";
+  PlayerPrefs::SetProtectedString("tttk", "after");
+  ASSERT_TRUE(PlayerPrefs::Reopen());
+  EXPECT_EQ(PlayerPrefs::GetProtectedString("tttk"), "after");
+  EXPECT_EQ(PlayerPrefs::GetInt("GameSound"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefsDamageTest,
+    ::testing::Values(
+        Damage{"Garbage", [](const std::string&) { return std::string(4096, 'x'); }},
+        Damage{"TruncatedHeader", [](const std::string& good) { return good.substr(0, 50); }},
+        Damage{"PagesOverwritten",
+               [](const std::string& good) {
+                 std::string bad = good;
+                 for (size_t i = 100; i < bad.size(); ++i) bad[i] = char(0xA5);
+                 return bad;
+               }},
+        Damage{"ForeignDatabase",
+               [](const std::string&) {
+                 // A database with a table of our name but another shape.
+                 std::string path = (fs::temp_directory_path() / "drovik-foreign.sqlite").string();
+                 fs::remove(path);
+                 sqlite3* db = nullptr;
+                 sqlite3_open(path.c_str(), &db);
+                 sqlite3_exec(db, "CREATE TABLE prefs(name TEXT);", nullptr, nullptr, nullptr);
+                 sqlite3_close(db);
+                 std::string bytes = prefstest::ReadFile(path);
+                 fs::remove(path);
+                 return bytes;
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsTest, AFileLostBetweenRunsIsRecreatedWithAWarning) {
+  PlayerPrefs::SetInt("GuidanceSteps", 2);
+  PlayerPrefs::Close();
+  fs::remove(prefsFile());
+  LogRecorder log;
+  EXPECT_EQ(PlayerPrefs::GetInt("GuidanceSteps", -1), -1);
+  EXPECT_TRUE(log.Contains("STORAGE:"));
+  PlayerPrefs::SetInt("GuidanceSteps", 3);
+  ASSERT_TRUE(PlayerPrefs::Reopen());
+  EXPECT_EQ(PlayerPrefs::GetInt("GuidanceSteps"), 3);
+}
+
+TEST_F(PrefsTest, AFirstStartHasNoWarning) {
+  LogRecorder log;
+  PlayerPrefs::SetInt("GuidanceSteps", 1);
+  EXPECT_EQ(log.Count(engine::LogType::Warning) + log.Count(engine::LogType::Error), 0);
+}
+
+TEST_F(PrefsTest, AFileRemovedWhileOpenDoesNotSwallowLaterWrites) {
+  PlayerPrefs::SetInt("a", 1);
+  fs::remove(prefsFile());
+  LogRecorder log;
+  PlayerPrefs::SetInt("b", 2);
+  EXPECT_TRUE(log.Contains("STORAGE:"));
+  ASSERT_TRUE(PlayerPrefs::Reopen());
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+}
+
+TEST_F(PrefsTest, TheStoreFollowsTheDataFolder) {
+  PlayerPrefs::SetInt("where", 1);
+  fs::path other = dir_ / "other";
+  engine::Application::SetPersistentDataPath(other.string());
+  EXPECT_FALSE(PlayerPrefs::HasKey("where"));
+  PlayerPrefs::SetInt("where", 2);
+  engine::Application::SetPersistentDataPath(dir_.string());
+  EXPECT_EQ(PlayerPrefs::GetInt("where"), 1);
+  EXPECT_TRUE(fs::exists(other / "prefs.sqlite"));
+}
+
+}  // namespace
