@@ -12,6 +12,8 @@
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
 #include "engine/platform/settings.h"
+#include "engine/render/graphics.h"
+#include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
 #include "game/setup/game_setup.h"
 
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
   eo.windowHeight = engine::Settings::GetInt("window.height", 800);
   engine::InitEngine(eo);
   game::InitGame();
+  // A screenshot needs pixels: headless runs then draw into an off-screen surface.
+  if (!opt.screenshot.empty() && eo.headless)
+    engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
 
   if (!StartScene(opt.scene)) {
     engine::ShutdownEngine();
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
     }
   }
   engine::Debug::Log("drovik: ran " + std::to_string(engine::Time::frameCount()) + " frames");
+  bool shotOk = opt.screenshot.empty() || engine::Graphics::SavePNG(opt.screenshot);
+  if (shotOk && !opt.screenshot.empty()) engine::Debug::Log("drovik: wrote " + opt.screenshot);
   engine::ShutdownEngine();
-  return 0;
+  return shotOk ? 0 : 1;
 }

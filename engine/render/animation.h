@@ -47,6 +47,12 @@ struct AnimationClip {
   static bool Load(const std::string& resourcePath, AnimationClip& out);
 };
 
+// Clips in prefab fields are read with AnimationClip::FromJson.
+template <>
+struct FieldIO<AnimationClip> {
+  static void Read(const nlohmann::json& j, AnimationClip& v, LoadContext& ctx, const std::string& path);
+};
+
 class Animation : public Component {
   DROVIK_COMPONENT(Animation)
 
@@ -88,12 +94,6 @@ private:
   void Apply(const AnimationClip& c, float t);
   std::string playing_;
   float time_ = 0;
-};
-
-// Clips in prefab fields are read with AnimationClip::FromJson.
-template <>
-struct FieldIO<AnimationClip> {
-  static void Read(const nlohmann::json& j, AnimationClip& v, LoadContext& ctx, const std::string& path);
 };
 
 }  // namespace engine

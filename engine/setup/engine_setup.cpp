@@ -10,6 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/platform/application.h"
+#include "engine/render/render_module.h"
 
 namespace engine {
 
@@ -33,10 +34,12 @@ void InitEngine(const EngineOptions& options) {
   ComponentRegistry::Register<Transform>();
   SceneManager::SetSceneBuilder([](Scene& s, const std::string& path) { return Resources::BuildScene(s, path); });
   // Modules install their components and systems below.
+  InstallRenderModule(options);
 }
 
 void ShutdownEngine() {
   Engine::Reset();
+  ShutdownRenderModule();
   Debug::CloseLogFile();
 }
 

@@ -1,0 +1,60 @@
+#include "engine/render/render_module.h"
+
+#include <SDL_image.h>
+
+#include "engine/assets/component_registry.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/render/animation.h"
+#include "engine/render/camera.h"
+#include "engine/render/graphics.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/screen.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/setup/engine_setup.h"
+
+namespace engine {
+
+namespace {
+bool g_installed = false;
+int g_defaultW = 450, g_defaultH = 800;
+}  // namespace
+
+void InstallRenderModule(const EngineOptions& options) {
+  if (g_installed) return;
+  g_installed = true;
+  InstallInputModule();
+  IMG_Init(IMG_INIT_PNG);
+
+  ComponentRegistry::Register<Camera>();
+  ComponentRegistry::Register<SpriteRenderer>();
+  ComponentRegistry::Register<MeshRenderer>();
+  ComponentRegistry::Register<ParticleSystem>();
+  ComponentRegistry::Register<Animation>();
+  RegisterSpriteLoader();
+
+  g_defaultW = options.windowWidth > 0 ? options.windowWidth : 450;
+  g_defaultH = options.windowHeight > 0 ? options.windowHeight : 800;
+  Input::SetScreenSizeSource([] { return Vector2{float(Screen::width()), float(Screen::height())}; });
+  Graphics::Install(options.headless ? GraphicsBackend::Null : GraphicsBackend::Window, options.windowTitle, g_defaultW,
+                    g_defaultH);
+  if (Graphics::backend() == GraphicsBackend::Window) Input::SetEventPumpEnabled(true);
+
+  Engine::AddSystem(FramePhase::Render, 0, "render", [] { Graphics::RenderFrame(); });
+  Engine::AddResetHook([] {
+    Graphics::ResetForTests();
+    if (Graphics::backend() != GraphicsBackend::Window) Screen::SetResolution(g_defaultW, g_defaultH);
+  });
+}
+
+void ShutdownRenderModule() {
+  if (!g_installed) return;
+  Graphics::Shutdown();
+  Input::SetEventPumpEnabled(false);
+  IMG_Quit();
+  g_installed = false;
+}
+
+}  // namespace engine
