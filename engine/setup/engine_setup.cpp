@@ -4,6 +4,7 @@
 
 #include "engine/assets/component_registry.h"
 #include "engine/assets/resources.h"
+#include "engine/audio/audio_module.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -35,11 +36,13 @@ void InitEngine(const EngineOptions& options) {
   SceneManager::SetSceneBuilder([](Scene& s, const std::string& path) { return Resources::BuildScene(s, path); });
   // Modules install their components and systems below.
   InstallRenderModule(options);
+  InstallAudioModule(options);
 }
 
 void ShutdownEngine() {
   Engine::Reset();
   ShutdownRenderModule();
+  ShutdownAudioModule();
   Debug::CloseLogFile();
 }
 
