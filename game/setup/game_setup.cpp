@@ -1,10 +1,12 @@
 #include "game/setup/game_setup.h"
 
 #include "engine/core/scene.h"
+#include "game/ui/ui_registration.h"
 
 namespace game {
 
 void InitGame() {
+  RegisterUIComponents();
   // Scene 0 is the login scene, scene 1 the board.
   engine::SceneManager::RegisterScene(0, "Login", "Scenes/Login");
   engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");

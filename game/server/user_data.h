@@ -1,0 +1,49 @@
+// UserData: the single in-memory player state, filled from the game server's
+// replies and read by the screens when they become active. Nothing of it is
+// stored on the device. One per process, made on first use.
+//
+// The values below are those of a fresh process, before any reply.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One entry of the other players' withdrawal names the HUD's marquee shows.
+struct getWithdrawGetUserNameList {
+  std::string nickname;
+  std::string getHeadImgUrl;
+};
+
+class UserData {
+public:
+  static UserData* inst();
+
+  std::string avatarUrl;
+  std::string userName = "游客";
+  std::string userGender = "保密";
+  std::string userID;
+  float userCoinsNum = 0;  // the red-envelope balance, in yuan
+  std::string UserUniqueID;
+  int32_t CurLevel = 1;
+  int32_t UserLevel = 1;
+  std::vector<int32_t> TaskCollection;
+  std::vector<std::string> WithdrawalGearReceive;
+  std::vector<int32_t> TurntableLevelNum;
+  bool IndulgeStatus = false;
+  int32_t SingleSyntheticReward = 0;
+  int32_t MultipleSyntheticReward = 0;
+  int32_t AllBigSynthesisNum = 0;             // big merges counted so far
+  std::optional<std::string> RedPacketAmount;  // none until the server says
+  std::optional<std::string> PassRewardAmount;
+  int32_t PassNumToday = 0;
+  int32_t EightiethNum = 0;  // days with five big merges
+  std::optional<std::string> ItemCode;
+  std::optional<std::string> ItemName;
+  float ItemAmount = 0;
+  int32_t NowRate = 0;
+  int32_t TaskLevelNum = 0;
+  std::string authorizationToken;  // not the request credentials (those live in the preference store)
+  std::string tttk;
+  std::vector<getWithdrawGetUserNameList> OtherUserList;  // no reply fills it yet
+};

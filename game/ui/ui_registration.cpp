@@ -1,0 +1,16 @@
+#include "game/ui/ui_registration.h"
+
+#include "engine/assets/component_registry.h"
+#include "game/ui/framework/base_view.h"
+#include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/game_main_view.h"
+#include "game/ui/screens/game_over_view.h"
+#include "game/ui/screens/game_string.h"
+
+void RegisterUIComponents() {
+  engine::ComponentRegistry::Register<BaseView>();
+  engine::ComponentRegistry::Register<UIManager>();
+  engine::ComponentRegistry::Register<GameString>();
+  engine::ComponentRegistry::Register<GameMainView>();
+  engine::ComponentRegistry::Register<GameOverView>();
+}

@@ -1,0 +1,5 @@
+// Registers the view framework's and the screens' components with the
+// component registry, so templates can name them.
+#pragma once
+
+void RegisterUIComponents();
