@@ -8,6 +8,7 @@ namespace {
 struct RandomState {
   uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   std::mt19937_64 gen{seed};
+  bool repeatable = false;
 };
 RandomState& R() {
   static RandomState r;
@@ -15,11 +16,13 @@ RandomState& R() {
 }
 }  // namespace
 
-void Random::InitState(uint64_t seed) {
+void Random::InitState(uint64_t seed, bool repeatable) {
   R().seed = seed;
+  R().repeatable = repeatable;
   R().gen.seed(seed);
 }
 uint64_t Random::seed() { return R().seed; }
+bool Random::seeded() { return R().repeatable; }
 std::mt19937_64& Random::Generator() { return R().gen; }
 
 int Random::Range(int lo, int hi) {

@@ -8,8 +8,11 @@ namespace engine {
 
 class Random {
 public:
-  static void InitState(uint64_t seed);
+  // `repeatable`: the seed was chosen (--seed, a test), not taken from the clock.
+  static void InitState(uint64_t seed, bool repeatable = true);
   static uint64_t seed();
+  // True when the current seed was chosen rather than taken from the clock.
+  static bool seeded();
   // Integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
   static int Range(int minInclusive, int maxExclusive);
   // Float in [minInclusive, maxInclusive].

@@ -28,7 +28,8 @@ void InitEngine(const EngineOptions& options) {
   if (!options.dataDir.empty()) Application::SetPersistentDataPath(options.dataDir);
   if (options.logToFile) Debug::OpenLogFile(Application::persistentDataPath() + "/drovik.log");
   Random::InitState(options.seed ? *options.seed
-                                 : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+                                 : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()),
+                    options.seed.has_value());
   if (g_initialised) return;
   g_initialised = true;
 

@@ -1,0 +1,7 @@
+// CFunc's shortcuts to the preference store.
+#include "engine/storage/player_prefs.h"
+#include "game/util/c_func.h"
+
+void CFunc::PPSetString(const std::string& key, const std::string& val) { engine::PlayerPrefs::SetString(key, val); }
+
+std::string CFunc::PPGetString(const std::string& key) { return engine::PlayerPrefs::GetString(key, ""); }
