@@ -2,14 +2,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/assets/resources.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
 
 namespace engine {
 
 namespace {
 std::string g_dataPath;
 std::string g_assetsPath;
+std::vector<Application::OpenedUrl> g_openedUrls;
+Application::UrlOpener g_urlOpener;
 }  // namespace
 
 const std::string& Application::persistentDataPath() {
@@ -48,5 +53,39 @@ std::string Application::platform() {
 }
 
 bool Application::isMobilePlatform() { return platform() == "Android"; }
+
+bool Application::OpenURL(const std::string& url) {
+  std::string why;
+  const bool ok = IsOpenableUrl(url, &why);
+  g_openedUrls.push_back({url, ok});
+  if (!ok) {
+    // Shown escaped: the refused text may hold control characters.
+    std::string shown;
+    for (unsigned char c : url) {
+      if (c < 0x20 || c == 0x7f) {
+        static const char* HEX = "0123456789abcdef";
+        shown += "\\x";
+        shown += HEX[c >> 4];
+        shown += HEX[c & 15];
+      } else {
+        shown += char(c);
+      }
+    }
+    Debug::LogWarning("APP: refused to open '" + shown + "': " + why);
+    return false;
+  }
+  return g_urlOpener ? g_urlOpener(url) : OpenWithDesktopOpener(url);
+}
+
+const std::vector<Application::OpenedUrl>& Application::OpenedUrls() { return g_openedUrls; }
+void Application::ClearOpenedUrls() { g_openedUrls.clear(); }
+
+Application::UrlOpener Application::SetUrlOpener(UrlOpener opener) {
+  UrlOpener previous = std::move(g_urlOpener);
+  g_urlOpener = std::move(opener);
+  return previous;
+}
+
+void Application::Quit() { Engine::RequestQuit(); }
 
 }  // namespace engine

@@ -1,6 +1,9 @@
-// Application: where data lives, the frame-rate target, the platform name.
+// Application: where data lives, the frame-rate target, the platform name,
+// opening addresses in the device's browser or mail program, quitting.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -23,8 +26,38 @@ public:
   static bool isEditor() { return false; }
   static bool isMobilePlatform();
 
+  // Hands an http, https or mailto address to the platform's opener (on the
+  // desktop `xdg-open`, started directly with the address as its one
+  // argument, never through a shell). Any other scheme, an http address
+  // without a host, or a control character is refused with one "APP:"
+  // warning. Every call is recorded, refused ones too. True when the
+  // opener took the address.
+  static bool OpenURL(const std::string& url);
+  // The address checks OpenURL applies; `why` says what is wrong.
+  static bool IsOpenableUrl(const std::string& url, std::string* why = nullptr);
+
+  struct OpenedUrl {
+    std::string url;
+    bool accepted = false;  // passed the checks and went to the opener
+  };
+  static const std::vector<OpenedUrl>& OpenedUrls();
+  static void ClearOpenedUrls();
+
+  // Replaces what receives accepted addresses (tests, headless runs); the
+  // opener answers whether it could start. An empty function restores the
+  // desktop opener. Returns the previous one (empty when it was the default).
+  using UrlOpener = std::function<bool(const std::string& url)>;
+  static UrlOpener SetUrlOpener(UrlOpener opener);
+
+  // Ends the real-time loop after the current frame.
+  static void Quit();
+
 private:
   static inline int targetFrameRate_ = -1;
 };
+
+// The desktop opener: starts `xdg-open url` as a detached process (reaped,
+// so it leaves no zombie). False, with one "APP:" line, when it cannot start.
+bool OpenWithDesktopOpener(const std::string& url);
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/platform/application.h"
+#include "engine/platform/platform_module.h"
 #include "engine/render/render_module.h"
 
 namespace engine {
@@ -36,6 +37,7 @@ void InitEngine(const EngineOptions& options) {
   ComponentRegistry::Register<Transform>();
   SceneManager::SetSceneBuilder([](Scene& s, const std::string& path) { return Resources::BuildScene(s, path); });
   // Modules install their components and systems below.
+  InstallPlatformModule(options);
   InstallRenderModule(options);
   InstallAudioModule(options);
 }

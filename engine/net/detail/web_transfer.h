@@ -1,0 +1,67 @@
+// Internal: the state of one request and the curl multi handle that drives
+// every transfer in flight. Only engine/net includes this.
+#pragma once
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/net/unity_web_request.h"
+
+namespace engine::detail {
+
+struct WebTransfer {
+  // Request.
+  std::string url;
+  std::string method = "GET";
+  std::vector<std::pair<std::string, std::string>> requestHeaders;
+  std::unique_ptr<UploadHandlerRaw> upload;
+  std::unique_ptr<DownloadHandler> download;
+  double timeoutSeconds = UnityWebRequest::DEFAULT_TIMEOUT_SECONDS;
+  size_t maxResponseBytes = UnityWebRequest::DEFAULT_MAX_RESPONSE_BYTES;
+  bool hasOwner = false;
+  Ref<Component> owner;
+
+  // Transfer.
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  bool sent = false;
+  bool inFlight = false;
+
+  // Outcome.
+  bool done = false;
+  UnityWebRequest::Result result = UnityWebRequest::Result::InProgress;
+  std::string error;
+  long responseCode = 0;
+  std::string statusLine;
+  WebHeaders responseHeaders;
+  std::string lastHeader;  // for folded header lines
+  size_t headerBytes = 0;
+  size_t bodyBytes = 0;
+  double expectedBytes = -1;
+  bool tooLarge = false;
+  bool handlerFailed = false;
+};
+
+// The one curl multi handle. Step runs once per frame from the net system.
+class WebTransfers {
+public:
+  static bool Add(WebTransfer& t);          // false: curl refused it (t.error set)
+  static void Remove(WebTransfer& t);       // from the multi handle, easy handle freed
+  static void Step();                       // non-blocking: perform, collect finished
+  static void AbortAll(const std::string& why);
+  static size_t InFlight();
+  static void Shutdown();
+  // Ends `t` with `result`: frees its handle, settles the download handler.
+  static void Finish(WebTransfer& t, UnityWebRequest::Result result, std::string error);
+};
+
+// Address without query or fragment, for log lines: queries can carry
+// one-time credentials.
+std::string LoggableUrl(const std::string& url);
+
+}  // namespace engine::detail

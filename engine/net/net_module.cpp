@@ -1,0 +1,23 @@
+#include "engine/net/net_module.h"
+
+#include "engine/core/engine.h"
+#include "engine/net/detail/web_transfer.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* SYSTEM_NAME = "net.transfers";
+// After the input systems of the phase, before anything game code reads.
+constexpr int SYSTEM_ORDER = 50;
+}  // namespace
+
+void InstallNetModule(const EngineOptions&) {
+  if (Engine::HasSystem(SYSTEM_NAME)) return;
+  Engine::AddSystem(FramePhase::Input, SYSTEM_ORDER, SYSTEM_NAME, [] { detail::WebTransfers::Step(); });
+  // Requests that outlive a reset (held outside any routine) end as aborted.
+  Engine::AddResetHook([] { detail::WebTransfers::AbortAll("Request aborted: the engine was reset"); });
+}
+
+void ShutdownNetModule() { detail::WebTransfers::Shutdown(); }
+
+}  // namespace engine

@@ -1,0 +1,281 @@
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/debug.h"
+#include "engine/net/detail/web_transfer.h"
+
+namespace engine::detail {
+
+namespace {
+
+// Reply headers beyond this are treated like an oversized body.
+constexpr size_t MAX_HEADER_BYTES = 256 * 1024;
+constexpr long MAX_REDIRECTS = 8;
+
+struct MultiState {
+  CURLM* multi = nullptr;
+  std::vector<WebTransfer*> active;  // in the order they were started
+};
+MultiState& M() {
+  static MultiState m;
+  return m;
+}
+
+CURLM* Multi() {
+  MultiState& m = M();
+  if (!m.multi) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    m.multi = curl_multi_init();
+  }
+  return m.multi;
+}
+
+std::string Trim(const char* b, const char* e) {
+  while (b < e && (*b == ' ' || *b == '\t')) ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r' || e[-1] == '\n')) --e;
+  return std::string(b, e);
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<WebTransfer*>(user);
+  size_t n = size * count;
+  t.headerBytes += n;
+  if (t.headerBytes > MAX_HEADER_BYTES) {
+    t.tooLarge = true;
+    return 0;
+  }
+  const char* b = data;
+  const char* e = data + n;
+  if (n >= 5 && std::memcmp(b, "HTTP/", 5) == 0) {
+    // A new status line: an interim or redirect reply came before; only the
+    // final reply's headers count.
+    t.responseHeaders.clear();
+    t.lastHeader.clear();
+    t.statusLine = Trim(b, e);
+    return n;
+  }
+  if ((*b == ' ' || *b == '\t') && !t.lastHeader.empty()) {
+    // Folded continuation of the previous header line.
+    auto it = t.responseHeaders.find(t.lastHeader);
+    if (it != t.responseHeaders.end()) it->second += " " + Trim(b, e);
+    return n;
+  }
+  const char* colon = static_cast<const char*>(std::memchr(b, ':', n));
+  if (!colon) return n;  // the blank line closing the headers, or junk
+  std::string name = Trim(b, colon);
+  std::string value = Trim(colon + 1, e);
+  if (name.empty()) return n;
+  auto [it, added] = t.responseHeaders.emplace(name, value);
+  if (!added) it->second += ", " + value;
+  t.lastHeader = name;
+  return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<WebTransfer*>(user);
+  size_t n = size * count;
+  if (t.bodyBytes + n > t.maxResponseBytes) {
+    t.tooLarge = true;
+    return 0;  // curl stops the transfer with a write error
+  }
+  if (!t.download->ReceiveData(data, n)) {
+    t.handlerFailed = true;
+    return 0;
+  }
+  t.bodyBytes += n;
+  if (t.expectedBytes < 0) {
+    curl_off_t len = -1;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len) == CURLE_OK && len > 0)
+      t.expectedBytes = double(len);
+  }
+  return n;
+}
+
+bool Configure(WebTransfer& t) {
+  CURL* e = t.easy;
+  bool ok = true;
+  auto set = [&](CURLcode c) { ok = ok && c == CURLE_OK; };
+  set(curl_easy_setopt(e, CURLOPT_URL, t.url.c_str()));
+  set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
+  set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
+  set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+  // Only web addresses: a configured or server-sent address must not reach
+  // local files or other protocols, not even through a redirect.
+  set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
+  set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
+  set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(curl_easy_setopt(e, CURLOPT_USERAGENT, "Drovik"));
+  if (t.timeoutSeconds > 0) set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(t.timeoutSeconds * 1000.0 + 0.5)));
+  set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.maxResponseBytes)));
+  set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader));
+  set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
+  set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody));
+  set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
+
+  const std::string& m = t.method;
+  if (m == "HEAD") {
+    set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
+  } else if (m == "GET" && !t.upload) {
+    set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+  } else {
+    if (t.upload || m == "POST") {
+      // The body pointer stays valid: the upload lives as long as the transfer.
+      static const char NO_BODY[] = "";
+      const char* body = t.upload ? t.upload->data.data() : NO_BODY;
+      curl_off_t len = t.upload ? curl_off_t(t.upload->data.size()) : 0;
+      set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, len));
+      set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, body));
+    }
+    if (m != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str()));
+  }
+
+  bool hasType = false;
+  for (auto& [name, value] : t.requestHeaders) {
+    hasType = hasType || ::strcasecmp(name.c_str(), "Content-Type") == 0;
+    // "Name;" is curl's way to send a header with an empty value.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    t.headerList = curl_slist_append(t.headerList, line.c_str());
+  }
+  if (!hasType && t.upload && !t.upload->contentType.empty())
+    t.headerList = curl_slist_append(t.headerList, ("Content-Type: " + t.upload->contentType).c_str());
+  // No "100 Continue" round trip before large bodies.
+  t.headerList = curl_slist_append(t.headerList, "Expect:");
+  set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
+  return ok;
+}
+
+void FreeHandle(WebTransfer& t) {
+  if (t.easy) curl_easy_cleanup(t.easy);
+  t.easy = nullptr;
+  if (t.headerList) curl_slist_free_all(t.headerList);
+  t.headerList = nullptr;
+}
+
+// Settles a transfer curl reports finished.
+void Complete(WebTransfer& t, CURLcode code) {
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  t.responseCode = status;
+  size_t limit = t.maxResponseBytes;
+  if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    t.tooLarge = true;
+    Debug::LogWarning("NET: the reply from " + LoggableUrl(t.url) + " is larger than " + std::to_string(limit) +
+                      " bytes; dropped");
+    WebTransfers::Finish(t, UnityWebRequest::Result::DataProcessingError,
+                         "Reply larger than " + std::to_string(limit) + " bytes");
+  } else if (t.handlerFailed) {
+    Debug::LogWarning("NET: the reply from " + LoggableUrl(t.url) + " could not be stored: " + t.download->error());
+    WebTransfers::Finish(t, UnityWebRequest::Result::DataProcessingError, t.download->error());
+  } else if (code != CURLE_OK) {
+    std::string text = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
+    WebTransfers::Finish(t, UnityWebRequest::Result::ConnectionError, text);
+  } else if (status >= 400) {
+    std::string text = t.statusLine.empty() ? "HTTP " + std::to_string(status) : t.statusLine;
+    WebTransfers::Finish(t, UnityWebRequest::Result::ProtocolError, text);
+  } else {
+    WebTransfers::Finish(t, UnityWebRequest::Result::Success, "");
+  }
+}
+
+}  // namespace
+
+std::string LoggableUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+bool WebTransfers::Add(WebTransfer& t) {
+  CURLM* multi = Multi();
+  t.easy = curl_easy_init();
+  if (!multi || !t.easy) {
+    FreeHandle(t);
+    t.error = "HTTP client unavailable";
+    return false;
+  }
+  if (!Configure(t)) {
+    t.error = t.errorBuffer[0] ? t.errorBuffer : "Request could not be set up";
+    FreeHandle(t);
+    return false;
+  }
+  if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+    FreeHandle(t);
+    t.error = "HTTP client refused the request";
+    return false;
+  }
+  t.inFlight = true;
+  M().active.push_back(&t);
+  // Starts connecting now rather than next frame; non-blocking.
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  return true;
+}
+
+void WebTransfers::Remove(WebTransfer& t) {
+  MultiState& m = M();
+  if (t.inFlight && m.multi && t.easy) curl_multi_remove_handle(m.multi, t.easy);
+  t.inFlight = false;
+  std::erase(m.active, &t);
+  FreeHandle(t);
+}
+
+void WebTransfers::Finish(WebTransfer& t, UnityWebRequest::Result result, std::string error) {
+  if (t.done) return;
+  Remove(t);
+  bool keep = result == UnityWebRequest::Result::Success ||
+              (result == UnityWebRequest::Result::ProtocolError && t.download->KeepsErrorBody());
+  if (keep) {
+    if (!t.download->CompleteContent()) {
+      Debug::LogWarning("NET: the reply from " + LoggableUrl(t.url) + " could not be stored: " + t.download->error());
+      result = UnityWebRequest::Result::DataProcessingError;
+      error = t.download->error();
+    }
+  } else {
+    // Nothing half-received is kept.
+    t.download->Discard();
+  }
+  t.result = result;
+  t.error = std::move(error);
+  t.done = true;
+}
+
+void WebTransfers::Step() {
+  MultiState& m = M();
+  if (!m.multi || m.active.empty()) return;
+  int running = 0;
+  curl_multi_perform(m.multi, &running);
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(m.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    WebTransfer* t = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+    if (t) Complete(*t, msg->data.result);
+  }
+  // Requests whose owner component went away since the last frame.
+  std::vector<WebTransfer*> orphans;
+  for (WebTransfer* t : m.active)
+    if (t->hasOwner && !t->owner) orphans.push_back(t);
+  for (WebTransfer* t : orphans) Finish(*t, UnityWebRequest::Result::ConnectionError, "Request aborted: its owner is gone");
+}
+
+void WebTransfers::AbortAll(const std::string& why) {
+  std::vector<WebTransfer*> all = M().active;
+  for (WebTransfer* t : all) Finish(*t, UnityWebRequest::Result::ConnectionError, why);
+}
+
+size_t WebTransfers::InFlight() { return M().active.size(); }
+
+void WebTransfers::Shutdown() {
+  AbortAll("Request aborted: the engine shut down");
+  MultiState& m = M();
+  if (m.multi) {
+    curl_multi_cleanup(m.multi);
+    m.multi = nullptr;
+    curl_global_cleanup();
+  }
+}
+
+}  // namespace engine::detail

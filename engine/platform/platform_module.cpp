@@ -1,0 +1,31 @@
+#include "engine/platform/platform_module.h"
+
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/platform/application.h"
+#include "engine/platform/java/java_bridge.h"
+#include "engine/setup/engine_setup.h"
+
+namespace engine {
+
+namespace {
+// First of the input phase: what the native side said before this frame
+// is known to every Update of it.
+constexpr int MESSAGE_DELIVERY_ORDER = -100;
+}  // namespace
+
+void InstallPlatformModule(const EngineOptions& options) {
+  if (options.headless)
+    Application::SetUrlOpener([](const std::string& url) {
+      Debug::Log("APP: headless run; not opening " + url);
+      return true;
+    });
+  Engine::AddSystem(FramePhase::Input, MESSAGE_DELIVERY_ORDER, "java.messages", [] { JavaBridge::DeliverMessages(); });
+  Engine::AddResetHook([] {
+    JavaBridge::DropMessages();
+    if (auto desktop = JavaBridge::Desktop()) desktop->ClearCalls();
+    Application::ClearOpenedUrls();
+  });
+}
+
+}  // namespace engine
