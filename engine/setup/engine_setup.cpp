@@ -10,9 +10,13 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/net/net_module.h"
 #include "engine/platform/application.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/platform/platform_module.h"
 #include "engine/render/render_module.h"
+#include "engine/tween/tween_module.h"
+#include "engine/ui/ui_module.h"
 
 namespace engine {
 
@@ -37,13 +41,19 @@ void InitEngine(const EngineOptions& options) {
   ComponentRegistry::Register<Transform>();
   SceneManager::SetSceneBuilder([](Scene& s, const std::string& path) { return Resources::BuildScene(s, path); });
   // Modules install their components and systems below.
+  InstallNetModule(options);
   InstallPlatformModule(options);
   InstallRenderModule(options);
   InstallAudioModule(options);
+  InstallTweenModule(options);
+  InstallUIModule(options);
 }
 
 void ShutdownEngine() {
   Engine::Reset();
+  ShutdownNetModule();
+  PlayerPrefs::Close();
+  ShutdownUIModule();
   ShutdownRenderModule();
   ShutdownAudioModule();
   Debug::CloseLogFile();
