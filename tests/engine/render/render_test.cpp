@@ -118,6 +118,30 @@ TEST_F(OffscreenTest, TintScaleAndRotationFollowTheObject) {
   EXPECT_TRUE(Near(At({1.8f, 0, 0}), BLUE));
 }
 
+TEST_F(OffscreenTest, SlicedSpriteKeepsItsBorderAtNaturalSize) {
+  // 64 × 64: a 16-pixel red frame around a white centre; 32 pixels a unit.
+  std::vector<uint8_t> px;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      bool frame = x < 16 || y < 16 || x >= 48 || y >= 48;
+      px.insert(px.end(), {255, uint8_t(frame ? 0 : 255), uint8_t(frame ? 0 : 255), 255});
+    }
+  auto tex = Texture::FromPixels(64, 64, px.data());
+  GameObject* go = GameObject::Create("panel");
+  auto* sr = go->AddComponent<SpriteRenderer>();
+  sr->sprite = Sprite::Create(tex, {0, 0, 64, 64}, {0.5f, 0.5f}, 32.f, {16, 16, 16, 16});
+  sr->drawMode = SpriteDrawMode::Sliced;
+  sr->size = {4, 2};
+  Frames(1);
+  EXPECT_TRUE(Near(At({1.8f, 0, 0}), RED)) << "right border, half a unit wide";
+  EXPECT_TRUE(Near(At({1.2f, 0, 0}), WHITE)) << "the centre stretches, the border does not";
+  EXPECT_TRUE(Near(At({0, 0.8f, 0}), RED));
+  EXPECT_TRUE(Near(At({2.2f, 0, 0}), BLUE));
+  Bounds b = sr->bounds();
+  EXPECT_NEAR(b.extents.x, 2.f, 1e-4f);
+  EXPECT_NEAR(b.extents.y, 1.f, 1e-4f);
+}
+
 struct OrderCase {
   const char* name;
   int redOrder, greenOrder;
