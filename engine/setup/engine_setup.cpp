@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/net/net_module.h"
+#include "engine/physics/physics_module.h"
 #include "engine/platform/application.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/platform/platform_module.h"
@@ -41,6 +42,7 @@ void InitEngine(const EngineOptions& options) {
   // Modules install their components and systems below.
   InstallNetModule(options);
   InstallPlatformModule(options);
+  InstallPhysicsModule(options);
   InstallRenderModule(options);
   InstallAudioModule(options);
 }

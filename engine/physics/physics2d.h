@@ -1,0 +1,42 @@
+// Physics2D: the 2D physics world as a whole. The engine steps it once per
+// fixed step (Time::fixedDeltaTime, 1/60 s) from the FixedStep phase of the
+// frame loop; contact events follow each step. Rules: docs/physics.md.
+#pragma once
+#include "engine/core/math.h"
+
+namespace engine {
+
+class GameObject;
+
+class Physics2D {
+public:
+  // World units per second squared (default (0, -9.81)).
+  static Vector2 gravity();
+  static void SetGravity(Vector2 g);
+
+  // Solver iterations per step (defaults 8 and 3).
+  static int velocityIterations();
+  static int positionIterations();
+  static void SetIterations(int velocity, int position);
+
+  // Colliders on `root` and on every object below it never collide with each
+  // other (a soft piece and its jointed parts). They still collide with
+  // everything else. Lasts for the object's life; re-taken after reparenting.
+  static void IgnoreCollisionsWithin(GameObject* root);
+
+  // One physics step of `dt` seconds: transforms that game code moved are
+  // taken over, the world advances, moved bodies write their pose back to
+  // their transforms, then contact-begin events are delivered. The frame loop
+  // calls this; tools and benchmarks may call it directly.
+  static void Simulate(float dt);
+  // Takes over transform, scale and collider changes now instead of at the
+  // next step (shapes, attachments and teleports).
+  static void SyncTransforms();
+
+  // Live counts, for diagnostics and tests.
+  static int bodyCount();
+  static int jointCount();
+  static int contactCount();  // touching shape pairs
+};
+
+}  // namespace engine

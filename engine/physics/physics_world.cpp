@@ -1,0 +1,955 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider2d.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/physics/spring_joint2d.h"
+
+namespace engine::physics_detail {
+
+namespace {
+
+constexpr Vector2 DEFAULT_GRAVITY{0, -9.81f};
+// A transform within this distance (world units) or angle (degrees) of its
+// body counts as unmoved: write-back and read-back round in the last bits.
+constexpr float POSITION_TOLERANCE = 1e-4f;
+constexpr float ANGLE_TOLERANCE = 1e-3f;
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+// Which transforms lie on the way to the root.
+uint64_t ChainKey(const Transform* t) {
+  uint64_t h = 0x51ed27;
+  for (; t; t = t->parent()) h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(t)));
+  return h;
+}
+
+// Which transforms lie on the way to the root, and how often each changed.
+uint64_t ChainStamp(const Transform* t) {
+  uint64_t h = 0x2545f4;
+  for (; t; t = t->parent()) h = Mix(Mix(h, uint64_t(reinterpret_cast<uintptr_t>(t))), t->version());
+  return h;
+}
+
+bool InRange(float v) { return std::isfinite(v) && std::fabs(v) <= MAX_COORDINATE; }
+bool InRange(Vector2 v) { return InRange(v.x) && InRange(v.y); }
+
+float WrapDegrees(float d) {
+  d = std::fmod(d, 360.f);
+  if (d > 180.f) d -= 360.f;
+  if (d < -180.f) d += 360.f;
+  return d;
+}
+
+b2BodyType ToB2(RigidbodyType2D t) {
+  switch (t) {
+    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+    case RigidbodyType2D::Static: return b2_staticBody;
+    default: return b2_dynamicBody;
+  }
+}
+
+std::string NameOf(const Component* c) {
+  GameObject* go = c ? c->gameObject() : nullptr;
+  return go ? "'" + go->name + "'" : "an object";
+}
+
+uint64_t PairKey(int a, int b) {
+  if (a > b) std::swap(a, b);
+  return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+}
+
+// Box2D refuses polygons whose points nearly coincide, are collinear or have
+// no area; check with its own tolerances and build a clean hull first.
+bool MakePolygon(const Vector2* pts, int n, b2PolygonShape& shape) {
+  if (n < 3 || n > b2_maxPolygonVertices) return false;
+  const float weld2 = b2_linearSlop * b2_linearSlop;
+  b2Vec2 w[b2_maxPolygonVertices];
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    b2Vec2 v(pts[i].x, pts[i].y);
+    if (!InRange(pts[i])) return false;
+    bool unique = true;
+    for (int k = 0; k < m; ++k)
+      if (b2DistanceSquared(v, w[k]) < weld2) unique = false;
+    if (unique) w[m++] = v;
+  }
+  if (m < 3) return false;
+  // Monotone-chain hull without collinear points.
+  std::sort(w, w + m, [](const b2Vec2& a, const b2Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  b2Vec2 h[2 * b2_maxPolygonVertices];
+  int k = 0;
+  auto cross = [](b2Vec2 o, b2Vec2 a, b2Vec2 b) { return b2Cross(a - o, b - o); };
+  for (int i = 0; i < m; ++i) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], w[i]) <= 0) --k;
+    h[k++] = w[i];
+  }
+  for (int i = m - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && cross(h[k - 2], h[k - 1], w[i - 1]) <= 0) --k;
+    h[k++] = w[i - 1];
+  }
+  int hn = k - 1;
+  if (hn < 3) return false;
+  float area = 0;
+  for (int i = 0; i < hn; ++i) {
+    area += b2Cross(h[i], h[(i + 1) % hn]);
+    if (b2DistanceSquared(h[i], h[(i + 1) % hn]) < weld2) return false;
+  }
+  if (area * 0.5f < weld2) return false;
+  shape.Set(h, hn);
+  return true;
+}
+
+}  // namespace
+
+bool Affine2::IsFinite() const {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(tx) &&
+         std::isfinite(ty);
+}
+
+bool Affine2::Near(const Affine2& o) const {
+  auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-5f * std::max(1.f, std::fabs(x)); };
+  return near(a, o.a) && near(b, o.b) && near(c, o.c) && near(d, o.d) && near(tx, o.tx) && near(ty, o.ty);
+}
+
+PhysicsWorld& PhysicsWorld::Get() {
+  // Never destroyed: components freed at process exit may still unregister.
+  static PhysicsWorld* w = new PhysicsWorld();
+  return *w;
+}
+
+PhysicsWorld::PhysicsWorld() {
+  events_.reserve(64);
+  dispatching_.reserve(64);
+  carriedKeys_.reserve(64);
+  Reset();
+}
+
+void PhysicsWorld::Reset() {
+  // Components unregister when the scenes are cleared; anything left over
+  // only loses its Box2D objects, which go with the old world.
+  for (BodyState* bs : bodies_) bs->body = nullptr;
+  for (ColliderState* cs : colliders_) {
+    cs->fixtures.clear();
+    cs->body = nullptr;
+    cs->ownBody.reset();
+    cs->registered = false;
+  }
+  for (JointState* js : joints_) {
+    js->joint = nullptr;
+    js->registered = false;
+  }
+  bodies_.clear();
+  writeOrder_.clear();
+  colliders_.clear();
+  joints_.clear();
+  rigidbodyOf_.clear();
+  groupOf_.clear();
+  touches_.clear();
+  carriedKeys_.clear();
+  events_.clear();
+  dispatching_.clear();
+  nextGroup_ = -1;
+  gravity_ = DEFAULT_GRAVITY;
+  velocityIterations = 8;
+  positionIterations = 3;
+  world_ = std::make_unique<b2World>(b2Vec2(gravity_.x, gravity_.y));
+  world_->SetContactListener(this);
+  world_->SetAllowSleeping(true);
+  b2BodyDef gd;
+  ground_ = world_->CreateBody(&gd);
+  structureDirty_ = true;
+  orderDirty_ = true;
+  serialAfterSync_ = ~0ull;
+  ++bodyEpoch_;
+  ++groupEpoch_;
+}
+
+void PhysicsWorld::SetGravity(Vector2 g) {
+  if (!InRange(g)) {
+    Debug::LogWarning("PHYSICS: refused a gravity that is not finite or out of range");
+    return;
+  }
+  gravity_ = g;
+  world_->SetGravity(b2Vec2(g.x, g.y));
+  for (BodyState* bs : bodies_)
+    if (bs->body && bs->body->GetType() == b2_dynamicBody) bs->body->SetAwake(true);
+}
+
+int PhysicsWorld::bodyCount() const { return int(bodies_.size()); }
+int PhysicsWorld::jointCount() const {
+  int n = 0;
+  for (JointState* js : joints_) n += js->joint != nullptr;
+  return n;
+}
+int PhysicsWorld::touchingCount() const {
+  int n = 0;
+  for (b2Contact* c = world_->GetContactList(); c; c = c->GetNext()) n += c->IsTouching();
+  return n;
+}
+
+// ---- bodies ------------------------------------------------------------------
+
+b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::string& who) {
+  Vector3 p = bs.transform->position();
+  float r = bs.transform->rotation();
+  if (!InRange(Vector2(p)) || !std::isfinite(r)) {
+    Debug::LogWarning("PHYSICS: " + who + " has a position or rotation that is not finite or out of range; its body starts at the origin");
+    p = {};
+    r = 0;
+    bs.warnedPose = true;
+  }
+  def.position.Set(p.x, p.y);
+  def.angle = r * Mathf::Deg2Rad;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(&bs);
+  bs.body = world_->CreateBody(&def);
+  bs.worldZ = p.z;
+  bs.serial = nextSerial_++;
+  bs.stamp = ChainStamp(bs.transform);
+  bs.chainKey = ChainKey(bs.transform);
+  bs.massDirty = true;
+  bodies_.push_back(&bs);
+  ++bodyEpoch_;
+  orderDirty_ = true;
+  structureDirty_ = true;
+  return bs.body;
+}
+
+void PhysicsWorld::DestroyB2Body(BodyState& bs) {
+  if (!bs.body) return;
+  // Box2D frees the body's fixtures and joints with it: let their owners know.
+  for (b2Fixture* f = bs.body->GetFixtureList(); f; f = f->GetNext())
+    if (ColliderState* cs = StateOf(f)) {
+      cs->fixtures.clear();
+      cs->body = nullptr;
+      cs->needsBuild = true;
+    }
+  for (b2JointEdge* je = bs.body->GetJointList(); je; je = je->next)
+    if (auto* js = reinterpret_cast<JointState*>(je->joint->GetUserData().pointer)) {
+      js->joint = nullptr;
+      js->dirty = true;
+    }
+  for (ColliderState* cs : colliders_)
+    if (cs->body == &bs) {
+      cs->fixtures.clear();
+      cs->body = nullptr;
+      cs->needsBuild = true;
+    }
+  for (JointState* js : joints_)
+    if (js->a == &bs || js->b == &bs) {
+      js->joint = nullptr;
+      js->a = js->a == &bs ? nullptr : js->a;
+      js->b = js->b == &bs ? nullptr : js->b;
+      js->dirty = true;
+    }
+  world_->DestroyBody(bs.body);
+  bs.body = nullptr;
+  std::erase(bodies_, &bs);
+  std::erase(writeOrder_, &bs);
+  for (BodyState* o : writeOrder_)
+    if (o->parentBody == &bs) o->parentBody = nullptr;
+  ++bodyEpoch_;
+  orderDirty_ = true;
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
+  if (!rb.state_) rb.state_ = std::make_unique<BodyState>();
+  BodyState& bs = *rb.state_;
+  if (bs.body) return;
+  Transform* t = rb.transform();
+  if (rigidbodyOf_.count(t)) {
+    Debug::LogWarning("PHYSICS: " + NameOf(&rb) + " has more than one Rigidbody2D; the extra one is ignored");
+    return;
+  }
+  auto check = [&](float& field, float fallback, bool positive, const char* what) {
+    bool ok = std::isfinite(field) && (positive ? field > 0 : field >= 0);
+    if (!ok) {
+      Debug::LogWarning("PHYSICS: Rigidbody2D on " + NameOf(&rb) + " has an invalid " + what + "; using " +
+                        std::to_string(fallback));
+      field = fallback;
+    }
+  };
+  check(rb.mass_, 1.f, true, "mass");
+  check(rb.drag_, 0.f, false, "drag");
+  check(rb.angularDrag_, 0.05f, false, "angularDrag");
+  if (!std::isfinite(rb.gravityScale_) || std::fabs(rb.gravityScale_) > MAX_COORDINATE) {
+    Debug::LogWarning("PHYSICS: Rigidbody2D on " + NameOf(&rb) + " has an invalid gravityScale; using 1");
+    rb.gravityScale_ = 1;
+  }
+  if (int(rb.bodyType_) < 0 || int(rb.bodyType_) > 2) rb.bodyType_ = RigidbodyType2D::Dynamic;
+  bs.transform = t;
+  bs.rigidbody = &rb;
+  b2BodyDef def;
+  def.type = ToB2(rb.bodyType_);
+  def.linearVelocity.Set(rb.pendingVelocity_.x, rb.pendingVelocity_.y);
+  def.angularVelocity = rb.pendingAngularVelocity_ * Mathf::Deg2Rad;
+  def.linearDamping = rb.drag_;
+  def.angularDamping = rb.angularDrag_;
+  def.gravityScale = rb.gravityScale_;
+  def.enabled = rb.simulated_;
+  CreateB2Body(bs, def, "Rigidbody2D on " + NameOf(&rb));
+  rigidbodyOf_[t] = &bs;
+  if (rb.ignoreCollisionsWithin_) IgnoreCollisionsWithin(rb.gameObject());
+}
+
+void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
+  BodyState* bs = rb.state_.get();
+  if (!bs || !bs->body) return;
+  auto it = rigidbodyOf_.find(bs->transform);
+  if (it != rigidbodyOf_.end() && it->second == bs) rigidbodyOf_.erase(it);
+  DestroyB2Body(*bs);
+}
+
+void PhysicsWorld::SetBodyType(Rigidbody2D& rb) {
+  BodyState* bs = rb.state_.get();
+  if (!bs || !bs->body) return;
+  // Box2D drops the body's contacts on a type change; touches that go on
+  // across it are not new touches.
+  ++carryDepth_;
+  bs->body->SetType(ToB2(rb.bodyType_));
+  --carryDepth_;
+  ApplyMass(*bs);
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
+  BodyState* bs = rb.state_.get();
+  if (!bs || !bs->body) return;
+  b2Body* b = bs->body;
+  b->SetLinearDamping(rb.drag_);
+  b->SetAngularDamping(rb.angularDrag_);
+  b->SetGravityScale(rb.gravityScale_);
+  if (b->IsEnabled() != rb.simulated_) b->SetEnabled(rb.simulated_);
+  ApplyMass(*bs);
+}
+
+void PhysicsWorld::ApplyMass(BodyState& bs) {
+  bs.massDirty = false;
+  ++bs.massSerial;
+  b2Body* b = bs.body;
+  Rigidbody2D* rb = bs.rigidbody;
+  if (!b || !rb || b->GetType() != b2_dynamicBody) return;
+  b->ResetMassData();
+  if (rb->useAutoMass_) return;
+  b2MassData md;
+  b->GetMassData(&md);
+  float target = rb->mass_;
+  float c2 = b2Dot(md.center, md.center);
+  if (md.mass > 0) {
+    float centralI = (md.I - md.mass * c2) * (target / md.mass);
+    md.I = centralI > 0 ? centralI + target * c2 : 0;
+  } else {
+    md.center.SetZero();
+    md.I = 0;
+  }
+  md.mass = target;
+  b->SetMassData(&md);
+}
+
+void PhysicsWorld::CheckTeleport(BodyState& bs) {
+  Vector3 p = bs.transform->position();
+  float r = bs.transform->rotation();
+  bs.worldZ = p.z;
+  if (!InRange(Vector2(p)) || !std::isfinite(r)) {
+    if (!bs.warnedPose)
+      Debug::LogWarning("PHYSICS: " + NameOf(bs.transform) +
+                        " has a position or rotation that is not finite or out of range; its body stays where it is");
+    bs.warnedPose = true;
+    return;
+  }
+  bs.warnedPose = false;
+  b2Body* b = bs.body;
+  b2Vec2 bp = b->GetPosition();
+  float tol = POSITION_TOLERANCE * std::max(1.f, std::max(std::fabs(p.x), std::fabs(p.y)));
+  bool moved = std::fabs(p.x - bp.x) > tol || std::fabs(p.y - bp.y) > tol ||
+               std::fabs(WrapDegrees(r - b->GetAngle() * Mathf::Rad2Deg)) > ANGLE_TOLERANCE;
+  if (!moved) return;
+  b->SetTransform(b2Vec2(p.x, p.y), r * Mathf::Deg2Rad);
+  if (b->GetType() != b2_staticBody) b->SetAwake(true);
+}
+
+// ---- colliders ---------------------------------------------------------------
+
+void PhysicsWorld::AddCollider(Collider2D& c) {
+  if (!c.state_) c.state_ = std::make_unique<ColliderState>();
+  ColliderState& cs = *c.state_;
+  if (cs.registered) return;
+  cs.owner = &c;
+  cs.registered = true;
+  cs.serial = nextSerial_++;
+  cs.needsBuild = true;
+  cs.bodyEpoch = ~0ull;
+  cs.warnedBuild = false;
+  colliders_.push_back(&cs);
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::RemoveCollider(Collider2D& c) {
+  ColliderState* cs = c.state_.get();
+  if (!cs || !cs->registered) return;
+  DestroyFixtures(*cs, false);
+  DropOwnBody(*cs);
+  cs->body = nullptr;
+  cs->registered = false;
+  std::erase(colliders_, cs);
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::ColliderChanged(Collider2D& c, bool shape) {
+  ColliderState* cs = c.state_.get();
+  if (!cs) return;
+  if (shape) cs->geometryDirty = true;
+  else cs->materialDirty = true;
+  cs->warnedBuild = false;
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::DropOwnBody(ColliderState& cs) {
+  if (!cs.ownBody) return;
+  if (cs.body == cs.ownBody.get()) cs.body = nullptr;
+  DestroyB2Body(*cs.ownBody);
+  cs.ownBody.reset();
+}
+
+void PhysicsWorld::DestroyFixtures(ColliderState& cs, bool carry) {
+  if (cs.fixtures.empty()) return;
+  if (carry) ++carryDepth_;
+  if (cs.body && cs.body->body)
+    for (b2Fixture* f : cs.fixtures) cs.body->body->DestroyFixture(f);
+  if (carry) --carryDepth_;
+  cs.fixtures.clear();
+  if (cs.body) cs.body->massDirty = true;
+}
+
+void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
+  Transform* t = cs.owner->transform();
+  BodyState* found = nullptr;
+  int16_t group = 0;
+  for (Transform* p = t; p && (!found || (!group && !groupOf_.empty())); p = p->parent()) {
+    if (!found) {
+      auto it = rigidbodyOf_.find(p);
+      if (it != rigidbodyOf_.end() && it->second->body) found = it->second;
+    }
+    if (!group && !groupOf_.empty()) {
+      auto g = groupOf_.find(p->gameObject()->GetInstanceID());
+      if (g != groupOf_.end()) group = g->second;
+    }
+  }
+  cs.chainKey = key;
+  cs.bodyEpoch = bodyEpoch_;
+  cs.groupEpoch = groupEpoch_;
+  if (found) {
+    if (cs.body != found) {
+      DestroyFixtures(cs, false);
+      DropOwnBody(cs);
+      cs.body = found;
+      cs.needsBuild = true;
+    }
+  } else if (!cs.ownBody) {
+    DestroyFixtures(cs, false);
+    cs.ownBody = std::make_unique<BodyState>();
+    cs.ownBody->transform = t;
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    CreateB2Body(*cs.ownBody, def, NameOf(cs.owner));
+    cs.body = cs.ownBody.get();
+    cs.needsBuild = true;
+  }
+  if (group != cs.group) {
+    cs.group = group;
+    b2Filter filter;
+    filter.groupIndex = group;
+    for (b2Fixture* f : cs.fixtures) f->SetFilterData(filter);
+  }
+}
+
+Affine2 PhysicsWorld::ColliderToBody(const ColliderState& cs) const {
+  Transform* t = cs.owner->transform();
+  Affine2 m;
+  if (!cs.body || cs.body->transform == t) {
+    Vector3 s = t->lossyScale();
+    m.a = s.x;
+    m.d = s.y;
+    return m;
+  }
+  // A collider below its body's object: map through world space.
+  Transform* bt = cs.body->transform;
+  Vector3 o = t->TransformPoint({0, 0, 0});
+  Vector3 ex = t->TransformPoint({1, 0, 0}) - o;
+  Vector3 ey = t->TransformPoint({0, 1, 0}) - o;
+  Vector3 bp = bt->position();
+  float br = -bt->rotation() * Mathf::Deg2Rad;
+  float cs_ = std::cos(br), sn = std::sin(br);
+  auto rot = [&](float x, float y) { return Vector2(cs_ * x - sn * y, sn * x + cs_ * y); };
+  Vector2 ax = rot(ex.x, ex.y), ay = rot(ey.x, ey.y), to = rot(o.x - bp.x, o.y - bp.y);
+  m.a = ax.x;
+  m.b = ax.y;
+  m.c = ay.x;
+  m.d = ay.y;
+  m.tx = to.x;
+  m.ty = to.y;
+  return m;
+}
+
+void PhysicsWorld::BuildFixtures(ColliderState& cs, const Affine2& m, bool carry) {
+  DestroyFixtures(cs, carry);
+  cs.needsBuild = false;
+  cs.built = m;
+  if (!cs.body || !cs.body->body || !cs.geometryOk) return;
+  Collider2D& c = *cs.owner;
+  auto warn = [&](const std::string& what) {
+    if (!cs.warnedBuild) Debug::LogWarning("PHYSICS: " + c.Describe() + " " + what);
+    cs.warnedBuild = true;
+  };
+  if (!m.IsFinite() || std::fabs(m.Det()) < 1e-12f) {
+    warn("has a world scale that is zero, not finite or out of range; it has no shapes");
+    return;
+  }
+  if (!std::isfinite(c.friction_) || c.friction_ < 0 || !std::isfinite(c.bounciness_) || c.bounciness_ < 0 ||
+      !std::isfinite(c.density_) || c.density_ < 0) {
+    warn("has an invalid friction, bounciness or density; it has no shapes");
+    return;
+  }
+  b2FixtureDef fd;
+  fd.friction = c.friction_;
+  fd.restitution = c.bounciness_;
+  fd.density = c.density_;
+  fd.filter.groupIndex = cs.group;
+  fd.userData.pointer = reinterpret_cast<uintptr_t>(&cs);
+  b2Body* body = cs.body->body;
+  const bool flip = m.Det() < 0;
+  int skipped = 0;
+  for (const auto& poly : cs.geometry.polygons) {
+    Vector2 pts[b2_maxPolygonVertices];
+    int n = std::min(int(poly.size()), b2_maxPolygonVertices);
+    for (int i = 0; i < n; ++i) pts[i] = m.Apply(flip ? poly[n - 1 - i] : poly[i]);
+    b2PolygonShape shape;
+    if (!MakePolygon(pts, n, shape)) {
+      ++skipped;
+      continue;
+    }
+    fd.shape = &shape;
+    cs.fixtures.push_back(body->CreateFixture(&fd));
+  }
+  float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+  for (const auto& circle : cs.geometry.circles) {
+    b2CircleShape shape;
+    Vector2 p = m.Apply(circle.center);
+    float r = circle.radius * std::max(sx, sy);
+    if (!InRange(p) || !std::isfinite(r) || r < MIN_RADIUS || r > MAX_COORDINATE) {
+      ++skipped;
+      continue;
+    }
+    shape.m_p.Set(p.x, p.y);
+    shape.m_radius = r;
+    fd.shape = &shape;
+    cs.fixtures.push_back(body->CreateFixture(&fd));
+  }
+  for (const auto& e : cs.geometry.edges) {
+    Vector2 p0 = m.Apply(e[0]), p1 = m.Apply(e[1]);
+    if (!InRange(p0) || !InRange(p1) || (p1 - p0).sqrMagnitude() < b2_linearSlop * b2_linearSlop) {
+      ++skipped;
+      continue;
+    }
+    b2EdgeShape shape;
+    shape.SetTwoSided(b2Vec2(p0.x, p0.y), b2Vec2(p1.x, p1.y));
+    fd.shape = &shape;
+    cs.fixtures.push_back(body->CreateFixture(&fd));
+  }
+  if (skipped > 0)
+    warn(cs.fixtures.empty() ? "is too small, too large or degenerate at its world scale; it has no shapes"
+                             : "has parts too small or degenerate at its world scale; they are left out");
+  else
+    cs.warnedBuild = false;
+  cs.body->massDirty = true;
+}
+
+void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
+  cs.materialDirty = false;
+  if (cs.fixtures.empty()) {
+    cs.needsBuild = true;  // the material may be what kept it from being built
+    return;
+  }
+  Collider2D& c = *cs.owner;
+  if (!std::isfinite(c.friction_) || c.friction_ < 0 || !std::isfinite(c.bounciness_) || c.bounciness_ < 0 ||
+      !std::isfinite(c.density_) || c.density_ < 0) {
+    cs.needsBuild = true;
+    return;
+  }
+  for (b2Fixture* f : cs.fixtures) {
+    f->SetFriction(c.friction_);
+    f->SetRestitution(c.bounciness_);
+    f->SetDensity(c.density_);
+  }
+  if (cs.body && cs.body->body)
+    for (b2ContactEdge* ce = cs.body->body->GetContactList(); ce; ce = ce->next) {
+      if (StateOf(ce->contact->GetFixtureA()) != &cs && StateOf(ce->contact->GetFixtureB()) != &cs) continue;
+      ce->contact->ResetFriction();
+      ce->contact->ResetRestitution();
+    }
+  if (cs.body) cs.body->massDirty = true;
+}
+
+void PhysicsWorld::SyncCollider(ColliderState& cs) {
+  uint64_t key = ChainKey(cs.owner->transform());
+  if (key != cs.chainKey || cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_) Resolve(cs, key);
+  if (cs.geometryDirty) {
+    cs.geometryDirty = false;
+    cs.geometry.Clear();
+    cs.geometryOk = cs.owner->BuildGeometry(cs.geometry);
+    cs.needsBuild = true;
+  }
+  if (cs.materialDirty) ApplyMaterial(cs);
+  Affine2 m = ColliderToBody(cs);
+  if (cs.needsBuild || !m.Near(cs.built)) BuildFixtures(cs, m, true);
+}
+
+// ---- joints ------------------------------------------------------------------
+
+void PhysicsWorld::AddJoint(SpringJoint2D& j) {
+  if (!j.state_) j.state_ = std::make_unique<JointState>();
+  JointState& js = *j.state_;
+  if (js.registered) return;
+  js.owner = &j;
+  js.registered = true;
+  js.dirty = true;
+  js.measured = false;
+  js.warned = false;
+  js.bodyEpoch = ~0ull;
+  joints_.push_back(&js);
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::RemoveJoint(SpringJoint2D& j) {
+  JointState* js = j.state_.get();
+  if (!js || !js->registered) return;
+  DestroyJoint(*js);
+  js->registered = false;
+  std::erase(joints_, js);
+}
+
+void PhysicsWorld::JointChanged(SpringJoint2D& j) {
+  if (!j.state_) return;
+  j.state_->dirty = true;
+  j.state_->warned = false;
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::DestroyJoint(JointState& js) {
+  if (js.joint) world_->DestroyJoint(js.joint);
+  js.joint = nullptr;
+}
+
+void PhysicsWorld::SyncJoint(JointState& js) {
+  SpringJoint2D& j = *js.owner;
+  if (js.bodyEpoch != bodyEpoch_ || js.dirty) {
+    js.bodyEpoch = bodyEpoch_;
+    Rigidbody2D* own = j.GetComponent<Rigidbody2D>();
+    BodyState* a = own && own->state_ && own->state_->body ? own->state_.get() : nullptr;
+    BodyState* b = nullptr;
+    bool waiting = false;
+    if (j.connectedBody_.RawHandle()) {  // set, but possibly gone or not yet simulated
+      Rigidbody2D* other = j.connectedBody_.get();
+      if (other && other->state_ && other->state_->body) b = other->state_.get();
+      else waiting = true;
+    }
+    if (a != js.a || b != js.b) js.dirty = true;
+    js.a = a;
+    js.b = b;
+    if (!a || waiting) {
+      DestroyJoint(js);
+      if (!own && !js.warned)
+        Debug::LogWarning("PHYSICS: SpringJoint2D on " + NameOf(&j) + " needs a Rigidbody2D on the same object");
+      js.warned = true;
+      js.dirty = false;
+      return;
+    }
+    if (a == b) {
+      DestroyJoint(js);
+      if (!js.warned) Debug::LogWarning("PHYSICS: SpringJoint2D on " + NameOf(&j) + " is connected to its own body");
+      js.warned = true;
+      js.dirty = false;
+      return;
+    }
+  }
+  if (!js.a) return;
+  Vector3 sA = js.a->transform->lossyScale();
+  Vector3 sB = js.b ? js.b->transform->lossyScale() : Vector3::one();
+  if (!js.dirty && js.joint && Vector2(sA) == js.builtScaleA && Vector2(sB) == js.builtScaleB) {
+    if (js.a->massSerial != js.massSerialA || (js.b && js.b->massSerial != js.massSerialB)) {
+      auto* dj = static_cast<b2DistanceJoint*>(js.joint);
+      float stiffness, damping;
+      b2LinearStiffness(stiffness, damping, j.frequency_, j.dampingRatio_, dj->GetBodyA(), dj->GetBodyB());
+      if (j.frequency_ > 0) {
+        dj->SetStiffness(stiffness);
+        dj->SetDamping(damping);
+      }
+      js.massSerialA = js.a->massSerial;
+      js.massSerialB = js.b ? js.b->massSerial : 0;
+    }
+    return;
+  }
+  DestroyJoint(js);
+  js.dirty = false;
+  js.builtScaleA = sA;
+  js.builtScaleB = sB;
+  auto bad = [](float v) { return !std::isfinite(v) || v < 0; };
+  if (!InRange(j.anchor_) || !InRange(j.connectedAnchor_) || bad(j.distance_) || bad(j.frequency_) ||
+      bad(j.dampingRatio_) || !InRange(Vector2(sA)) || !InRange(Vector2(sB))) {
+    if (!js.warned)
+      Debug::LogWarning("PHYSICS: SpringJoint2D on " + NameOf(&j) +
+                        " has an anchor, distance, frequency, damping ratio or scale that is not finite or out of range; the spring is skipped");
+    js.warned = true;
+    return;
+  }
+  b2Body* ba = js.a->body;
+  b2Body* bb = js.b ? js.b->body : ground_;
+  b2Vec2 localA(j.anchor_.x * sA.x, j.anchor_.y * sA.y);
+  b2Vec2 localB = js.b ? b2Vec2(j.connectedAnchor_.x * sB.x, j.connectedAnchor_.y * sB.y)
+                       : b2Vec2(j.connectedAnchor_.x, j.connectedAnchor_.y);
+  float factor = std::max(std::fabs(sA.x), std::fabs(sA.y));
+  if (j.autoConfigureDistance_ && !js.measured) {
+    float d = b2Distance(ba->GetWorldPoint(localA), bb->GetWorldPoint(localB));
+    j.distance_ = factor > 0 ? d / factor : 0;
+    js.measured = true;
+  }
+  b2DistanceJointDef def;
+  def.bodyA = ba;
+  def.bodyB = bb;
+  def.localAnchorA = localA;
+  def.localAnchorB = localB;
+  def.length = std::max(j.distance_ * factor, b2_linearSlop);
+  def.collideConnected = j.enableCollision_;
+  if (j.frequency_ > 0) {
+    def.minLength = 0;
+    def.maxLength = b2_maxFloat;
+    b2LinearStiffness(def.stiffness, def.damping, j.frequency_, j.dampingRatio_, ba, bb);
+  } else {
+    def.minLength = def.length;
+    def.maxLength = def.length;
+  }
+  def.userData.pointer = reinterpret_cast<uintptr_t>(&js);
+  js.joint = world_->CreateJoint(&def);
+  js.massSerialA = js.a->massSerial;
+  js.massSerialB = js.b ? js.b->massSerial : 0;
+  js.warned = false;
+}
+
+// ---- groups ------------------------------------------------------------------
+
+void PhysicsWorld::IgnoreCollisionsWithin(GameObject* root) {
+  if (!root) return;
+  int id = root->GetInstanceID();
+  if (groupOf_.count(id)) return;
+  groupOf_[id] = nextGroup_;
+  nextGroup_ = nextGroup_ == INT16_MIN ? int16_t(-1) : int16_t(nextGroup_ - 1);
+  ++groupEpoch_;
+  structureDirty_ = true;
+}
+
+// ---- the step ----------------------------------------------------------------
+
+void PhysicsWorld::RebuildWriteOrder() {
+  orderDirty_ = false;
+  writeOrder_.clear();
+  for (BodyState* bs : bodies_) {
+    if (!bs->rigidbody) continue;
+    bs->depth = 0;
+    bs->parentBody = nullptr;
+    for (Transform* p = bs->transform->parent(); p; p = p->parent()) {
+      ++bs->depth;
+      if (!bs->parentBody) {
+        auto it = rigidbodyOf_.find(p);
+        if (it != rigidbodyOf_.end()) bs->parentBody = it->second;
+      }
+    }
+    writeOrder_.push_back(bs);
+  }
+  std::stable_sort(writeOrder_.begin(), writeOrder_.end(),
+                   [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
+}
+
+void PhysicsWorld::Sync() {
+  if (!structureDirty_ && Transform::changeSerial() == serialAfterSync_) return;
+  structureDirty_ = false;
+  // Teleports first: shapes and springs below are measured from the new poses.
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    BodyState* bs = bodies_[i];
+    uint64_t stamp = ChainStamp(bs->transform);
+    if (stamp == bs->stamp) continue;
+    bs->stamp = stamp;
+    if (bs->rigidbody) {
+      uint64_t key = ChainKey(bs->transform);
+      if (key != bs->chainKey) orderDirty_ = true;
+      bs->chainKey = key;
+    }
+    CheckTeleport(*bs);
+  }
+  // Colliders may create their own static bodies; walk by index.
+  for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  for (BodyState* bs : bodies_)
+    if (bs->massDirty) ApplyMass(*bs);
+  for (JointState* js : joints_) SyncJoint(*js);
+  if (orderDirty_) RebuildWriteOrder();
+  serialAfterSync_ = Transform::changeSerial();
+}
+
+void PhysicsWorld::WriteBack() {
+  for (BodyState* bs : writeOrder_) {
+    b2Body* b = bs->body;
+    // A body below a body that was just written has been carried along by
+    // the scene graph: a moving one writes its own pose back over that; a
+    // static one keeps its stamp and follows its transform at the next step.
+    bool parentMoved = bs->parentBody && bs->parentBody->moved;
+    bs->written = b->GetType() != b2_staticBody && b->IsEnabled() && (b->IsAwake() || parentMoved);
+    if (bs->written) {
+      Transform* t = bs->transform;
+      b2Vec2 p = b->GetPosition();
+      float deg = b->GetAngle() * Mathf::Rad2Deg;
+      if (!t->parent()) {
+        t->SetLocalPosition({p.x, p.y, t->localPosition().z});
+        t->SetLocalRotation(deg);
+      } else {
+        t->SetPosition({p.x, p.y, bs->worldZ});
+        t->SetRotation(deg);
+      }
+    }
+    bs->moved = bs->written || parentMoved;
+    if (bs->written) bs->stamp = ChainStamp(bs->transform);
+  }
+}
+
+void PhysicsWorld::PurgeCarried() {
+  // A carried touch is kept over two steps (Box2D finds re-made contacts at
+  // the end of one step and touches them in the next); after that it has ended.
+  size_t w = 0;
+  for (size_t r = 0; r < carriedKeys_.size(); ++r) {
+    uint64_t key = carriedKeys_[r];
+    auto it = touches_.find(key);
+    if (it == touches_.end() || !it->second.carried) continue;
+    if (it->second.count == 0 && stepIndex_ - it->second.carriedStep >= 2) {
+      touches_.erase(it);
+      continue;
+    }
+    carriedKeys_[w++] = key;
+  }
+  carriedKeys_.resize(w);
+}
+
+void PhysicsWorld::Simulate(float dt) {
+  if (!std::isfinite(dt) || dt <= 0) return;
+  Sync();
+  ++stepIndex_;
+  world_->Step(dt, velocityIterations, positionIterations);
+  PurgeCarried();
+  WriteBack();
+  serialAfterSync_ = Transform::changeSerial();
+  Dispatch();
+}
+
+// ---- contacts ----------------------------------------------------------------
+
+void PhysicsWorld::BeginContact(b2Contact* contact) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  ColliderState* ca = StateOf(fa);
+  ColliderState* cb = StateOf(fb);
+  if (!ca || !cb || ca == cb || fa->IsSensor() || fb->IsSensor()) return;
+  Touch& t = touches_[PairKey(ca->owner->GetInstanceID(), cb->owner->GetInstanceID())];
+  if (t.count++ > 0) return;
+  if (t.carried) {
+    t.carried = false;
+    return;
+  }
+  b2WorldManifold wm;
+  contact->GetWorldManifold(&wm);
+  PendingContact ev;
+  ev.a = Ref<Collider2D>(ca->owner);
+  ev.b = Ref<Collider2D>(cb->owner);
+  ev.bodyA = Ref<Rigidbody2D>(ca->body ? ca->body->rigidbody : nullptr);
+  ev.bodyB = Ref<Rigidbody2D>(cb->body ? cb->body->rigidbody : nullptr);
+  ev.count = std::min(contact->GetManifold()->pointCount, Collision2D::MAX_CONTACTS);
+  for (int i = 0; i < ev.count; ++i) {
+    ev.points[i].point = {wm.points[i].x, wm.points[i].y};
+    ev.points[i].normal = {wm.normal.x, wm.normal.y};
+    ev.points[i].separation = wm.separations[i];
+  }
+  b2Vec2 va = fa->GetBody()->GetLinearVelocity(), vb = fb->GetBody()->GetLinearVelocity();
+  ev.velocityA = {va.x, va.y};
+  ev.velocityB = {vb.x, vb.y};
+  events_.push_back(std::move(ev));
+}
+
+void PhysicsWorld::EndContact(b2Contact* contact) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  ColliderState* ca = StateOf(fa);
+  ColliderState* cb = StateOf(fb);
+  if (!ca || !cb || ca == cb || fa->IsSensor() || fb->IsSensor()) return;
+  uint64_t key = PairKey(ca->owner->GetInstanceID(), cb->owner->GetInstanceID());
+  auto it = touches_.find(key);
+  if (it == touches_.end() || it->second.count == 0) return;
+  if (--it->second.count > 0) return;
+  if (carryDepth_ > 0) {
+    if (!it->second.carried) carriedKeys_.push_back(key);
+    it->second.carried = true;
+    it->second.carriedStep = stepIndex_;
+  } else {
+    touches_.erase(it);
+  }
+}
+
+namespace {
+
+void DeliverTo(GameObject* go, const Collision2D& col) {
+  if (!go) return;
+  Ref<GameObject> keep(go);
+  for (size_t i = 0; keep && i < go->components().size(); ++i) {
+    Component* c = go->components()[i].get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    SafeCall(go, [&] { c->OnCollisionEnter2D(col); });
+  }
+}
+
+}  // namespace
+
+void PhysicsWorld::Dispatch() {
+  if (events_.empty()) return;
+  dispatching_.swap(events_);
+  for (size_t i = 0; i < dispatching_.size(); ++i) {
+    const PendingContact& ev = dispatching_[i];
+    for (int side = 0; side < 2; ++side) {
+      const Ref<Collider2D>& self = side == 0 ? ev.a : ev.b;
+      const Ref<Collider2D>& other = side == 0 ? ev.b : ev.a;
+      // Either collider may have been destroyed by an earlier handler.
+      if (!self || !other) continue;
+      Collision2D col;
+      col.collider_ = other;
+      col.otherCollider_ = self;
+      col.rigidbody_ = side == 0 ? ev.bodyB : ev.bodyA;
+      col.otherRigidbody_ = side == 0 ? ev.bodyA : ev.bodyB;
+      col.contactCount_ = ev.count;
+      for (int k = 0; k < ev.count; ++k) {
+        col.contacts_[k] = ev.points[k];
+        if (side == 0) col.contacts_[k].normal = -ev.points[k].normal;
+      }
+      col.relativeVelocity_ = side == 0 ? ev.velocityB - ev.velocityA : ev.velocityA - ev.velocityB;
+      GameObject* go = self->gameObject();
+      DeliverTo(go, col);
+      Rigidbody2D* rb = col.otherRigidbody_.get();
+      if (rb && self && rb->gameObject() != go) DeliverTo(rb->gameObject(), col);
+    }
+  }
+  dispatching_.clear();
+}
+
+}  // namespace engine::physics_detail

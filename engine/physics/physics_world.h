@@ -1,0 +1,211 @@
+// The Box2D world behind Physics2D and the live state of every body,
+// collider and joint. Internal to engine/physics: nothing else includes it,
+// so Box2D stays behind the module's own headers.
+#pragma once
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/physics/collision2d.h"
+
+namespace engine {
+
+class Collider2D;
+class GameObject;
+class Rigidbody2D;
+class SpringJoint2D;
+class Transform;
+enum class RigidbodyType2D;
+
+namespace physics_detail {
+
+// Positions and shape points beyond this many world units are refused.
+constexpr float MAX_COORDINATE = 1e6f;
+// Circles smaller than this (world units) are skipped.
+constexpr float MIN_RADIUS = 1e-3f;
+
+// A collider's shapes in its object's own units, before world scale.
+struct LocalGeometry {
+  struct Circle {
+    Vector2 center;
+    float radius = 0;
+  };
+  std::vector<std::vector<Vector2>> polygons;  // convex, counter-clockwise, 3..8 points
+  std::vector<Circle> circles;
+  std::vector<std::array<Vector2, 2>> edges;  // two-sided segments
+  void Clear() {
+    polygons.clear();
+    circles.clear();
+    edges.clear();
+  }
+};
+
+// p' = (a x + c y + tx, b x + d y + ty): collider space to body space.
+struct Affine2 {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  float Det() const { return a * d - b * c; }
+  bool IsFinite() const;
+  bool Near(const Affine2& o) const;
+};
+
+struct ColliderState;
+struct JointState;
+
+struct BodyState {
+  b2Body* body = nullptr;
+  Transform* transform = nullptr;
+  Rigidbody2D* rigidbody = nullptr;  // null: the static body of a collider without one
+  uint64_t serial = 0;               // creation order
+  uint64_t stamp = 0;                // chain versions when body and transform last agreed
+  uint64_t chainKey = 0;             // chain of parents when the write order was made
+  float worldZ = 0;                  // physics is 2D: z is kept as the transform had it
+  int depth = 0;
+  BodyState* parentBody = nullptr;   // nearest Rigidbody2D body up the chain
+  bool written = false;              // pose written back in this step
+  bool moved = false;                // its transform's world pose changed in write-back
+  bool massDirty = true;
+  uint32_t massSerial = 0;
+  bool warnedPose = false;
+};
+
+struct ColliderState {
+  Collider2D* owner = nullptr;
+  uint64_t serial = 0;
+  bool registered = false;
+  BodyState* body = nullptr;          // the body the fixtures live on
+  std::unique_ptr<BodyState> ownBody;  // static body when no Rigidbody2D is up the chain
+  std::vector<b2Fixture*> fixtures;
+  LocalGeometry geometry;
+  bool geometryOk = false;
+  bool geometryDirty = true;
+  bool materialDirty = false;
+  bool needsBuild = true;
+  Affine2 built;
+  uint64_t chainKey = 0;
+  uint64_t bodyEpoch = ~0ull;
+  uint64_t groupEpoch = ~0ull;
+  int16_t group = 0;
+  bool warnedBuild = false;
+};
+
+struct JointState {
+  SpringJoint2D* owner = nullptr;
+  bool registered = false;
+  b2Joint* joint = nullptr;
+  BodyState* a = nullptr;
+  BodyState* b = nullptr;  // null: the fixed ground
+  uint64_t bodyEpoch = ~0ull;
+  Vector2 builtScaleA, builtScaleB;
+  uint32_t massSerialA = 0, massSerialB = 0;
+  bool dirty = true;
+  bool measured = false;  // the auto-configured distance was taken since enabling
+  bool warned = false;
+};
+
+class PhysicsWorld : public b2ContactListener {
+public:
+  static PhysicsWorld& Get();
+
+  void Reset();
+  Vector2 gravity() const { return gravity_; }
+  void SetGravity(Vector2 g);
+  int velocityIterations = 8;
+  int positionIterations = 3;
+
+  void AddRigidbody(Rigidbody2D& rb);
+  void RemoveRigidbody(Rigidbody2D& rb);
+  void SetBodyType(Rigidbody2D& rb);
+  void SettingsChanged(Rigidbody2D& rb);
+
+  void AddCollider(Collider2D& c);
+  void RemoveCollider(Collider2D& c);
+  void ColliderChanged(Collider2D& c, bool shape);
+
+  void AddJoint(SpringJoint2D& j);
+  void RemoveJoint(SpringJoint2D& j);
+  void JointChanged(SpringJoint2D& j);
+
+  void IgnoreCollisionsWithin(GameObject* root);
+
+  void Sync();
+  void Simulate(float dt);
+
+  int bodyCount() const;
+  int jointCount() const;
+  int touchingCount() const;
+  b2Body* ground() const { return ground_; }
+  static ColliderState* StateOf(b2Fixture* f) { return reinterpret_cast<ColliderState*>(f->GetUserData().pointer); }
+
+private:
+  PhysicsWorld();
+  void BeginContact(b2Contact* contact) override;
+  void EndContact(b2Contact* contact) override;
+
+  b2Body* CreateB2Body(BodyState& bs, b2BodyDef& def, const std::string& who);
+  void DestroyB2Body(BodyState& bs);
+  void CheckTeleport(BodyState& bs);
+  void ApplyMass(BodyState& bs);
+  void SyncCollider(ColliderState& cs);
+  void Resolve(ColliderState& cs, uint64_t key);
+  Affine2 ColliderToBody(const ColliderState& cs) const;
+  void BuildFixtures(ColliderState& cs, const Affine2& m, bool carry);
+  void DestroyFixtures(ColliderState& cs, bool carry);
+  void DropOwnBody(ColliderState& cs);
+  void ApplyMaterial(ColliderState& cs);
+  void SyncJoint(JointState& js);
+  void DestroyJoint(JointState& js);
+  void RebuildWriteOrder();
+  void WriteBack();
+  void PurgeCarried();
+  void Dispatch();
+
+  struct Touch {
+    int count = 0;
+    bool carried = false;   // shapes were rebuilt while touching: the touch goes on
+    uint64_t carriedStep = 0;
+  };
+  struct PendingContact {
+    Ref<Collider2D> a, b;
+    Ref<Rigidbody2D> bodyA, bodyB;
+    std::array<ContactPoint2D, Collision2D::MAX_CONTACTS> points{};  // normals from A to B
+    int count = 0;
+    Vector2 velocityA, velocityB;
+  };
+
+  std::unique_ptr<b2World> world_;
+  b2Body* ground_ = nullptr;
+  Vector2 gravity_{0, -9.81f};
+  std::vector<BodyState*> bodies_;      // creation order
+  std::vector<BodyState*> writeOrder_;  // Rigidbody2D bodies, parents before children
+  std::vector<ColliderState*> colliders_;
+  std::vector<JointState*> joints_;
+  std::unordered_map<const Transform*, BodyState*> rigidbodyOf_;
+  std::unordered_map<int, int16_t> groupOf_;  // object instance id → negative group
+  int16_t nextGroup_ = -1;
+  uint64_t nextSerial_ = 1;
+  uint64_t bodyEpoch_ = 0;
+  uint64_t groupEpoch_ = 0;
+  uint64_t serialAfterSync_ = ~0ull;
+  uint64_t stepIndex_ = 0;
+  bool structureDirty_ = true;
+  bool orderDirty_ = true;
+  int carryDepth_ = 0;
+
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::unordered_map<uint64_t, Touch> touches_{&pool_};
+  std::vector<uint64_t> carriedKeys_;
+  std::vector<PendingContact> events_;
+  std::vector<PendingContact> dispatching_;
+};
+
+}  // namespace physics_detail
+}  // namespace engine

@@ -1,0 +1,96 @@
+#include "engine/physics/polygon_collider2d.h"
+
+#include "engine/core/debug.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+namespace {
+const std::vector<Vector2> EMPTY_PATH;
+}
+
+PolygonCollider2D::PolygonCollider2D() : paths_{{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}} {}
+
+PolygonCollider2D::PolygonCollider2D(const PolygonCollider2D& o)
+    : Collider2D(o), paths_(o.paths_), parts_(o.parts_), partsValid_(o.partsValid_) {}
+
+const std::vector<Vector2>& PolygonCollider2D::points() const { return GetPath(0); }
+
+void PolygonCollider2D::SetPoints(std::vector<Vector2> pts) { SetPath(0, std::move(pts)); }
+
+const std::vector<Vector2>& PolygonCollider2D::GetPath(int index) const {
+  if (index < 0 || index >= int(paths_.size())) return EMPTY_PATH;
+  return paths_[index];
+}
+
+void PolygonCollider2D::SetPath(int index, std::vector<Vector2> pts) {
+  if (index < 0) return;
+  if (index >= int(paths_.size())) paths_.resize(index + 1);
+  paths_[index] = std::move(pts);
+  partsValid_ = false;
+  ShapeChanged();
+}
+
+void PolygonCollider2D::SetPathCount(int count) {
+  if (count < 0) count = 0;
+  paths_.resize(count);
+  partsValid_ = false;
+  ShapeChanged();
+}
+
+int PolygonCollider2D::GetTotalPointCount() const {
+  int n = 0;
+  for (auto& p : paths_) n += int(p.size());
+  return n;
+}
+
+int PolygonCollider2D::convexPartCount() const {
+  Decompose();
+  int n = 0;
+  for (auto& p : parts_) n += int(p.parts.size());
+  return n;
+}
+
+void PolygonCollider2D::AfterLoad() {
+  if (firstPathField_.present) {
+    if (paths_.empty()) paths_.resize(1);
+    paths_[0] = std::move(firstPathField_.points);
+    firstPathField_ = {};
+  }
+  partsValid_ = false;
+}
+
+void PolygonCollider2D::Decompose() const {
+  if (partsValid_) return;
+  parts_.clear();
+  for (auto& path : paths_) parts_.push_back(DecomposeOutline(path, b2_maxPolygonVertices));
+  partsValid_ = true;
+}
+
+bool PolygonCollider2D::BuildGeometry(physics_detail::LocalGeometry& out) const {
+  Vector2 o = offset();
+  if (!std::isfinite(o.x) || !std::isfinite(o.y)) {
+    Debug::LogWarning("PHYSICS: " + Describe() + " has an offset that is not finite; the collider is skipped");
+    return false;
+  }
+  Decompose();
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    const ConvexParts& cp = parts_[i];
+    if (cp.status != OutlineStatus::Ok)
+      Debug::LogWarning("PHYSICS: " + Describe() + ": outline " + std::to_string(i) + " " +
+                        OutlineStatusText(cp.status) +
+                        (cp.status == OutlineStatus::UsedHull ? "" : "; the outline is skipped"));
+    for (auto& part : cp.parts) {
+      std::vector<Vector2> shifted = part;
+      for (auto& p : shifted) p += o;
+      out.polygons.push_back(std::move(shifted));
+    }
+  }
+  if (out.polygons.empty()) {
+    Debug::LogWarning("PHYSICS: " + Describe() + " has no usable outline; the collider is skipped");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

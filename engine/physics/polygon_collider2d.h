@@ -1,0 +1,71 @@
+// PolygonCollider2D: one or more closed outlines (paths) in object units.
+// Outlines may be concave or have any number of points; they are split into
+// convex parts internally, and the collider keeps its own point lists as given.
+#pragma once
+#include <vector>
+
+#include "engine/physics/collider2d.h"
+#include "engine/physics/convex_decomposition.h"
+
+namespace engine {
+
+// A point list read from a prefab file, remembering whether the file had it
+// (so that an empty list in a file is reported rather than ignored).
+struct PointListField {
+  std::vector<Vector2> points;
+  bool present = false;
+};
+
+template <>
+struct FieldIO<PointListField> {
+  static void Read(const nlohmann::json& j, PointListField& v, LoadContext& ctx, const std::string& path) {
+    FieldIO<std::vector<Vector2>>::Read(j, v.points, ctx, path);
+    v.present = true;
+  }
+};
+
+class PolygonCollider2D : public Collider2D {
+  DROVIK_COMPONENT(PolygonCollider2D)
+
+  PolygonCollider2D();
+  PolygonCollider2D(const PolygonCollider2D& o);
+
+  // The first path, exactly as set (default: a unit square around the origin).
+  const std::vector<Vector2>& points() const;
+  void SetPoints(std::vector<Vector2> pts);
+
+  int pathCount() const { return int(paths_.size()); }
+  // Empty for an index out of range.
+  const std::vector<Vector2>& GetPath(int index) const;
+  // Sets path `index`, adding empty paths before it when needed.
+  void SetPath(int index, std::vector<Vector2> pts);
+  // Keeps the first `count` paths (adding empty ones when growing).
+  void SetPathCount(int count);
+  int GetTotalPointCount() const;
+
+  // Number of convex parts the paths were split into (for diagnostics).
+  int convexPartCount() const;
+
+  // JSON: "points": [[x, y], ...] sets the first path; "paths": [[[x, y], ...], ...] sets all.
+  template <class V>
+  void Fields(V& v) {
+    ColliderFields(v);
+    v("paths", paths_);
+    v("points", firstPathField_);
+    if constexpr (std::is_same_v<V, FieldLoader>) AfterLoad();
+  }
+
+protected:
+  bool BuildGeometry(physics_detail::LocalGeometry& out) const override;
+
+private:
+  void AfterLoad();
+  void Decompose() const;
+
+  std::vector<std::vector<Vector2>> paths_;
+  PointListField firstPathField_;  // only carries "points" from a prefab file
+  mutable std::vector<ConvexParts> parts_;  // per path, in object units
+  mutable bool partsValid_ = false;
+};
+
+}  // namespace engine
