@@ -69,6 +69,9 @@ class Transform : public Component {
 protected:
   // Called after this transform's local pose changes (for derived layout work).
   virtual void OnLocalChanged() {}
+  // Called right after the object moved to a new parent, before the pose is
+  // adjusted (derived transforms re-anchor themselves to the new parent).
+  virtual void OnParentChanged() {}
   void Touch() { ++version_; ++changeSerial_; OnLocalChanged(); }
 
 private:

@@ -191,6 +191,7 @@ void World::Attach(GameObject* go, Component* c) {
     old->children_.clear();
     old->parent_ = nullptr;
     *itOld = std::move(keep);  // frees the old transform
+    t->Touch();                // derived transforms derive their own values from the copied pose
     return;
   }
   if (Runs(go) && go->activeInHierarchy_) {
@@ -242,6 +243,7 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
   if (newParent && newParent->scene_ != go->scene_) WorldAccess::MoveObjects(go, *newParent->scene_);
   if (newParent) newParent->transform_->AttachChild(t);
   else go->scene_->roots_.push_back(go);
+  t->OnParentChanged();
   std::vector<GameObject*> changed;
   WorldAccess::RefreshActive(go, changed);
   WorldAccess::ApplyActivationChange(changed);

@@ -16,6 +16,8 @@
 #include "engine/storage/player_prefs.h"
 #include "engine/platform/platform_module.h"
 #include "engine/render/render_module.h"
+#include "engine/tween/tween_module.h"
+#include "engine/ui/ui_module.h"
 
 namespace engine {
 
@@ -45,12 +47,15 @@ void InitEngine(const EngineOptions& options) {
   InstallPhysicsModule(options);
   InstallRenderModule(options);
   InstallAudioModule(options);
+  InstallTweenModule(options);
+  InstallUIModule(options);
 }
 
 void ShutdownEngine() {
   Engine::Reset();
   ShutdownNetModule();
   PlayerPrefs::Close();
+  ShutdownUIModule();
   ShutdownRenderModule();
   ShutdownAudioModule();
   Debug::CloseLogFile();
