@@ -94,7 +94,8 @@ public:
   // The reply sink; default a DownloadHandlerBuffer. The request owns it.
   void SetDownloadHandler(std::unique_ptr<DownloadHandler> handler);
   DownloadHandler* downloadHandler() const;
-  // Whole-transfer limit in seconds (connecting included); default 10, 0 for none.
+  // Whole-transfer limit in real (wall-clock) seconds, connecting included;
+  // default 10, 0 for none.
   void SetTimeout(double seconds);
   double timeout() const;
   // Largest reply body accepted, in bytes; default 8 MiB. A larger reply is

@@ -1,5 +1,6 @@
 #include "engine/storage/player_prefs.h"
 
+#include <openssl/crypto.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <openssl/crypto.h>
 #include <optional>
 
 #include "engine/core/debug.h"
