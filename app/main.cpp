@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
@@ -15,6 +16,7 @@
 #include "engine/render/graphics.h"
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
+#include "game/board/autoplay_bot.h"
 #include "game/setup/game_setup.h"
 
 namespace {
@@ -65,8 +67,16 @@ int main(int argc, char** argv) {
   }
 
   const float fixedDt = 1.f / 60.f;
+  // The bot queues its pointer events before each frame, as a finger would.
+  Quorbex::AutoplayBot bot;
+  auto beforeFrame = [&] {
+    if (opt.autoplay) bot.BeforeFrame();
+  };
   if (opt.frames) {
-    for (int i = 0; i < *opt.frames && !engine::Engine::QuitRequested(); ++i) engine::Engine::Step(fixedDt);
+    for (int i = 0; i < *opt.frames && !engine::Engine::QuitRequested(); ++i) {
+      beforeFrame();
+      engine::Engine::Step(fixedDt);
+    }
   } else {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -75,6 +85,7 @@ int main(int argc, char** argv) {
       auto frameStart = clock::now();
       float dt = std::chrono::duration<float>(frameStart - last).count();
       last = frameStart;
+      beforeFrame();
       engine::Engine::Step(dt);
       auto budget = std::chrono::duration<double>(1.0 / fps);
       auto spent = clock::now() - frameStart;
@@ -82,8 +93,11 @@ int main(int argc, char** argv) {
     }
   }
   engine::Debug::Log("drovik: ran " + std::to_string(engine::Time::frameCount()) + " frames");
+  bool reportOk = true;
+  if (opt.autoplay && !opt.report.empty())
+    reportOk = bot.WriteReport(opt.report, engine::Random::seed(), engine::Time::frameCount());
   bool shotOk = opt.screenshot.empty() || engine::Graphics::SavePNG(opt.screenshot);
   if (shotOk && !opt.screenshot.empty()) engine::Debug::Log("drovik: wrote " + opt.screenshot);
   engine::ShutdownEngine();
-  return shotOk ? 0 : 1;
+  return shotOk && reportOk ? 0 : 1;
 }

@@ -1,0 +1,28 @@
+// AudioManager (board): plays the spawn and merge sounds through one sound
+// source on the scene object "AudioSource" under "World".
+#pragma once
+#include <memory>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "game/board/i_manager.h"
+
+namespace Quorbex {
+
+class AudioManager : public IManager {
+public:
+  std::shared_ptr<engine::AudioClip> m_SpawnSound;  // "Audios/spawn"
+  std::shared_ptr<engine::AudioClip> m_BombSound;   // "Audios/bomb"
+  engine::Ref<engine::AudioSource> m_AudioSource;   // added by Init; empty: the board is silent
+
+  // Loads both clips and adds a sound source to "AudioSource" under worldTrans.
+  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Update() override {}
+  void Destroy() override;
+
+  // One shot of each sound, overlapping whatever plays on the source.
+  void PlaySpawnSound();
+  void PlayBombSound();
+};
+
+}  // namespace Quorbex

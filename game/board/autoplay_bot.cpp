@@ -1,0 +1,121 @@
+#include "game/board/autoplay_bot.h"
+
+#include <fstream>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "game/board/fruit.h"
+#include "game/board/fruit_manager.h"
+#include "game/board/game_config.h"
+#include "game/board/game_manager.h"
+#include "game/board/score_manager.h"
+
+namespace Quorbex {
+
+namespace {
+
+// The board's middle band: clear of the HUD at the top and bottom.
+constexpr float PRESS_HEIGHT = 0.45f;  // share of the screen's height
+
+}  // namespace
+
+void AutoplayBot::BeforeFrame() {
+  GameManager* gm = GameManager::Instance();
+  FruitManager* fm = gm->m_FruitManager.get();
+  if (!fm || gm->m_IsGameOVer) {
+    phase_ = Phase::WaitPiece;
+    return;
+  }
+  Fruit* cur = fm->CurFruit();
+  switch (phase_) {
+    case Phase::WaitPiece:
+      if (cur && fm->m_IsSpeedUp && !fm->m_IsFalled && cur != piece_) {
+        piece_ = cur;
+        phase_ = Phase::Hang;
+        phaseFrames_ = 0;
+      }
+      break;
+    case Phase::Hang: {
+      if (++phaseFrames_ < SETTLE_FRAMES) break;
+      float w = float(engine::Screen::width());
+      float y = float(engine::Screen::height()) * PRESS_HEIGHT;
+      float x0 = w * 0.5f;
+      if (fm->m_MainCamera) x0 = fm->m_MainCamera->WorldToScreenPoint(cur ? cur->transform()->position() : engine::Vector3{}).x;
+      from_ = {x0, y};
+      to_ = {engine::Random::Range(0.f, w), y};
+      engine::Input::SimulatePointerDown(from_);
+      phase_ = Phase::Drag;
+      phaseFrames_ = 0;
+      break;
+    }
+    case Phase::Drag: {
+      ++phaseFrames_;
+      float t = float(phaseFrames_) / float(DRAG_FRAMES);
+      engine::Vector2 p = from_ + (to_ - from_) * std::min(t, 1.f);
+      if (phaseFrames_ < DRAG_FRAMES) {
+        engine::Input::SimulatePointerMove(p);
+      } else {
+        engine::Input::SimulatePointerUp(to_);
+        ++drops_;
+        phase_ = Phase::WaitPiece;
+      }
+      break;
+    }
+  }
+}
+
+nlohmann::json AutoplayBot::Report(uint64_t seed, int frames) const {
+  GameManager* gm = GameManager::Instance();
+  nlohmann::json r;
+  r["seed"] = seed;
+  r["frames"] = frames;
+  r["gameTime"] = engine::Time::timeAsDouble();
+  r["drops"] = drops_;
+  r["score"] = gm->m_ScoreManager ? gm->m_ScoreManager->Score() : 0;
+  nlohmann::json created = nlohmann::json::object();
+  if (GameConfig* config = GameConfig::Instance())
+    for (const auto& row : config->FruitSpawnConfig)
+      created[FruitSeriesTypeName(row.fruitType)] = row.spawnedFruitsCount;
+  r["piecesCreated"] = created;
+  r["gameOver"] = gm->m_IsGameOVer;
+  r["gameOverTime"] = gm->m_IsGameOVer ? nlohmann::json(gm->gameOverTime) : nlohmann::json(nullptr);
+  nlohmann::json board = nlohmann::json::array();
+  nlohmann::json byKind = nlohmann::json::object();
+  if (gm->m_FruitManager && gm->m_FruitManager->m_SpawnFruitPosTrans) {
+    for (engine::Transform* child : gm->m_FruitManager->m_SpawnFruitPosTrans->children()) {
+      Fruit* f = child->gameObject()->GetComponent<Fruit>();
+      if (!f || child->gameObject()->IsDestroyRequested()) continue;
+      engine::Vector3 p = child->position();
+      std::string kind = FruitSeriesTypeName(f->FruitType());
+      board.push_back({{"name", child->gameObject()->name}, {"kind", kind}, {"x", p.x}, {"y", p.y}});
+      byKind[kind] = byKind.value(kind, 0) + 1;
+    }
+  }
+  r["piecesOnBoard"] = board.size();
+  r["piecesOnBoardByKind"] = byKind;
+  r["board"] = board;
+  r["mergeCalls"] = gm->m_FruitManager ? gm->m_FruitManager->recordedCompoundCalls.size() : 0;
+  return r;
+}
+
+bool AutoplayBot::WriteReport(const std::string& path, uint64_t seed, int frames) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    engine::Debug::LogError("BOARD: cannot write the autoplay report to " + path);
+    return false;
+  }
+  out << Report(seed, frames).dump(2) << "\n";
+  out.close();
+  if (!out) {
+    engine::Debug::LogError("BOARD: cannot write the autoplay report to " + path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace Quorbex

@@ -1,0 +1,38 @@
+// AutoplayBot: plays the board headless the way a finger would. For every
+// piece that comes it presses on the board, drags for a few frames to a
+// seeded random x and lets go, all through the simulated pointer. It keeps
+// the facts of the run for a JSON report.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.h"
+
+namespace Quorbex {
+
+class AutoplayBot {
+public:
+  static constexpr int DRAG_FRAMES = 6;   // frames between press and release
+  static constexpr int SETTLE_FRAMES = 2; // frames a new piece hangs before the press
+
+  // Call once before each Engine::Step: queues this frame's pointer events.
+  void BeforeFrame();
+  // The report of the run so far. `seed` and `frames` are echoed as given.
+  nlohmann::json Report(uint64_t seed, int frames) const;
+  // Writes Report as indented JSON; false with a "BOARD:" error when the file cannot be written.
+  bool WriteReport(const std::string& path, uint64_t seed, int frames) const;
+
+  int drops() const { return drops_; }
+
+private:
+  enum class Phase { WaitPiece, Hang, Drag };
+  Phase phase_ = Phase::WaitPiece;
+  int phaseFrames_ = 0;
+  const void* piece_ = nullptr;  // the piece being handled (identity only)
+  engine::Vector2 from_, to_;    // screen pixels
+  int drops_ = 0;
+};
+
+}  // namespace Quorbex

@@ -1,0 +1,97 @@
+// FruitManager: the pieces of the board. Loads the eleven piece templates,
+// chooses the kind of the next piece, brings it to the spawn point one second
+// after each release, lets the finger slide it inside the screen's width,
+// drops it on release, and freezes every piece at game over.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/routine/routine.h"
+#include "game/board/fruit.h"
+#include "game/board/fruit_series_type.h"
+#include "game/board/fruit_spawn_config.h"
+#include "game/board/i_manager.h"
+
+namespace engine {
+class Camera;
+class Collision2D;
+}  // namespace engine
+
+class GameMainView;
+
+namespace Quorbex {
+
+class EffectManager;
+class AudioManager;
+class ScoreManager;
+
+class FruitManager : public IManager {
+public:
+  std::vector<engine::Ref<engine::GameObject>> m_FuritPrefabList;  // piece templates in kind order
+  engine::Ref<engine::Transform> m_SpawnFruitPosTrans;             // "Canvas/SpawnFruitPos": spawn point and parent of every piece
+  engine::Ref<engine::Camera> m_MainCamera;                        // the world camera
+  EffectManager* m_EffectManager = nullptr;
+  AudioManager* m_AudioManager = nullptr;
+  ScoreManager* m_ScoreManager = nullptr;
+  engine::Ref<Fruit> m_CurFruit;          // the last piece brought to the spawn point
+  float m_FruitXLeftLimitValue = 0;       // world x of the left screen edge at the anchor's depth
+  float m_FruitXRightLimitValue = 0;      // world x of the right screen edge at the anchor's depth
+  engine::Coroutine scaleCoroutine;       // growth routine of the last merged piece
+  bool m_IsFalled = false;                // the current piece has been released
+  bool m_IsCanSpawn = false;              // a release may start bringing the next piece
+  bool m_IsSpeedUp = false;               // the current piece has not been dropped yet
+  bool isMove = false;                    // a new piece has come and the finger has not been down since
+  std::string level;                      // text of the praise level
+  engine::Ref<engine::Component> m_Mono;  // host of the timed routines (GameStart)
+  float m_LastCompoundTime = 0;           // seconds of game time
+  int32_t m_ConsecutiveCompounds = 0;
+  bool stopScaleCoroutine = false;
+  engine::Ref<GameMainView> m_GameMainView;  // the main HUD, for rewards
+
+  // One call of OnCompoundAction, as recorded until merging is wired in.
+  struct CompoundCall {
+    engine::Ref<Fruit> toColFruit;
+    engine::Ref<engine::GameObject> other;
+    engine::Vector2 point;  // world contact point
+    float time = 0;         // game time, seconds
+  };
+  std::vector<CompoundCall> recordedCompoundCalls;
+
+  // manager: [0] the routine host, [1] EffectManager, [2] AudioManager, [3] ScoreManager.
+  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Update() override { UpdateFruitOperation(); }
+  // Destroys every piece (last child first) and drops the templates and collaborators.
+  void Destroy() override;
+
+  // ---- piece catalogue ----
+  void LoadFruitsPrefab();
+  FruitSpawnConfig* GetFruitSpawnConfig(FruitSeriesType kind);
+  int GetSpawnedFruitsCount(FruitSeriesType kind);
+  int GetMaxSpawnCount(FruitSeriesType kind);
+  FruitSeriesType GenerateRandomFruitType();
+
+  // ---- control ----
+  void UpdateFruitOperation();
+  bool IsMouseOverUI() const;
+  void UpdateCurFuritPos();
+  engine::Vector3 ClampFruitPos(engine::Vector3 pos);
+  // Waits FRUIT_SPAWN_INTERVAL_TIME, then brings a piece of a random kind
+  // to `pos` under `parent` unless the game is over.
+  engine::Routine SpawnRandomFruit(engine::Vector3 pos, engine::Ref<engine::Transform> parent);
+  // With the spawn sound.
+  Fruit* SpawnFruit(FruitSeriesType kind, engine::Vector3 pos, engine::Transform* parent);
+  // Creates a piece; null when the kind has no spawn row or no template.
+  Fruit* SpawnFruit(FruitSeriesType kind, engine::Vector3 pos, engine::Transform* parent, bool isCompound);
+  Fruit* CurFruit() const { return m_CurFruit.get(); }
+
+  // Freezes every piece under the spawn anchor.
+  void OnGameOver();
+
+  // The callback of every piece at a touch of its own kind.
+  void OnCompoundAction(const engine::Collision2D& col, Fruit* toColFruit);
+};
+
+}  // namespace Quorbex

@@ -1,0 +1,71 @@
+#include "game/board/line_manager.h"
+
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "game/board/fruit_manager.h"
+#include "game/board/game_object_path_in_scene_define.h"
+#include "game/board/tools.h"
+
+namespace Quorbex {
+
+using Paths = GameObjectPathInSceneDefine;
+
+void LineManager::Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) {
+  auto under = [](engine::Transform* parent, const char* path) {
+    return engine::Ref<engine::Transform>(parent ? parent->Find(path) : nullptr);
+  };
+  m_BorderLine_Left = under(worldTrans, Paths::BORDERLINE_LEFT_PATH);
+  m_BorderLine_Right = under(worldTrans, Paths::BORDERLINE_RIGHT_PATH);
+  m_Aimline = under(uiTrans, Paths::AIM_LINE_PATH);
+  m_Warningline = under(uiTrans, Paths::WARNING_LINE_PATH);
+  m_MainCameraTrans = under(worldTrans, Paths::Main_Camera_TRANS_PATH);
+  m_MainCamera = engine::Ref<engine::Camera>(m_MainCameraTrans ? m_MainCameraTrans->GetComponent<engine::Camera>() : nullptr);
+  BorderLineSimpleAdaptScreen();
+  m_FruitManager = TakeManager<FruitManager>(manager, 0);
+}
+
+void LineManager::Destroy() {
+  m_BorderLine_Left.reset();
+  m_BorderLine_Right.reset();
+  m_Aimline.reset();
+  m_Warningline.reset();
+  m_FruitManager = nullptr;
+}
+
+void LineManager::BorderLineSimpleAdaptScreen() {
+  if (!m_MainCamera) return;
+  if (m_BorderLine_Left) {
+    engine::Vector3 p = m_BorderLine_Left->position();
+    p.x = Tools::ScreenPosToWorldPos(m_BorderLine_Left, m_MainCamera, {0, 0}).x;
+    m_BorderLine_Left->SetPosition(p);
+  }
+  if (m_BorderLine_Right) {
+    engine::Vector3 p = m_BorderLine_Right->position();
+    p.x = Tools::ScreenPosToWorldPos(m_BorderLine_Right, m_MainCamera, {float(engine::Screen::width()), 0}).x;
+    m_BorderLine_Right->SetPosition(p);
+  }
+}
+
+void LineManager::UpdateAimlineHandle() {
+  if (m_FruitManager && m_FruitManager->CurFruit() && m_FruitManager->isMove && m_Aimline) {
+    // A new piece waits untouched: the line stands at the spawn point (the
+    // sizing from the piece's sprite comes with the guide-line work).
+    engine::Vector3 p = m_Aimline->position();
+    p.x = m_FruitManager->CurFruit()->transform()->position().x;
+    m_Aimline->SetPosition(p);
+  }
+  if (engine::Input::GetMouseButton(0)) {
+    if (m_FruitManager) m_FruitManager->isMove = false;
+    UpdateAimlinePos();
+  }
+}
+
+void LineManager::UpdateAimlinePos() {
+  if (!m_FruitManager || !m_FruitManager->CurFruit() || !m_Aimline) return;
+  engine::Vector3 p = m_Aimline->position();
+  p.x = m_FruitManager->CurFruit()->transform()->position().x;
+  m_Aimline->SetPosition(p);
+}
+
+}  // namespace Quorbex

@@ -1,0 +1,54 @@
+// The autoplay bot plays through the simulated pointer and reports the run
+// the same way every time for the same seed.
+#include "tests/game/board/board_fixture.h"
+
+#include "game/board/autoplay_bot.h"
+
+namespace boardtest {
+namespace {
+
+class AutoplayTest : public BoardTest {
+protected:
+  static nlohmann::json Run(uint64_t seed, int frames) {
+    engine::Engine::Reset();
+    engine::Input::Reset();
+    engine::Random::InitState(seed);
+    EXPECT_TRUE(engine::SceneManager::LoadScene(GAME_SCENE));
+    Quorbex::AutoplayBot bot;
+    for (int i = 0; i < frames; ++i) {
+      bot.BeforeFrame();
+      engine::Engine::Step(DT);
+    }
+    return bot.Report(seed, frames);
+  }
+};
+
+TEST_F(AutoplayTest, SameSeedSameReport) {
+  nlohmann::json a = Run(11, 900);
+  nlohmann::json b = Run(11, 900);
+  EXPECT_EQ(a.dump(), b.dump());
+  EXPECT_GE(a["drops"].get<int>(), 8) << "the bot drops a piece about every second";
+  int drops = a["drops"].get<int>(), pieces = a["piecesOnBoard"].get<int>();
+  EXPECT_TRUE(pieces == drops || pieces == drops + 1) << "every drop stays, at most one more hangs";
+}
+
+TEST_F(AutoplayTest, DropsLandAcrossTheBox) {
+  nlohmann::json r = Run(5, 1500);
+  float minX = 1e9f, maxX = -1e9f;
+  for (auto& p : r["board"]) {
+    minX = std::min(minX, p["x"].get<float>());
+    maxX = std::max(maxX, p["x"].get<float>());
+  }
+  EXPECT_LT(minX, -1.5f);
+  EXPECT_GT(maxX, 1.5f);
+}
+
+TEST_F(AutoplayTest, UnwritableReportIsRefused) {
+  testsupport::LogRecorder log;
+  Quorbex::AutoplayBot bot;
+  EXPECT_FALSE(bot.WriteReport("/nonexistent-dir/report.json", 1, 0));
+  EXPECT_TRUE(log.Contains("BOARD: cannot write the autoplay report"));
+}
+
+}  // namespace
+}  // namespace boardtest
