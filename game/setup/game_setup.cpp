@@ -7,7 +7,7 @@
 namespace game {
 
 void InitGame() {
-  RegisterUIComponents();
+  RegisterUIModule();
   Quorbex::RegisterBoardModule();
   // Scene 0 is the login scene, scene 1 the board.
   engine::SceneManager::RegisterScene(0, "Login", "Scenes/Login");

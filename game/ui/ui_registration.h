@@ -1,5 +1,5 @@
 // Registers the view framework's and the screens' components with the
-// component registry, so templates can name them.
+// component registry, so templates can name them, and the HUD demo scene.
 #pragma once
 
-void RegisterUIComponents();
+void RegisterUIModule();

@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
 
 using engine::Debug;
 using engine::GameObject;
@@ -18,9 +19,6 @@ namespace {
 
 // The singleton; empty again once its object is destroyed (an engine reset).
 Ref<UIManager> g_instance;
-
-// The fixed layer's rect; filled in once the UI toolkit's RectTransform lands.
-engine::RectTransform* LayerRect(Transform*) { return nullptr; }
 
 bool Alive(const Ref<BaseView>& v) { return v && !v->IsDestroyRequested(); }
 
@@ -61,7 +59,7 @@ void UIManager::InitRootUI() {
     Transform* t = root->transform();
     Transform* fixed = t->Find("FixedCanvas");
     _fixedLayerRef = fixed;
-    _fixedLayer = LayerRect(fixed);
+    _fixedLayer = dynamic_cast<engine::RectTransform*>(fixed);
     _windowLayer = t->Find("WindowCanvas");
     _tipsLayer = t->Find("TipCanvas");
     if (Transform* cam = t->Find("UICamera")) {

@@ -1,20 +1,180 @@
 #include "game/ui/screens/game_main_view.h"
 
-#include "engine/core/debug.h"
-#include "game/ui/framework/ui_manager.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
-void GameMainView::OnEnter() {}
+#include "engine/core/debug.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/tween/transform_tweens.h"
+#include "engine/ui/layout_rebuilder.h"
+#include "game/server/user_data.h"
+#include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/game_string.h"
+
+namespace {
+
+void Show(const engine::Ref<engine::GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+
+void SetText(const engine::Ref<engine::Text>& t, const std::string& s) {
+  if (t) t->SetText(s);
+}
+
+// A float in its general form: at most 7 significant digits, no grouping,
+// an exponent only for very large or small values.
+std::string General(float value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7G", double(value));
+  return buf;
+}
+
+// Rounded down to a whole number, in plain decimal digits.
+std::string Whole(float value) {
+  if (!std::isfinite(value)) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", std::floor(double(value)));
+  return std::string(buf) == "-0" ? "0" : buf;
+}
+
+std::string Replace(std::string text, const std::string& with) {
+  auto at = text.find("{0}");
+  if (at != std::string::npos) text.replace(at, 3, with);
+  return text;
+}
+
+void Open(UIType type) { UIManager::Instance()->ShowView(type, UIViewAniType::None, false); }
+
+}  // namespace
+
+void GameMainView::OnEnter() { Init(); }
 
 void GameMainView::OnActive() { Refresh(); }
 
-void GameMainView::Refresh() {}
+void GameMainView::Init() {
+  StartCoroutine(DelayedLayoutRebuild());
+  StartCoroutine(LoopObjects());
+  if (userBtn) userBtn->onClick.AddListener([this] { OnClickUserBtn(); });
+  if (redEnvelopeBalanceBtn) redEnvelopeBalanceBtn->onClick.AddListener([this] { OnClickRedEnvelopeBalanceBtn(); });
+  if (allBigSynthesisNumBtn) allBigSynthesisNumBtn->onClick.AddListener([this] { OnClickAllBigSynthesisNumBtn(); });
+  if (closeSynthesisPopupBtn) closeSynthesisPopupBtn->onClick.AddListener([this] { OnClickCloseSynthesisPopupBtn(); });
+  if (cashBalanceBtn) cashBalanceBtn->onClick.AddListener([] { Open(UIType::Game_Cash_View); });
+}
 
-void GameMainView::SingleSyntheticRewards(engine::Vector2) {}
+void GameMainView::OnClickUserBtn() { Open(UIType::Game_User_View); }
+void GameMainView::OnClickRedEnvelopeBalanceBtn() { Open(UIType::Game_Withdraw_Red_Envelope); }
+void GameMainView::OnClickAllBigSynthesisNumBtn() { Show(synthesisPopupObj, true); }
+void GameMainView::OnClickCloseSynthesisPopupBtn() { Show(synthesisPopupObj, false); }
+
+void GameMainView::Refresh() {
+  const UserData& user = *UserData::inst();
+  const float coins = user.userCoinsNum;
+  if (coins >= FIRST_WITHDRAW_AMOUNT && user.EightiethNum >= BIG_MERGE_DAYS_NEEDED) {
+    Show(userLevelObj, true);
+    SetText(userLevelText, std::to_string(user.UserLevel));
+  } else {
+    Show(userLevelObj, false);
+  }
+  // Widened first: the float nearest to 0.3 lies just above 0.3.
+  const bool reached = double(coins) >= BALANCE_SHOWN_AT;
+  Show(redEnvelopeBalanceObj, reached);
+  Show(redEnvelopeBalanceObj1, !reached);
+  SetText(redEnvelopeBalanceText, Whole(coins));
+  SetText(cashBalanceText, Whole(coins));
+  JudgeCashBalancePopup();
+  SetText(allBigSynthesisNumText, std::to_string(user.AllBigSynthesisNum));
+}
+
+void GameMainView::JudgeCashBalancePopup() {
+  const UserData& user = *UserData::inst();
+  const float coins = user.userCoinsNum;
+  if (coins < FIRST_WITHDRAW_AMOUNT) {
+    Show(cashBalancePopupObj, true);
+    Show(cashBalancePopupObj1, false);
+    const float missing = FIRST_WITHDRAW_AMOUNT - coins;
+    SetText(cashBalancePopupText,
+            Replace("再赚<color=#FFE340>{0}</color>元可提现<color=#FFE340>888元</color>", General(missing)));
+  } else if (user.EightiethNum <= BIG_MERGE_DAYS_NEEDED - 1) {
+    Show(cashBalancePopupObj, false);
+    Show(cashBalancePopupObj1, true);
+    SetText(cashBalancePopupText1,
+            Replace("再合<color=#FFE340>{0}</color>个", std::to_string(BIG_MERGE_DAYS_NEEDED - user.EightiethNum)));
+  }
+  // Otherwise both popups keep what the last refresh left.
+}
+
+engine::Routine GameMainView::DelayedLayoutRebuild() {
+  co_await engine::NextFrame();
+  if (desLayout) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(desLayout.get());
+  if (bottomDesLayout) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(bottomDesLayout.get());
+}
+
+std::string GameMainView::DrawNameLine() {
+  const auto& list = UserData::inst()->OtherUserList;
+  GameString* names = GameString::Ins.get();
+  if (list.empty() || !names) return {};
+  m_RanDomName = engine::Random::Range(0, int(list.size()));
+  return "<color=#FFE340>" + names->ConcealName(list[size_t(m_RanDomName)].nickname) +
+         "</color>成功提现<color=#FF3232>1288</color>元";
+}
+
+void GameMainView::MarqueeStep(engine::Text* text, engine::RectTransform* out, engine::RectTransform* waiting,
+                               engine::RectTransform* in) {
+  std::string line = DrawNameLine();
+  // With no names the strip stays hidden; the rows keep moving so that the
+  // first name that arrives shows up in step.
+  Show(marqueeObj, !line.empty());
+  if (text) text->SetText(line);
+  if (out)
+    engine::DOLocalMove(out, {MARQUEE_ROW_X, MARQUEE_ROW_STEP, 0}, moveSpeed).SetEase(engine::Ease::Linear);
+  if (waiting) waiting->SetLocalPosition({MARQUEE_ROW_X, -MARQUEE_ROW_STEP, 0});
+  if (in) engine::DOLocalMove(in, {MARQUEE_ROW_X, 0, 0}, moveSpeed).SetEase(engine::Ease::Linear);
+}
+
+engine::Routine GameMainView::LoopObjects() {
+  while (true) {
+    MarqueeStep(text2.get(), rectTransform.get(), rectTransform2.get(), rectTransform1.get());
+    co_await engine::WaitForSeconds(MARQUEE_PAUSE);
+    MarqueeStep(text3.get(), rectTransform1.get(), rectTransform.get(), rectTransform2.get());
+    co_await engine::WaitForSeconds(MARQUEE_PAUSE);
+    MarqueeStep(text1.get(), rectTransform2.get(), rectTransform1.get(), rectTransform.get());
+    co_await engine::WaitForSeconds(MARQUEE_PAUSE);
+  }
+}
+
+void GameMainView::SingleSyntheticRewards(engine::Vector2 UIPosition) {
+  if (!redEnvelopeFlyIcon) return;
+  redEnvelopeFlyIcon->gameObject()->SetActive(true);
+  // The point is in the fixed layer's own space; place the icon there.
+  engine::Transform* layer = UIManager::Instance()->GetChildLayer(UILayer::Fixed);
+  engine::Vector3 local{UIPosition.x, UIPosition.y, 0};
+  redEnvelopeFlyIcon->SetPosition(layer ? layer->TransformPoint(local) : local);
+  if (flight_.IsRunning()) StopCoroutine(flight_);
+  if (redEnvelopeFlyPos && isActiveAndEnabled()) flight_ = StartCoroutine(MoveRedEnvlope());
+}
+
+engine::Routine GameMainView::MoveRedEnvlope() {
+  const engine::Vector3 target = redEnvelopeFlyPos->position();
+  float elapsed = 0;
+  while (true) {
+    co_await engine::NextFrame();
+    if (!redEnvelopeFlyIcon) co_return;
+    elapsed += engine::Time::deltaTime();
+    const float t = std::clamp(elapsed / FLY_SECONDS, 0.f, 1.f);
+    redEnvelopeFlyIcon->SetPosition(engine::Vector3::Lerp(redEnvelopeFlyIcon->position(), target, t));
+    if (elapsed >= FLY_SECONDS) {
+      redEnvelopeFlyIcon->gameObject()->SetActive(false);
+      co_return;
+    }
+  }
+}
 
 void GameMainView::MultipleSyntheticRewards() {
   m_MultipleSynthetic += 1;
   if (m_MultipleSynthetic <= 2) {
-    UIManager::Instance()->ShowView(UIType::Game_Red_Envelope_View, UIViewAniType::None, false);
+    Open(UIType::Game_Red_Envelope_View);
   } else {
     m_MultipleSynthetic = 0;
     engine::Debug::LogError("播放插屏广告");

@@ -3,7 +3,9 @@
 #include "engine/core/scene.h"
 #include "game/ui/framework/ui_manager.h"
 
-void GameOverView::OnEnter() {}
+void GameOverView::OnEnter() {
+  if (playAgainBtn) playAgainBtn->onClick.AddListener([this] { PlayAgain(); });
+}
 
 void GameOverView::PlayAgain() {
   UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None);

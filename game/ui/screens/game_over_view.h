@@ -2,11 +2,8 @@
 // one button closes it and starts a new game by reloading the active scene.
 #pragma once
 #include "engine/core/object.h"
+#include "engine/ui/button.h"
 #include "game/ui/framework/base_view.h"
-
-namespace engine {
-class Button;
-}
 
 class GameOverView : public BaseView {
   DROVIK_COMPONENT(GameOverView)
@@ -14,8 +11,16 @@ class GameOverView : public BaseView {
   GameOverView() = default;
   GameOverView(const GameOverView&) = default;
 
-  // Closes this screen, then reloads the active scene by its name.
+  // Closes this screen (it is parked for the next game over), then reloads
+  // the active scene by its name at the end of the frame.
   void PlayAgain();
+
+  engine::Ref<engine::Button> playAgainBtn;
+
+  template <class V>
+  void Fields(V& v) {
+    v("playAgainBtn", playAgainBtn);
+  }
 
 protected:
   void OnEnter() override;
