@@ -10,6 +10,7 @@
 #include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/render/texture.h"
 #include "game/board/background_scaler.h"
 #include "game/board/lines_container.h"
 #include "game/board/soft_object_sound_helper.h"
@@ -45,7 +46,8 @@ TEST(LinesContainerTest, UnitSquareMakesFourSegmentsAndWrapsAroundTheOutline) {
 
 TEST(LinesContainerTest, SpriteWithoutOutlineLeavesItEmpty) {
   LinesContainer c;
-  c.Init(Sprite::Create(nullptr, Rect(0, 0, 64, 64)));
+  c.Init(Sprite::Create(Texture::Solid(64, 64, Color::white()), Rect(0, 0, 64, 64)));
+  EXPECT_TRUE(c.lines.empty());
   EXPECT_TRUE(c.lines.empty());
   EXPECT_EQ(c.GetLine(0, 0), nullptr);
   LinesContainer none;
@@ -70,7 +72,8 @@ TEST_F(BoardUtilsTest, BackgroundIsScaledToCoverTheScreenHeightFirst) {
     camGo->AddComponent<Camera>()->orthographicSize = 8;
     GameObject* bg = GameObject::Create("Background");
     bg->SetActive(false);
-    bg->AddComponent<SpriteRenderer>()->sprite = Sprite::Create(nullptr, Rect(0, 0, c.pixelsWide, c.pixelsHigh));
+    bg->AddComponent<SpriteRenderer>()->sprite =
+        Sprite::Create(Texture::Solid(int(c.pixelsWide), int(c.pixelsHigh), Color::white()), Rect(0, 0, c.pixelsWide, c.pixelsHigh));
     bg->AddComponent<BackgroundScaler>();
     bg->SetActive(true);
     EXPECT_NEAR(bg->transform()->localScale().x, c.expectedFactor, 1e-4) << c.pixelsWide << "x" << c.pixelsHigh;
