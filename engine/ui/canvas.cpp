@@ -13,6 +13,27 @@
 
 namespace engine {
 
+namespace {
+// Enabled canvases, so per-frame work never walks the whole scene.
+std::vector<Canvas*>& Enabled() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+}  // namespace
+
+Canvas::Canvas(const Canvas& o)
+    : Component(o),
+      renderMode(o.renderMode),
+      worldCamera(o.worldCamera),
+      planeDistance(o.planeDistance),
+      sortingOrder(o.sortingOrder),
+      referencePixelsPerUnit(o.referencePixelsPerUnit),
+      scaleFactor_(o.scaleFactor_) {}
+
+Canvas::~Canvas() { std::erase(Enabled(), this); }
+
+void Canvas::OnDisable() { std::erase(Enabled(), this); }
+
 RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 
 void Canvas::SetScaleFactor(float f) {
@@ -94,14 +115,15 @@ void Canvas::Awake() {
 }
 
 void Canvas::OnEnable() {
+  if (std::find(Enabled().begin(), Enabled().end(), this) == Enabled().end()) Enabled().push_back(this);
   if (auto* s = GetComponent<CanvasScaler>(); s && s->enabled()) s->Handle();
   UpdateRootRect();
 }
 
 std::vector<Canvas*> Canvas::SortedRootCanvases() {
   std::vector<Canvas*> out;
-  for (Canvas* c : FindObjectsOfType<Canvas>())
-    if (c->isRootCanvas()) out.push_back(c);
+  for (Canvas* c : Enabled())
+    if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
   std::vector<std::pair<Canvas*, std::vector<int>>> keyed;
   for (Canvas* c : out) keyed.push_back({c, HierarchyKey(c->transform())});
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {

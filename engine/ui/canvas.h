@@ -27,6 +27,10 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 class Canvas : public Component {
   DROVIK_COMPONENT(Canvas)
 
+  Canvas() = default;
+  Canvas(const Canvas& o);
+  ~Canvas() override;
+
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   Ref<Camera> worldCamera;
   float planeDistance = 100.f;  // world units in front of the camera (ScreenSpaceCamera)
@@ -71,6 +75,7 @@ class Canvas : public Component {
 protected:
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
 
 private:
   float scaleFactor_ = 1.f;

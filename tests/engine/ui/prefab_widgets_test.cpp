@@ -4,6 +4,7 @@
 
 #include "engine/assets/prefab_loader.h"
 #include "engine/core/scene.h"
+#include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/content_size_fitter.h"
@@ -46,10 +47,11 @@ const char* VIEW = R"({
 
 TEST_F(UITest, WidgetsLoadWithTheirFieldsAndReferences) {
   testsupport::LogRecorder log;
-  GameObject* tmpl = PrefabLoader::BuildPrefab(nlohmann::json::parse(VIEW), SceneManager::GetActiveScene(), "view");
+  GameObject* tmpl = PrefabLoader::BuildPrefab(nlohmann::json::parse(VIEW), World::TemplateScene(), "view");
   ASSERT_NE(tmpl, nullptr) << (log.lines.empty() ? "" : log.lines.back().second);
   Canvas* canvas = MakeCanvas();
   GameObject* view = Instantiate(tmpl, canvas->transform());
+  DestroyImmediate(tmpl);
   Transform* t = view->transform();
 
   EXPECT_EQ(view->GetComponent<CanvasGroup>()->alpha, 0.5f);
@@ -85,7 +87,7 @@ TEST_F(UITest, ABadWidgetFieldRefusesTheWholePrefab) {
   testsupport::LogRecorder log;
   auto doc = nlohmann::json::parse(R"({"name": "V", "transform": {"type": "RectTransform"},
       "components": [{"type": "Slider", "fillRect": "Missing/Fill"}]})");
-  EXPECT_EQ(PrefabLoader::BuildPrefab(doc, SceneManager::GetActiveScene(), "bad"), nullptr);
+  EXPECT_EQ(PrefabLoader::BuildPrefab(doc, World::TemplateScene(), "bad"), nullptr);
   EXPECT_TRUE(log.Contains("Missing/Fill"));
 }
 

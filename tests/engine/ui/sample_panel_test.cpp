@@ -6,6 +6,7 @@
 
 #include "engine/assets/prefab_loader.h"
 #include "engine/core/scene.h"
+#include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/graphics.h"
 #include "engine/ui/button.h"
@@ -76,9 +77,11 @@ protected:
     camGo->transform()->SetPosition({0, 0, -10});
     auto* cam = camGo->AddComponent<Camera>();
     cam->backgroundColor = Hex("#101018");
-    GameObject* tmpl = PrefabLoader::BuildPrefab(nlohmann::json::parse(PANEL), SceneManager::GetActiveScene(), "panel");
+    // Built as a template (never woken), then copied into the scene as the game does.
+    GameObject* tmpl = PrefabLoader::BuildPrefab(nlohmann::json::parse(PANEL), World::TemplateScene(), "panel");
     ASSERT_NE(tmpl, nullptr);
-    root = tmpl;
+    root = Instantiate(tmpl);
+    DestroyImmediate(tmpl);
     GameObject::Create("EventSystem")->AddComponent<EventSystem>();
     Frames(1);
   }
