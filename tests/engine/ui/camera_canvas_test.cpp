@@ -103,3 +103,33 @@ INSTANTIATE_TEST_SUITE_P(Views, CameraCanvasTest,
                          });
 
 }  // namespace
+
+namespace {
+
+TEST_F(UITest, WorldSpaceCanvasIsHitThroughTheMainCamera) {
+  GameObject* camGo = GameObject::Create("Main Camera");
+  camGo->tag = "MainCamera";
+  camGo->transform()->SetPosition({0, 0, -10});
+  Camera* cam = camGo->AddComponent<Camera>();
+  cam->orthographicSize = 9.6f;
+  Canvas* canvas = MakeCanvas();
+  canvas->renderMode = RenderMode::WorldSpace;
+  auto* rt = canvas->rectTransform();
+  rt->SetSizeDelta({400, 200});
+  rt->SetLocalScale({0.01f, 0.01f, 1});
+  rt->SetPosition({2, 3, 0});
+  Canvas::ForceUpdateCanvases();
+  EXPECT_EQ(rt->sizeDelta(), (Vector2{400, 200}));  // world-space canvases keep their own rect
+  EXPECT_EQ(canvas->GetEventCamera(), cam);
+
+  int clicks = 0;
+  Image* img = MakeBox("Button", canvas->transform(), {100, 0}, {100, 100});
+  img->gameObject()->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Vector2 at = RectTransformUtility::WorldToScreenPoint(cam, {3, 3, 0});  // the button's centre in world units
+  Tap(at);
+  EXPECT_EQ(clicks, 1);
+  Tap(RectTransformUtility::WorldToScreenPoint(cam, {1, 3, 0}));
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
