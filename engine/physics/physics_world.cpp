@@ -298,6 +298,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
   def.enabled = rb.simulated_;
   CreateB2Body(bs, def, "Rigidbody2D on " + NameOf(&rb));
   rigidbodyOf_[t] = &bs;
+  ApplyMass(bs);  // a dynamic body without shapes yet still has its mass
   if (rb.ignoreCollisionsWithin_) IgnoreCollisionsWithin(rb.gameObject());
 }
 
@@ -825,6 +826,7 @@ void PhysicsWorld::WriteBack() {
     }
     bs->moved = bs->written || parentMoved;
     if (bs->written) bs->stamp = ChainStamp(bs->transform);
+    else if (parentMoved) structureDirty_ = true;  // its body must follow at the next step
   }
 }
 

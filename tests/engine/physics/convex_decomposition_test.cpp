@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/physics/convex_decomposition.h"
-#include "physics_scene.h"
+#include "tests/engine/physics/physics_scene.h"
 
 namespace {
 

@@ -89,7 +89,7 @@ inline nlohmann::json SoftPieceJson(int joints = 8, bool ignoreWithin = true) {
                         {"transform", {{"position", {0.45f * std::cos(a), 0.45f * std::sin(a), 0}}}},
                         {"components",
                          {{{"type", "Rigidbody2D"}, {"mass", 0.1}},
-                          {{"type", "CircleCollider2D"}, {"radius", 0.15}},
+                          {{"type", "CircleCollider2D"}, {"radius", 0.2}},
                           {{"type", "SpringJoint2D"}, {"connectedBody", ""}, {"frequency", 8}, {"dampingRatio", 0.5}}}}});
   }
   return {{"name", "Piece"},

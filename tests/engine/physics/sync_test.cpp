@@ -1,0 +1,144 @@
+// Transforms and bodies: moving a transform teleports its body, bodies write
+// their pose back after each step, child bodies move on their own.
+#include <gtest/gtest.h>
+
+#include "engine/physics/physics2d.h"
+#include "tests/engine/physics/physics_scene.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using namespace physicstest;
+using engine::RigidbodyType2D;
+
+struct TeleportCase {
+  const char* name;
+  RigidbodyType2D type;
+};
+
+class Teleport : public testsupport::EngineTest, public ::testing::WithParamInterface<TeleportCase> {};
+
+TEST_P(Teleport, SettingAPositionAndRotationMovesTheBody) {
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* go = MakeBall({0, 0}, 0.5f, "Body", GetParam().type);
+  Frames(3);
+  go->transform()->SetPositionAndRotation({5, -2, 3}, 30);
+  Frames(1);
+  auto* rb = go->GetComponent<engine::Rigidbody2D>();
+  EXPECT_NEAR(rb->position().x, 5, 1e-4f);
+  EXPECT_NEAR(rb->position().y, -2, 1e-4f);
+  EXPECT_NEAR(rb->rotation(), 30, 1e-3f);
+  EXPECT_NEAR(go->transform()->position().z, 3, 0) << "depth is kept";
+  // Something falling on the body finds it at its new place.
+  GameObject* probe = MakeBall({5, 2}, 0.5f, "Probe");
+  probe->GetComponent<engine::Rigidbody2D>()->SetVelocity({0, -4});
+  auto* log = probe->AddComponent<ContactLog>();
+  Frames(60);
+  EXPECT_EQ(log->CountWith("Body"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sync, Teleport,
+                         ::testing::Values(TeleportCase{"dynamic", RigidbodyType2D::Dynamic},
+                                           TeleportCase{"kinematic", RigidbodyType2D::Kinematic},
+                                           TeleportCase{"static", RigidbodyType2D::Static}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Sync : public testsupport::EngineTest {};
+
+TEST_F(Sync, ABodyWritesItsPoseBackAfterEachStep) {
+  GameObject* go = MakeBall({0, 10});
+  auto* rb = go->GetComponent<engine::Rigidbody2D>();
+  rb->SetAngularVelocity(90);
+  rb->SetAngularDrag(0);
+  Frames(60);
+  // Free fall for one second of 1/60 s steps (semi-implicit Euler).
+  EXPECT_NEAR(go->transform()->position().y, 10 - 9.81f * (60 * 61 / 2.f) / 3600.f, 1e-3f);
+  EXPECT_NEAR(go->transform()->rotation(), 90, 0.01f);
+  EXPECT_NEAR(rb->velocity().y, -9.81f, 1e-3f);
+}
+
+TEST_F(Sync, AChildBodyMovesOnItsOwnUnderAMovingParent) {
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* parent = MakeBall({0, 0}, 0.5f, "Parent", RigidbodyType2D::Kinematic);
+  GameObject* child = MakeBall({0, 3}, 0.5f, "Child");
+  child->transform()->SetParent(parent->transform());
+  parent->GetComponent<engine::Rigidbody2D>()->SetVelocity({2, 0});
+  parent->GetComponent<engine::Rigidbody2D>()->SetAngularVelocity(45);
+  child->GetComponent<engine::Rigidbody2D>()->SetVelocity({0, 1});
+  Frames(60);
+  EXPECT_NEAR(parent->transform()->position().x, 2, 1e-3f);
+  // The child kept to its own path in the world, not its parent's.
+  EXPECT_NEAR(child->transform()->position().x, 0, 1e-3f);
+  EXPECT_NEAR(child->transform()->position().y, 4, 1e-3f);
+  EXPECT_NEAR(child->transform()->rotation(), 0, 1e-2f);
+}
+
+TEST_F(Sync, ASleepingChildStaysPutWhileItsParentMoves) {
+  MakeFloor(0);
+  GameObject* parent = MakeBall({-3, 5}, 0.5f, "Parent", RigidbodyType2D::Kinematic);
+  GameObject* child = MakeBall({2, 0.5f}, 0.5f, "Child");
+  child->transform()->SetParent(parent->transform());
+  Frames(120);  // the child rests on the floor and falls asleep
+  ASSERT_TRUE(child->GetComponent<engine::Rigidbody2D>()->IsSleeping());
+  parent->GetComponent<engine::Rigidbody2D>()->SetVelocity({1, 0});
+  Frames(60);
+  EXPECT_NEAR(child->transform()->position().x, 2, 1e-3f);
+  EXPECT_NEAR(child->transform()->position().y, 0.5f, 0.01f);
+}
+
+TEST_F(Sync, AStaticChildFollowsItsMovingParent) {
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* parent = MakeBall({0, 0}, 0.5f, "Parent", RigidbodyType2D::Kinematic);
+  GameObject* child = MakeBall({0, 2}, 0.5f, "Child", RigidbodyType2D::Static);
+  child->transform()->SetParent(parent->transform());
+  parent->GetComponent<engine::Rigidbody2D>()->SetVelocity({1, 0});
+  Frames(61);
+  EXPECT_NEAR(child->GetComponent<engine::Rigidbody2D>()->position().x, 1, 0.02f);
+}
+
+TEST_F(Sync, BodyTypeSwitchesAtRunTime) {
+  GameObject* go = MakeBall({0, 5});
+  auto* rb = go->GetComponent<engine::Rigidbody2D>();
+  rb->SetBodyType(RigidbodyType2D::Static);
+  Frames(30);
+  EXPECT_FLOAT_EQ(go->transform()->position().y, 5);
+  rb->SetBodyType(RigidbodyType2D::Dynamic);
+  Frames(30);
+  EXPECT_LT(go->transform()->position().y, 4);
+  EXPECT_NEAR(rb->mass(), 1, 1e-5f) << "a body made dynamic keeps its set mass";
+  rb->SetBodyType(RigidbodyType2D::Kinematic);
+  float y = go->transform()->position().y;
+  rb->SetVelocity({0, 1});
+  Frames(60);
+  EXPECT_NEAR(go->transform()->position().y, y + 1, 1e-3f);
+}
+
+TEST_F(Sync, MassIsSetOrComesFromTheColliders) {
+  GameObject* fixed = MakeBall({0, 0}, 1.f, "Fixed");
+  GameObject* automatic = MakeBall({5, 0}, 1.f, "Auto");
+  auto* a = automatic->GetComponent<engine::Rigidbody2D>();
+  a->SetUseAutoMass(true);
+  automatic->GetComponent<engine::CircleCollider2D>()->SetDensity(2);
+  fixed->GetComponent<engine::Rigidbody2D>()->SetMass(3);
+  engine::Physics2D::SyncTransforms();
+  EXPECT_NEAR(fixed->GetComponent<engine::Rigidbody2D>()->mass(), 3, 1e-5f);
+  EXPECT_NEAR(a->mass(), 2 * engine::Mathf::PI, 1e-3f);
+  automatic->transform()->SetLocalScale({2, 2, 1});
+  engine::Physics2D::SyncTransforms();
+  EXPECT_NEAR(a->mass(), 8 * engine::Mathf::PI, 1e-2f);
+}
+
+TEST_F(Sync, ForcesAndImpulsesChangeVelocity) {
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* go = MakeBall({0, 0});
+  auto* rb = go->GetComponent<engine::Rigidbody2D>();
+  rb->AddForce({2, 0}, engine::ForceMode2D::Impulse);
+  EXPECT_NEAR(rb->velocity().x, 2, 1e-5f);
+  for (int i = 0; i < 60; ++i) {
+    rb->AddForce({0, 1});
+    Frames(1);
+  }
+  EXPECT_NEAR(rb->velocity().y, 1, 1e-3f);
+}
+
+}  // namespace
