@@ -12,4 +12,5 @@ void HudDemo::Start() {
   user->OtherUserList.clear();
   for (const std::string& n : names) user->OtherUserList.push_back({n, ""});
   UIManager::Instance()->ShowView<GameMainView>(UIType::Game_Main_View);
+  if (openGameOver) UIManager::Instance()->ShowView(UIType::Game_Over_View, UIViewAniType::None, false);
 }

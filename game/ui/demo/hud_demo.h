@@ -14,6 +14,7 @@ class HudDemo : public engine::Component {
   int32_t eightiethNum = 2;
   int32_t allBigSynthesisNum = 3;
   std::vector<std::string> names;  // other players' nicknames for the marquee
+  bool openGameOver = false;       // also open the game-over screen over the HUD
 
   template <class V>
   void Fields(V& v) {
@@ -21,6 +22,7 @@ class HudDemo : public engine::Component {
     v("eightiethNum", eightiethNum);
     v("allBigSynthesisNum", allBigSynthesisNum);
     v("names", names);
+    v("openGameOver", openGameOver);
   }
 
 protected:
