@@ -6,6 +6,9 @@
 #include "game/board/line_manager.h"
 #include "game/board/effect_manager.h"
 #include "game/board/audio_manager.h"
+#include "engine/ui/button.h"
+#include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/game_over_view.h"
 
 namespace boardtest {
 namespace {
@@ -172,6 +175,23 @@ TEST_F(GameOverTest, ReloadGivesNewManagersAndZeroScore) {
   EXPECT_FALSE(gm()->m_IsGameOVer);
   EXPECT_EQ(PiecesOnBoard(), 0);
   EXPECT_NE(WaitForHangingPiece(), nullptr) << "the new board brings pieces again";
+}
+
+TEST_F(GameOverTest, GameOverScreenOpensAndItsButtonStartsANewGame) {
+  ASSERT_NE(WaitForHangingPiece(), nullptr);
+  PieceWithGap(-0.25f);
+  StepFrames(70);
+  ASSERT_TRUE(gm()->m_IsGameOVer);
+  GameOverView* over = UIManager::Instance()->GetView<GameOverView>(UIType::Game_Over_View);
+  ASSERT_NE(over, nullptr);
+  ASSERT_TRUE(over->playAgainBtn);
+  Quorbex::FruitManager* old = fm();
+  over->playAgainBtn->onClick.Invoke();
+  StepFrames(3);
+  EXPECT_NE(fm(), old);
+  EXPECT_FALSE(gm()->m_IsGameOVer);
+  EXPECT_EQ(PiecesOnBoard(), 0);
+  EXPECT_NE(WaitForHangingPiece(), nullptr);
 }
 
 }  // namespace

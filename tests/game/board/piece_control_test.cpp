@@ -134,18 +134,17 @@ TEST_F(PieceControlTest, ReleasesDuringTheWaitDoNothing) {
 }
 
 TEST_F(PieceControlTest, ReleaseOverTheHudDoesNothing) {
-  // A point of the screen that the HUD claims, away from its buttons (a
-  // click there would open another screen over the board).
+  // A point of the screen on a HUD button.
   engine::Vector2 hud{-1, -1};
   for (int y = SCREEN_H - 10; y > 0 && hud.x < 0; y -= 20)
     for (int x = 10; x < SCREEN_W; x += 20) {
       auto hits = engine::EventSystem::RaycastAll({float(x), float(y)});
-      if (!hits.empty() && !hits.front().gameObject->GetComponentInParent<engine::Button>()) {
+      if (!hits.empty() && hits.front().gameObject->GetComponentInParent<engine::Button>()) {
         hud = {float(x), float(y)};
         break;
       }
     }
-  if (hud.x < 0) GTEST_SKIP() << "the HUD has no raycast target in this build";
+  if (hud.x < 0) GTEST_SKIP() << "the HUD has no button in this build";
   Quorbex::Fruit* f = WaitForHangingPiece();
   ASSERT_NE(f, nullptr);
   Down(hud);
