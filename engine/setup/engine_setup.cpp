@@ -53,6 +53,9 @@ void InitEngine(const EngineOptions& options) {
 
 void ShutdownEngine() {
   Engine::Reset();
+  // Templates hold components (cameras, canvases) that unregister from their
+  // modules; free them while those modules still exist.
+  Resources::UnloadUnusedAssets();
   ShutdownNetModule();
   PlayerPrefs::Close();
   ShutdownUIModule();
