@@ -19,6 +19,10 @@ public:
   static int positionIterations();
   static void SetIterations(int velocity, int position);
 
+  // Whether resting bodies may fall asleep and skip the solver (default true).
+  static bool sleepingAllowed();
+  static void SetSleepingAllowed(bool allowed);
+
   // Colliders on `root` and on every object below it never collide with each
   // other (a soft piece and its jointed parts). They still collide with
   // everything else. Lasts for the object's life; re-taken after reparenting.

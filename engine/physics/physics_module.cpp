@@ -31,6 +31,4 @@ void InstallPhysicsModule(const EngineOptions&) {
   Engine::AddResetHook([] { physics_detail::PhysicsWorld::Get().Reset(); });
 }
 
-void ShutdownPhysicsModule() { physics_detail::PhysicsWorld::Get().Reset(); }
-
 }  // namespace engine

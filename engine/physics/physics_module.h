@@ -8,6 +8,5 @@ namespace engine {
 struct EngineOptions;
 
 void InstallPhysicsModule(const EngineOptions& options);
-void ShutdownPhysicsModule();
 
 }  // namespace engine

@@ -118,6 +118,8 @@ public:
   void Reset();
   Vector2 gravity() const { return gravity_; }
   void SetGravity(Vector2 g);
+  bool sleepingAllowed() const { return world_->GetAllowSleeping(); }
+  void SetSleepingAllowed(bool allowed) { world_->SetAllowSleeping(allowed); }
   int velocityIterations = 8;
   int positionIterations = 3;
 

@@ -99,9 +99,9 @@ TEST_F(Contacts, RebuildingAShapeWhileTouchingIsNotANewTouch) {
 class DestroyOther : public engine::Component {
   DROVIK_COMPONENT(DestroyOther)
   bool immediate = false;
-  int calls = 0;
+  int* calls = nullptr;  // outlives the handler, which may be destroyed
   void OnCollisionEnter2D(const Collision2D& col) override {
-    ++calls;
+    ++*calls;
     if (GameObject* other = col.gameObject()) {
       if (immediate) engine::DestroyImmediate(other);
       else engine::Destroy(other);
@@ -126,19 +126,20 @@ class DestroyHandlers : public testsupport::EngineTest, public ::testing::WithPa
 TEST_P(DestroyHandlers, DestroyingBodiesInsideTheHandlerIsSafe) {
   const bool immediate = GetParam();
   MakeFloor(0);
-  std::vector<DestroyOther*> handlers;
+  int calls = 0;
   // Several balls land in the same step on one "bomb" ball's neighbours.
   GameObject* bomb = MakeBall({0, 0.5f}, 0.5f, "Bomb");
   auto* h = bomb->AddComponent<DestroyOther>();
   h->immediate = immediate;
+  h->calls = &calls;
   for (int i = 0; i < 3; ++i) {
     GameObject* falling = MakeBall({-0.9f + 0.9f * float(i), 1.6f}, 0.4f, "Falling" + std::to_string(i));
     auto* fh = falling->AddComponent<DestroyOther>();
     fh->immediate = immediate;
-    handlers.push_back(fh);
+    fh->calls = &calls;
   }
   Frames(120);
-  EXPECT_GE(h->calls, 1);
+  EXPECT_GE(calls, 2);
   EXPECT_FALSE(engine::GameObject::Find("Floor"));  // someone destroyed it
   // The world keeps stepping with whatever is left.
   for (int i = 0; i < 60; ++i) Frames(1);
