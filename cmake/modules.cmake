@@ -1,6 +1,15 @@
 # drovik_module(NAME DIR DEPS ...): a static library of every .cpp below DIR.
 # A module with no sources yet becomes an interface library, so the tree
 # builds while subsystems are still being written.
+option(DROVIK_PCH "Precompile the heavy standard and JSON headers" ON)
+# The JSON library is included through every component header; parsing it
+# once per target instead of once per file halves the build.
+function(drovik_precompile target)
+  if(DROVIK_PCH)
+    target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <memory> <functional> <map>)
+  endif()
+endfunction()
+
 set(DROVIK_ENGINE_MODULES "" CACHE INTERNAL "")
 set(DROVIK_GAME_MODULES "" CACHE INTERNAL "")
 function(drovik_module name dir)
@@ -12,6 +21,7 @@ function(drovik_module name dir)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    drovik_precompile(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${M_DEPS})
     target_compile_definitions(${name} PUBLIC DROVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -37,6 +47,8 @@ function(drovik_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  drovik_precompile(${name})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   target_link_libraries(${name} PRIVATE drovik_test_main ${T_DEPS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
