@@ -122,7 +122,9 @@ def game_scene():
              "transform": {"type": "Transform", "position": [0, 0, -10]},
              "components": [{"type": "Camera", "orthographicSize": CAMERA_SIZE, "depth": 0,
                              "backgroundColor": "#9A96DA"}]},
-            sprite_node("Background", "Sprites/Background", (0, 0, 5), order=-100),
+            # Stretched at start to cover screens of any shape.
+            sprite_node("Background", "Sprites/Background", (0, 0, 5), order=-100,
+                        extra=[{"type": "BackgroundScaler"}]),
             {"name": "BorderLine_Left", "transform": {"type": "Transform", "position": [-4.5, 0, 0]},
              "components": [{"type": "BoxCollider2D", "size": [4, 60], "offset": [-2, 0], "friction": 0.2}]},
             {"name": "BorderLine_Right", "transform": {"type": "Transform", "position": [4.5, 0, 0]},

@@ -99,7 +99,19 @@ nlohmann::json AutoplayBot::Report(uint64_t seed, int frames) const {
   r["piecesOnBoard"] = board.size();
   r["piecesOnBoardByKind"] = byKind;
   r["board"] = board;
-  r["mergeCalls"] = gm->m_FruitManager ? gm->m_FruitManager->recordedCompoundCalls.size() : 0;
+  nlohmann::json merges = nlohmann::json::array();
+  nlohmann::json praise = nlohmann::json::array();
+  size_t rewards = 0;
+  if (FruitManager* fm = gm->m_FruitManager.get()) {
+    for (const auto& m : fm->mergeLog)
+      merges.push_back({{"time", m.time}, {"made", FruitSeriesTypeName(m.made)}, {"x", m.place.x}, {"y", m.place.y}});
+    for (const auto& p : fm->praiseLog) praise.push_back({{"time", p.time}, {"text", p.text}});
+    rewards = fm->rewardLog.size();
+  }
+  r["mergeCount"] = merges.size();
+  r["mergeRewardsPaid"] = rewards;
+  r["merges"] = merges;
+  r["praise"] = praise;
   return r;
 }
 

@@ -1,7 +1,8 @@
 // AutoplayBot: plays the board headless the way a finger would. For every
 // piece that comes it presses on the board, drags for a few frames to a
 // seeded random x and lets go, all through the simulated pointer. It keeps
-// the facts of the run for a JSON report.
+// the facts of the run for a JSON report: score, pieces made and on the
+// board, every merge (time, kind made, place) and every praise text shown.
 #pragma once
 #include <cstdint>
 #include <string>

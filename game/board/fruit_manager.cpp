@@ -56,6 +56,9 @@ void FruitManager::Destroy() {
   m_Mono.reset();
   m_EffectManager = nullptr;
   m_AudioManager = nullptr;
+  m_ScoreManager = nullptr;
+  m_GameMainView.reset();
+  scaleCoroutine = {};
 }
 
 // ---- piece catalogue ----
@@ -198,12 +201,13 @@ Fruit* FruitManager::SpawnFruit(FruitSeriesType kind, engine::Vector3 pos, engin
   go->name = prefab->name + "_" + std::to_string(row->spawnedFruitsCount);
   Fruit* fruit = go->AddComponent<Fruit>();
   fruit->Init(kind, [this](const engine::Collision2D& col, Fruit* f) { OnCompoundAction(col, f); });
-  if (isCompound) {
-    // The growth of a merged piece starts here once merging is wired in.
-    fruit->EnableFruit();
-  }
   go->transform()->SetPosition(engine::Vector3(pos.x, pos.y, 0));
   go->transform()->SetLocalScale(go->transform()->localScale() * GameConfig::FRUIT_SCALE);
+  if (isCompound) {
+    // A merged piece falls free at once and grows from its small start scale.
+    fruit->EnableFruit();
+    if (m_Mono) scaleCoroutine = m_Mono->StartCoroutine(ScaleAndResetFruit(engine::Ref<Fruit>(fruit)));
+  }
   return fruit;
 }
 
@@ -211,12 +215,6 @@ void FruitManager::OnGameOver() {
   if (!m_SpawnFruitPosTrans) return;
   for (engine::Transform* child : m_SpawnFruitPosTrans->children())
     if (Fruit* f = child->gameObject()->GetComponent<Fruit>()) f->DisableFruit();
-}
-
-void FruitManager::OnCompoundAction(const engine::Collision2D& col, Fruit* toColFruit) {
-  recordedCompoundCalls.push_back(
-      CompoundCall{engine::Ref<Fruit>(toColFruit), engine::Ref<engine::GameObject>(col.gameObject()),
-                   toColFruit ? toColFruit->colliderV2 : engine::Vector2{}, engine::Time::time()});
 }
 
 }  // namespace Quorbex

@@ -1,9 +1,13 @@
 // FruitManager: the pieces of the board. Loads the eleven piece templates,
 // chooses the kind of the next piece, brings it to the spawn point one second
 // after each release, lets the finger slide it inside the screen's width,
-// drops it on release, and freezes every piece at game over.
+// drops it on release, merges two touching pieces of a kind into one of the
+// next kind (score, effect, sound, praise for runs, reward on the HUD), and
+// freezes every piece at game over.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 namespace engine {
 class Camera;
 class Collision2D;
+class Sprite;
 }  // namespace engine
 
 class GameMainView;
@@ -51,14 +56,23 @@ public:
   bool stopScaleCoroutine = false;
   engine::Ref<GameMainView> m_GameMainView;  // the main HUD, for rewards
 
-  // One call of OnCompoundAction, as recorded until merging is wired in.
-  struct CompoundCall {
-    engine::Ref<Fruit> toColFruit;
-    engine::Ref<engine::GameObject> other;
-    engine::Vector2 point;  // world contact point
-    float time = 0;         // game time, seconds
+  // Facts of the run, kept for the autoplay report and the tests.
+  struct MergeRecord {
+    float time = 0;  // game time of the merge, seconds
+    FruitSeriesType made = FruitSeriesType::SoftCandy;  // the kind the merge makes
+    engine::Vector2 place;  // world contact point where the new piece appears
   };
-  std::vector<CompoundCall> recordedCompoundCalls;
+  struct PraiseRecord {
+    float time = 0;  // game time the image appeared, seconds
+    std::string text;
+  };
+  struct RewardRecord {
+    float time = 0;              // game time the growth completed, seconds
+    engine::Vector2 UIPosition;  // fixed-layer local point handed to the HUD
+  };
+  std::vector<MergeRecord> mergeLog;
+  std::vector<PraiseRecord> praiseLog;
+  std::vector<RewardRecord> rewardLog;
 
   // manager: [0] the routine host, [1] EffectManager, [2] AudioManager, [3] ScoreManager.
   void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
@@ -90,8 +104,31 @@ public:
   // Freezes every piece under the spawn anchor.
   void OnGameOver();
 
-  // The callback of every piece at a touch of its own kind.
+  // ---- merging ----
+  // The callback of every piece at a touch of its own kind: only the event
+  // of the upper piece (on equal height, the right-hand one) merges.
   void OnCompoundAction(const engine::Collision2D& col, Fruit* toColFruit);
+  // Merges toColFruit and the other piece of `col` into one of the next kind.
+  void CompoundHandle(const engine::Collision2D& col, Fruit* toColFruit);
+  // Shrinks the piece by ReduceScaleFactor over ReduceTime (ReduceCurve),
+  // then destroys it and calls onComplete.
+  engine::Routine ScaleAndDestroyFruit(engine::Ref<Fruit> fruit, std::function<void()> onComplete);
+  // Grows a merged piece from EnlargeScaleFactor to 1 over EnlargeDuration
+  // (EnlargeCurve) and then pays the merge reward; a later merge that sets
+  // stopScaleCoroutine ends it at full size without the reward.
+  engine::Routine ScaleAndResetFruit(engine::Ref<Fruit> fruit);
+  // Waits for the end of a run of merges, then shows the praise image.
+  engine::Routine CountConsecutiveCompoundTime();
+  // Shows the praise image of `level` on GameManager.m_Cool for one second.
+  engine::Routine PopupFloatingImage(std::string level);
+  // The praise image of a text ("Level1Low" … "Level3High"); any other text gives the first.
+  std::shared_ptr<engine::Sprite> GetFloatingImageSprite(const std::string& level);
+  static int FloatingImageIndex(const std::string& level);
+
+private:
+  void AfterLowerShrunk(engine::Ref<Fruit> upper, FruitSeriesType compoundFruitType);
+  void AfterUpperShrunk(engine::Ref<Fruit> upper, FruitSeriesType colFruitId);
+  void PaySyntheticReward(Fruit* fruit);
 };
 
 }  // namespace Quorbex

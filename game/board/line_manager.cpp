@@ -3,8 +3,12 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "game/board/fruit_manager.h"
 #include "game/board/game_object_path_in_scene_define.h"
+#include "game/board/soft_sprite.h"
 #include "game/board/tools.h"
 
 namespace Quorbex {
@@ -49,11 +53,20 @@ void LineManager::BorderLineSimpleAdaptScreen() {
 
 void LineManager::UpdateAimlineHandle() {
   if (m_FruitManager && m_FruitManager->CurFruit() && m_FruitManager->isMove && m_Aimline) {
-    // A new piece waits untouched: the line stands at the spawn point (the
-    // sizing from the piece's sprite comes with the guide-line work).
-    engine::Vector3 p = m_Aimline->position();
-    p.x = m_FruitManager->CurFruit()->transform()->position().x;
-    m_Aimline->SetPosition(p);
+    // A new piece waits untouched: the line takes its width from the piece's
+    // sprite and stands at the sprite's own centre.
+    auto* soft = m_FruitManager->CurFruit()->GetComponent<SoftSprite>();
+    const std::shared_ptr<engine::Sprite>& sprite = soft ? soft->GetSprite() : nullptr;
+    if (sprite) {
+      float w = sprite->rect().width;
+      auto* canvas = m_Aimline->GetComponentInParent<engine::Canvas>();
+      float s = canvas ? canvas->transform()->localScale().x : 1.f;
+      if (auto* rect = dynamic_cast<engine::RectTransform*>(m_Aimline.get()))
+        rect->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Horizontal, w + w * s * 100);
+      engine::Vector3 p = m_Aimline->position();
+      p.x = sprite->bounds().center.x;
+      m_Aimline->SetPosition(p);
+    }
   }
   if (engine::Input::GetMouseButton(0)) {
     if (m_FruitManager) m_FruitManager->isMove = false;

@@ -1,5 +1,6 @@
 // LineManager: fits the box's side walls to the screen's edges at start and
-// keeps the aim line under the hanging piece.
+// sizes and moves the aim line, the vertical guide under the hanging piece.
+// The warning line is only looked up here.
 #pragma once
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
@@ -30,7 +31,13 @@ public:
 
   // Each wall's world x becomes the screen edge's x in the wall's depth plane.
   void BorderLineSimpleAdaptScreen();
+  // Once per frame: while a new piece waits untouched the aim line's rect
+  // width becomes w + w * s * 100 (w: the piece sprite's width in pixels, s:
+  // the x scale of the canvas holding the line) and its world x the sprite's
+  // own centre x; while the pointer is down (HUD presses too) it follows the
+  // piece and the re-sizing ends until the next piece comes.
   void UpdateAimlineHandle();
+  // The aim line's world x becomes the current piece's (y and z stay).
   void UpdateAimlinePos();
 };
 

@@ -5,13 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
-
-namespace engine {
-class AudioClip;
-class AudioSource;
-class Rigidbody2D;
-}  // namespace engine
+#include "engine/physics/rigidbody2d.h"
 
 namespace Quorbex {
 

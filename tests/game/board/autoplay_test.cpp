@@ -28,8 +28,12 @@ TEST_F(AutoplayTest, SameSeedSameReport) {
   nlohmann::json b = Run(11, 900);
   EXPECT_EQ(a.dump(), b.dump());
   EXPECT_GE(a["drops"].get<int>(), 8) << "the bot drops a piece about every second";
-  int drops = a["drops"].get<int>(), pieces = a["piecesOnBoard"].get<int>();
-  EXPECT_TRUE(pieces == drops || pieces == drops + 1) << "every drop stays, at most one more hangs";
+  int drops = a["drops"].get<int>(), pieces = a["piecesOnBoard"].get<int>(), merges = a["mergeCount"].get<int>();
+  // Each finished merge takes two pieces and gives one; one more may hang,
+  // and a merge still shrinking has not taken its two yet.
+  EXPECT_LE(pieces, drops + 1);
+  EXPECT_GE(pieces + merges, drops) << "a merge removes one piece at most";
+  EXPECT_EQ(a["merges"].size(), size_t(merges));
 }
 
 TEST_F(AutoplayTest, DropsLandAcrossTheBox) {

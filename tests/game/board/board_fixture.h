@@ -13,6 +13,8 @@
 #include "engine/physics/rigidbody2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_manager.h"
 #include "game/board/game_config.h"
@@ -61,6 +63,16 @@ inline Quorbex::Fruit* PlaceFallingPiece(Quorbex::FruitSeriesType kind, engine::
   Quorbex::Fruit* f = fm()->SpawnFruit(kind, pos, anchor(), false);
   if (f) f->EnableFruit();
   return f;
+}
+// A screen point on a HUD button, or (-1, -1) when there is none.
+inline engine::Vector2 HudButtonPoint() {
+  for (int y = SCREEN_H - 10; y > 0; y -= 20)
+    for (int x = 10; x < SCREEN_W; x += 20) {
+      auto hits = engine::EventSystem::RaycastAll({float(x), float(y)});
+      if (!hits.empty() && hits.front().gameObject->GetComponentInParent<engine::Button>())
+        return {float(x), float(y)};
+    }
+  return {-1, -1};
 }
 inline int PiecesOnBoard() {
   int n = 0;

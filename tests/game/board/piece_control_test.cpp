@@ -134,16 +134,7 @@ TEST_F(PieceControlTest, ReleasesDuringTheWaitDoNothing) {
 }
 
 TEST_F(PieceControlTest, ReleaseOverTheHudDoesNothing) {
-  // A point of the screen on a HUD button.
-  engine::Vector2 hud{-1, -1};
-  for (int y = SCREEN_H - 10; y > 0 && hud.x < 0; y -= 20)
-    for (int x = 10; x < SCREEN_W; x += 20) {
-      auto hits = engine::EventSystem::RaycastAll({float(x), float(y)});
-      if (!hits.empty() && hits.front().gameObject->GetComponentInParent<engine::Button>()) {
-        hud = {float(x), float(y)};
-        break;
-      }
-    }
+  engine::Vector2 hud = HudButtonPoint();
   if (hud.x < 0) GTEST_SKIP() << "the HUD has no button in this build";
   Quorbex::Fruit* f = WaitForHangingPiece();
   ASSERT_NE(f, nullptr);
@@ -194,29 +185,9 @@ TEST_F(PieceControlTest, FirstContactTakesAwaySpeedExceptForTheLargest) {
         if (auto* rb = ch->GetComponent<engine::Rigidbody2D>()) {
           EXPECT_EQ(rb->velocity(), engine::Vector2{}) << c.what;
         }
-    EXPECT_TRUE(fm()->recordedCompoundCalls.empty()) << c.what << ": different kinds never merge";
+    EXPECT_TRUE(fm()->mergeLog.empty()) << c.what << ": different kinds never merge";
     engine::DestroyImmediate(a->gameObject());
     engine::DestroyImmediate(b->gameObject());
-  }
-}
-
-TEST_F(PieceControlTest, PieceCallsTheMergeCallbackAtMostTwice) {
-  Quorbex::Fruit* below = PlaceStaticPiece(FruitSeriesType::SoftCandy2, {0, -4.f, 0});
-  Quorbex::Fruit* above = PlaceFallingPiece(FruitSeriesType::SoftCandy2, {0, -2.5f, 0});
-  ASSERT_TRUE(below && above);
-  for (int drop = 0; drop < 4; ++drop) {
-    above->transform()->SetPosition({0, -2.5f, 0});
-    above->m_Rigidbody2D()->SetVelocity({0, -2});
-    StepFrames(45);
-  }
-  EXPECT_EQ(above->triggeredCompoundCount, 2);
-  EXPECT_EQ(below->triggeredCompoundCount, 2);
-  EXPECT_EQ(fm()->recordedCompoundCalls.size(), 4u);
-  for (auto& call : fm()->recordedCompoundCalls) {
-    ASSERT_TRUE(call.toColFruit);
-    // The contact point lies between the two pieces.
-    EXPECT_GT(call.point.y, -4.f);
-    EXPECT_LT(call.point.y, -2.5f);
   }
 }
 
