@@ -19,24 +19,20 @@ struct SceneEntry {
   std::string path;
 };
 
-struct PendingLoad {
-  SceneEntry entry;
-};
-
 struct WorldState {
-  std::unique_ptr<Scene> active = MakeScene("Untitled", true);
-  std::unique_ptr<Scene> persistent = MakeScene("DontDestroyOnLoad", true);
-  std::unique_ptr<Scene> templates = MakeScene("Templates", false);
+  std::unique_ptr<Scene> active = MakeScene("Untitled");
+  std::unique_ptr<Scene> persistent = MakeScene("DontDestroyOnLoad");
+  std::unique_ptr<Scene> templates = MakeScene("Templates");  // never runs: see World::TemplateScene
   std::vector<Ref<GameObject>> destroyObjects;
   std::vector<Ref<Component>> destroyComponents;
   std::vector<Ref<GameObject>> dirtyComponentLists;
-  std::optional<PendingLoad> pending;
+  std::optional<SceneEntry> pending;
   std::vector<SceneEntry> registry;
   SceneManager::SceneBuilder builder;
   std::map<int, std::function<void(Scene&)>> loadedListeners;
   int nextListener = 1;
 
-  static std::unique_ptr<Scene> MakeScene(const std::string& name, bool) {
+  static std::unique_ptr<Scene> MakeScene(const std::string& name) {
     auto s = std::make_unique<Scene>();
     s->name = name;
     return s;
@@ -395,19 +391,19 @@ void World::EndOfFrame() {
   WorldAccess::CompactScene(*w.templates);
 
   if (w.pending) {
-    PendingLoad load = *w.pending;
+    SceneEntry load = *w.pending;
     w.pending.reset();
     std::vector<GameObject*> roots = w.active->roots_;
     WorldAccess::DestroyTrees(roots);
     auto fresh = std::make_unique<Scene>();
-    fresh->name = load.entry.name;
-    fresh->buildIndex = load.entry.index;
-    fresh->path = load.entry.path;
+    fresh->name = load.name;
+    fresh->buildIndex = load.index;
+    fresh->path = load.path;
     std::unique_ptr<Scene> old = std::move(w.active);
     w.active = std::move(fresh);
     old.reset();
-    bool ok = w.builder ? w.builder(*w.active, load.entry.path) : false;
-    if (!ok) Debug::LogError("SCENE: could not build scene '" + load.entry.name + "' from " + load.entry.path);
+    bool ok = w.builder ? w.builder(*w.active, load.path) : false;
+    if (!ok) Debug::LogError("SCENE: could not build scene '" + load.name + "' from " + load.path);
     auto listeners = w.loadedListeners;
     for (auto& [id, fn] : listeners) SafeCall(nullptr, [&] { fn(*w.active); });
   }
@@ -488,7 +484,7 @@ void World::Reset() {
 }
 
 void World::RequestLoad(const std::string& name, int buildIndex, const std::string& path) {
-  W().pending = PendingLoad{SceneEntry{buildIndex, name, path}};
+  W().pending = SceneEntry{buildIndex, name, path};
 }
 
 // ---- instantiation ---------------------------------------------------------
