@@ -1,0 +1,169 @@
+// Board frame cost: the real game scene with 25, 50 or 100 soft pieces
+// settled in the box, one full Engine::Step (physics, contacts, the board's
+// managers, soft-sprite meshes, routines, UI, null renderer) against a bare
+// Box2D world holding a copy of the same bodies, shapes and springs, stepped
+// in the same run. "ratio" is ours / raw (target: at most 1.30 at 100).
+// Merges are held off so the piece count stays fixed.
+//
+// Autoplay speed: the bot plays whole games headless; "sim_per_wall" is
+// simulated seconds per wall-clock second (target: at least 200).
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/screen.h"
+#include "game/board/autoplay_bot.h"
+#include "game/board/fruit.h"
+#include "game/board/fruit_manager.h"
+#include "game/board/game_manager.h"
+
+namespace {
+
+constexpr float DT = 1.f / 60.f;
+constexpr int GAME_SCENE = 1;
+constexpr int SETTLE_FRAMES = 360;
+
+void LoadBoard() {
+  engine::Engine::Reset();
+  engine::Input::Reset();
+  engine::Screen::SetResolution(450, 800);
+  engine::Random::InitState(1);
+  engine::SceneManager::LoadScene(GAME_SCENE);
+  for (int i = 0; i < 2; ++i) engine::Engine::Step(DT);
+}
+
+// n small pieces (kinds 0..3) dropped in rows, then left to settle.
+void FillBoard(int n) {
+  LoadBoard();
+  Quorbex::FruitManager* fm = Quorbex::GameManager::Instance()->m_FruitManager.get();
+  for (int i = 0; i < n; ++i) {
+    int row = i / 9, col = i % 9;
+    engine::Vector3 pos{-3.6f + 0.9f * float(col) + (row % 2 ? 0.3f : 0.f), -5.5f + 0.95f * float(row), 0};
+    Quorbex::Fruit* f = fm->SpawnFruit(Quorbex::FruitSeriesType((i * 7 + row) % 4), pos,
+                                       fm->m_SpawnFruitPosTrans.get(), false);
+    if (!f) continue;
+    f->isCollider = false;  // no merging: the count stays n
+    f->EnableFruit();
+  }
+  for (int i = 0; i < SETTLE_FRAMES; ++i) engine::Engine::Step(DT);
+}
+
+// A bare copy of a Box2D world: bodies with their pose, velocity, damping and
+// mass, fixtures with their shapes, material and filter, distance joints.
+std::unique_ptr<b2World> CopyWorld(const b2World& from) {
+  auto to = std::make_unique<b2World>(from.GetGravity());
+  to->SetAllowSleeping(from.GetAllowSleeping());
+  std::unordered_map<const b2Body*, b2Body*> bodies;
+  for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) {
+    b2BodyDef def;
+    def.type = b->GetType();
+    def.position = b->GetPosition();
+    def.angle = b->GetAngle();
+    def.linearVelocity = b->GetLinearVelocity();
+    def.angularVelocity = b->GetAngularVelocity();
+    def.linearDamping = b->GetLinearDamping();
+    def.angularDamping = b->GetAngularDamping();
+    def.gravityScale = b->GetGravityScale();
+    def.awake = b->IsAwake();
+    def.fixedRotation = b->IsFixedRotation();
+    def.bullet = b->IsBullet();
+    def.enabled = b->IsEnabled();
+    b2Body* copy = to->CreateBody(&def);
+    for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      b2FixtureDef fd;
+      fd.friction = f->GetFriction();
+      fd.restitution = f->GetRestitution();
+      fd.density = f->GetDensity();
+      fd.isSensor = f->IsSensor();
+      fd.filter = f->GetFilterData();
+      fd.shape = f->GetShape();  // CreateFixture clones it
+      copy->CreateFixture(&fd);
+    }
+    b2MassData md;
+    b->GetMassData(&md);
+    if (def.type == b2_dynamicBody) copy->SetMassData(&md);
+    bodies[b] = copy;
+  }
+  for (const b2Joint* j = from.GetJointList(); j; j = j->GetNext()) {
+    if (j->GetType() != b2JointType::e_distanceJoint) continue;
+    // Box2D's body getters are not const; nothing is changed through them.
+    auto* dj = static_cast<b2DistanceJoint*>(const_cast<b2Joint*>(j));
+    b2DistanceJointDef def;
+    def.bodyA = bodies[dj->GetBodyA()];
+    def.bodyB = bodies[dj->GetBodyB()];
+    def.localAnchorA = dj->GetLocalAnchorA();
+    def.localAnchorB = dj->GetLocalAnchorB();
+    def.length = dj->GetLength();
+    def.minLength = dj->GetMinLength();
+    def.maxLength = dj->GetMaxLength();
+    def.stiffness = dj->GetStiffness();
+    def.damping = dj->GetDamping();
+    def.collideConnected = dj->GetCollideConnected();
+    to->CreateJoint(&def);
+  }
+  return to;
+}
+
+void BM_BoardFrame(benchmark::State& state) {
+  const int n = int(state.range(0));
+  FillBoard(n);
+  auto raw = CopyWorld(engine::Physics2D::NativeWorld());
+  const int vel = engine::Physics2D::velocityIterations(), pos = engine::Physics2D::positionIterations();
+  using Clock = std::chrono::steady_clock;
+  double ours = 0, bare = 0;
+  for (auto _ : state) {
+    // Interleaved so that both see the same machine state.
+    auto t0 = Clock::now();
+    engine::Engine::Step(DT);
+    auto t1 = Clock::now();
+    raw->Step(DT, vel, pos);
+    auto t2 = Clock::now();
+    ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    bare += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  }
+  double steps = double(state.iterations());
+  state.counters["bodies"] = raw->GetBodyCount();
+  state.counters["joints"] = raw->GetJointCount();
+  state.counters["ours_us"] = ours / steps;
+  state.counters["raw_us"] = bare / steps;
+  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+  engine::Engine::Reset();
+}
+BENCHMARK(BM_BoardFrame)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Whole games (or 90 simulated seconds) played by the bot.
+void BM_AutoplaySpeed(benchmark::State& state) {
+  constexpr int MAX_FRAMES = 90 * 60;
+  double simulated = 0, wall = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    LoadBoard();
+    Quorbex::AutoplayBot bot;
+    Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
+    const double start = engine::Time::timeAsDouble();
+    auto t0 = std::chrono::steady_clock::now();
+    int i = 0;
+    for (; i < MAX_FRAMES && !gm->m_IsGameOVer; ++i) {
+      bot.BeforeFrame();
+      engine::Engine::Step(DT);
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    simulated += engine::Time::timeAsDouble() - start;
+    frames += i;
+  }
+  state.counters["frames"] = double(frames) / double(state.iterations());
+  state.counters["sim_per_wall"] = wall > 0 ? simulated / wall : 0;
+  engine::Engine::Reset();
+}
+BENCHMARK(BM_AutoplaySpeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
