@@ -136,6 +136,9 @@ bool FruitManager::IsMouseOverUI() const {
 }
 
 void FruitManager::UpdateFruitOperation() {
+  // Without a press, hold or release there is nothing to do; the UI test
+  // (a raycast through every canvas) is only paid for pointer activity.
+  if (!engine::Input::GetMouseButton(0) && !engine::Input::GetMouseButtonUp(0)) return;
   if (IsMouseOverUI() || engine::Input::GetMouseButtonDown(0)) return;
   if (engine::Input::GetMouseButton(0)) {
     UpdateCurFuritPos();

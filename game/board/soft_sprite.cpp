@@ -25,6 +25,7 @@ void SoftSprite::BuildMesh() {
   for (auto& v : mesh_->vertices) v = v * meshScale;
   baseVertices_ = mesh_->vertices;
   weightsReady_ = false;
+  meshValid_ = false;
 }
 
 void SoftSprite::ComputeWeights() {
@@ -61,17 +62,32 @@ void SoftSprite::UpdateMesh() {
   if (!weightsReady_) return;
   auto& joints = GetComponent<SoftObject>()->joints();
   std::vector<engine::Vector3>& out = mesh_->vertices;
-  out = baseVertices_;
-  for (auto& j : joints) {
-    if (!j.Transform || j.Weights.size() != out.size()) continue;
-    engine::Vector3 off = j.Transform->localPosition() - j.StartLocalPosition;
-    off.z = 0;
-    // A joint knocked far off (a hard hit) must not tear the picture apart.
-    float m = off.magnitude();
-    float limit = 0.35f * engine::Vector2(j.StartLocalPosition).magnitude();
-    if (m > limit && m > 0) off = off * (limit / m);
-    for (size_t v = 0; v < out.size(); ++v) out[v] += off * j.Weights[v];
+  offsets_.resize(joints.size());
+  bool changed = !meshValid_ || out.size() != baseVertices_.size();
+  for (size_t i = 0; i < joints.size(); ++i) {
+    auto& j = joints[i];
+    engine::Vector3 off;
+    if (j.Transform && j.Weights.size() == baseVertices_.size()) {
+      off = j.Transform->localPosition() - j.StartLocalPosition;
+      off.z = 0;
+      // A joint knocked far off (a hard hit) must not tear the picture apart.
+      float m = off.magnitude();
+      float limit = 0.35f * engine::Vector2(j.StartLocalPosition).magnitude();
+      if (m > limit && m > 0) off = off * (limit / m);
+    }
+    if (!(off == offsets_[i])) changed = true;
+    offsets_[i] = off;
   }
+  // A resting piece keeps its joints where they were: the mesh stands.
+  if (!changed) return;
+  out = baseVertices_;
+  for (size_t i = 0; i < joints.size(); ++i) {
+    const engine::Vector3 off = offsets_[i];
+    if (off.x == 0 && off.y == 0) continue;
+    const std::vector<float>& w = joints[i].Weights;
+    for (size_t v = 0; v < out.size(); ++v) out[v] += off * w[v];
+  }
+  meshValid_ = true;
 }
 
 void SoftSprite::LateUpdate() { UpdateMesh(); }

@@ -50,6 +50,8 @@ private:
   engine::MeshRenderer* mesh_ = nullptr;
   std::vector<engine::Vector3> baseVertices_;
   bool weightsReady_ = false;
+  bool meshValid_ = false;                 // vertices match offsets_
+  std::vector<engine::Vector3> offsets_;   // each joint's clamped offset at the last rebuild
 };
 
 }  // namespace Quorbex
