@@ -92,6 +92,11 @@ public:
   static GameObject* FindWithTag(const std::string& tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag);
 
+  // Bumped whenever an object is created, destroyed, re-parented,
+  // activated or deactivated, or a component enabled or disabled: caches of
+  // the scene's structure (UI layout, hit testing) compare it.
+  static uint64_t hierarchySerial() { return hierarchySerial_; }
+
 private:
   friend class World;
   friend struct WorldAccess;
@@ -108,6 +113,7 @@ private:
     for (Transform* ch : transform_->children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
   }
 
+  static inline uint64_t hierarchySerial_ = 0;
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
   bool activeSelf_ = true;

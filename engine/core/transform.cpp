@@ -17,6 +17,7 @@ void Transform::SetLocalPosition(Vector3 p) {
     Debug::LogWarning("TRANSFORM: refused a position that is not finite", gameObject());
     return;
   }
+  if (p == localPosition_) return;
   localPosition_ = p;
   Touch();
 }
@@ -26,6 +27,7 @@ void Transform::SetLocalRotation(float deg) {
     Debug::LogWarning("TRANSFORM: refused a rotation that is not finite", gameObject());
     return;
   }
+  if (deg == localRotation_) return;
   localRotation_ = deg;
   Touch();
 }
@@ -35,13 +37,21 @@ void Transform::SetLocalScale(Vector3 s) {
     Debug::LogWarning("TRANSFORM: refused a scale that is not finite", gameObject());
     return;
   }
+  if (s == localScale_) return;
   localScale_ = s;
   Touch();
 }
 
 Transform::Affine Transform::WorldMatrix() const {
-  float r = localRotation_ * Mathf::Deg2Rad;
-  float cs = std::cos(r), sn = std::sin(r);
+  // Rotations change far less often than world poses are read (physics reads
+  // and writes every body every step): keep the last sine and cosine.
+  if (!(localRotation_ == trigRotation_)) {
+    float r = localRotation_ * Mathf::Deg2Rad;
+    trigCos_ = std::cos(r);
+    trigSin_ = std::sin(r);
+    trigRotation_ = localRotation_;
+  }
+  const float cs = trigCos_, sn = trigSin_;
   Affine m;
   m.a = cs * localScale_.x;
   m.b = sn * localScale_.x;

@@ -3,6 +3,7 @@
 // in world units. Every object has exactly one (RectTransform for UI objects).
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,8 @@ private:
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 0;
+  mutable float trigRotation_ = std::numeric_limits<float>::quiet_NaN();  // rotation of trigCos_/trigSin_
+  mutable float trigCos_ = 1, trigSin_ = 0;
   static inline uint64_t changeSerial_ = 0;
 };
 

@@ -149,6 +149,7 @@ void WorldAccess::AddToScene(Scene& s, std::unique_ptr<GameObject> go) {
 }
 
 GameObject* World::NewObject(const std::string& name, Scene& scene, GameObject* parent) {
+  ++GameObject::hierarchySerial_;
   auto go = std::unique_ptr<GameObject>(new GameObject(name));
   GameObject* raw = go.get();
   auto t = std::make_unique<Transform>();
@@ -166,6 +167,7 @@ GameObject* World::NewObject(const std::string& name, Scene& scene, GameObject* 
 }
 
 void World::Attach(GameObject* go, Component* c) {
+  ++GameObject::hierarchySerial_;
   c->gameObject_ = go;
   if (auto* t = dynamic_cast<Transform*>(c); t && go->transform_ && t != go->transform_) {
     // A Transform subtype replaces the plain transform in place.
@@ -233,6 +235,7 @@ void World::MoveToScene(GameObject* root, Scene& scene) {
 }
 
 void World::Reparent(GameObject* go, GameObject* newParent) {
+  ++GameObject::hierarchySerial_;
   Transform* t = go->transform_;
   if (t->parent_) t->parent_->DetachChild(t);
   else std::erase(go->scene_->roots_, go);
@@ -247,6 +250,7 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
 
 void World::SetActive(GameObject* go, bool active) {
   if (go->activeSelf_ == active) return;
+  ++GameObject::hierarchySerial_;
   go->activeSelf_ = active;
   std::vector<GameObject*> changed;
   WorldAccess::RefreshActive(go, changed);
@@ -254,6 +258,7 @@ void World::SetActive(GameObject* go, bool active) {
 }
 
 void World::SetEnabled(Component* c, bool enabled) {
+  ++GameObject::hierarchySerial_;
   c->enabled_ = enabled;
   GameObject* go = c->gameObject_;
   if (!go || !Runs(go) || !go->activeInHierarchy_) return;
@@ -304,6 +309,7 @@ void World::DestroyNow(Component* c) {
   }
   GameObject* go = c->gameObject_;
   Ref<Component> rc(c);
+  ++GameObject::hierarchySerial_;
   if (go && Runs(go)) {
     WorldAccess::Disable(c);
     if (rc) WorldAccess::Destroyed(c);
@@ -323,6 +329,7 @@ void WorldAccess::DestroyTrees(const std::vector<GameObject*>& roots) {
   std::vector<GameObject*> all;
   for (GameObject* r : roots)
     if (r && !r->dying_) CollectTree(r, all);
+  if (!all.empty()) ++GameObject::hierarchySerial_;
   std::vector<Ref<GameObject>> refs(all.begin(), all.end());
   for (auto& r : refs)
     if (GameObject* g = r.get(); g && Runs(g) && g->activeInHierarchy()) WorldAccess::SleepObject(g);
@@ -492,6 +499,7 @@ void World::RequestLoad(const std::string& name, int buildIndex, const std::stri
 GameObject* WorldAccess::CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map) {
   auto owned = std::unique_ptr<GameObject>(new GameObject(src->name));
   GameObject* go = owned.get();
+  ++GameObject::hierarchySerial_;
   go->tag = src->tag;
   go->layer = src->layer;
   go->activeSelf_ = src->activeSelf_;

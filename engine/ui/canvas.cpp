@@ -141,13 +141,17 @@ void Canvas::ForceUpdateCanvases() {
     if (auto* s = c->GetComponent<CanvasScaler>(); s && s->isActiveAndEnabled()) s->Handle();
     c->UpdateRootRect();
   }
-  // Layout runs again only when a transform or a text changed since the last
-  // run (its own changes are part of what it records).
-  static uint64_t lastSerial = ~0ull, lastDirty = ~0ull;
-  if (Transform::changeSerial() == lastSerial && LayoutRebuilder::dirtyCount() == lastDirty) return;
+  // Layout runs again only when a rect, the hierarchy or a text changed since
+  // the last run (its own changes are part of what it records). Plain
+  // transforms moved by physics every step do not count.
+  static uint64_t lastRects = ~0ull, lastTree = ~0ull, lastDirty = ~0ull;
+  if (RectTransform::layoutSerial() == lastRects && GameObject::hierarchySerial() == lastTree &&
+      LayoutRebuilder::dirtyCount() == lastDirty)
+    return;
   for (Canvas* c : canvases)
     if (RectTransform* rt = c->rectTransform()) LayoutRebuilder::RebuildTree(rt);
-  lastSerial = Transform::changeSerial();
+  lastRects = RectTransform::layoutSerial();
+  lastTree = GameObject::hierarchySerial();
   lastDirty = LayoutRebuilder::dirtyCount();
 }
 

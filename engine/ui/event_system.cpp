@@ -7,6 +7,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_mask_2d.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 
@@ -90,15 +91,24 @@ void EventSystem::Process() {
   Vector2 pos{mp.x, mp.y};
   pointer_.delta = hasLastPosition_ ? pos - lastPosition_ : Vector2{};
   pointer_.position = pos;
+  bool moved = !hasLastPosition_ || pos != lastPosition_;
   lastPosition_ = pos;
   hasLastPosition_ = true;
+
+  // A resting pointer over an unchanged screen hits what it hit last frame:
+  // skip the raycast (it walks every graphic of every canvas).
+  bool down = Input::GetMouseButtonDown(0);
+  bool up = Input::GetMouseButtonUp(0);
+  bool idle = !moved && !down && !up && !Input::GetMouseButton(0) &&
+              RectTransform::layoutSerial() == idleRects_ && GameObject::hierarchySerial() == idleTree_;
+  idleRects_ = RectTransform::layoutSerial();
+  idleTree_ = GameObject::hierarchySerial();
+  if (idle) return;
 
   std::vector<RaycastResult> hits = RaycastAll(pos);
   const RaycastResult* hit = hits.empty() ? nullptr : &hits.front();
   ProcessEnter(hit ? hit->gameObject : nullptr);
 
-  bool down = Input::GetMouseButtonDown(0);
-  bool up = Input::GetMouseButtonUp(0);
   if (down) ProcessPress(true, false, hit);
   if (!down || !up) ProcessDrag();
   if (up) ProcessPress(false, true, hit);

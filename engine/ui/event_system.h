@@ -74,6 +74,8 @@ private:
   PointerEventData pointer_;
   Vector2 lastPosition_;
   bool hasLastPosition_ = false;
+  uint64_t idleRects_ = ~0ull;  // structure seen by the last frame's raycast
+  uint64_t idleTree_ = ~0ull;
   Ref<GameObject> selected_;
 };
 

@@ -37,6 +37,7 @@ void RectTransform::Place() {
   Vector3 lp = localPosition();
   Vector3 want{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, lp.z};
   ++rectVersion_;
+  ++layoutSerial_;
   if (!(want == lp)) {
     placing_ = true;
     SetLocalPosition(want);
@@ -56,6 +57,7 @@ void RectTransform::OnLocalChanged() {
   Vector3 lp = localPosition();
   anchoredPosition_ = {lp.x - ref.x, lp.y - ref.y};
   ++rectVersion_;
+  ++layoutSerial_;
 }
 
 void RectTransform::OnParentChanged() { Place(); }
@@ -100,6 +102,7 @@ void RectTransform::SetSizeDelta(Vector2 v) {
   if (v == sizeDelta_) return;
   sizeDelta_ = v;
   ++rectVersion_;
+  ++layoutSerial_;
   PlaceChildren();
 }
 

@@ -33,6 +33,11 @@ class RectTransform : public Transform {
   RectTransform() = default;
   RectTransform(const RectTransform&) = default;
 
+  // Bumped by every change of any rect (pose, anchors, size, parent): the
+  // layout pass compares it instead of the serial of all transforms, which
+  // physics bumps every step.
+  static uint64_t layoutSerial() { return layoutSerial_; }
+
   // Defaults: anchors (0.5, 0.5), pivot (0.5, 0.5), anchoredPosition (0, 0), sizeDelta (100, 100).
   Vector2 anchorMin() const { return anchorMin_; }
   Vector2 anchorMax() const { return anchorMax_; }
@@ -106,6 +111,7 @@ private:
   Vector2 sizeDelta_{100, 100};
   bool placing_ = false;
   uint64_t rectVersion_ = 0;
+  static inline uint64_t layoutSerial_ = 0;
 };
 
 }  // namespace engine

@@ -97,12 +97,13 @@ void SoftObject::BuildJoints() {
 void SoftObject::FixedUpdate() {
   auto* body = GetComponent<engine::Rigidbody2D>();
   engine::Transform* root = transform();
+  const float scale = root->lossyScale().x;
   for (auto& j : joints_) {
     if (!j.Transform || !j.Rigidbody) continue;
     float ring = engine::Vector2(j.StartLocalPosition).magnitude();
     engine::Vector3 rest = root->TransformPoint(j.StartLocalPosition);
     engine::Vector3 at = j.Transform->position();
-    if ((at - rest).magnitude() <= maxStray * ring * root->lossyScale().x) continue;
+    if ((at - rest).magnitude() <= maxStray * ring * scale) continue;
     j.Transform->SetPosition(rest);
     j.Rigidbody->SetVelocity(body ? body->velocity() : engine::Vector2{});
   }

@@ -1,5 +1,7 @@
 #include "game/board/soft_sprite.h"
 
+#include "engine/render/graphics.h"
+
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -90,6 +92,11 @@ void SoftSprite::UpdateMesh() {
   meshValid_ = true;
 }
 
-void SoftSprite::LateUpdate() { UpdateMesh(); }
+void SoftSprite::LateUpdate() {
+  // The mesh only matters to a renderer that draws: headless runs (the bot,
+  // benchmarks) skip the deformation and the first drawn frame catches up.
+  if (!engine::Graphics::isDrawing()) return;
+  UpdateMesh();
+}
 
 }  // namespace Quorbex

@@ -2,6 +2,7 @@
 // the box and come to rest.
 #include <cmath>
 
+#include "engine/render/graphics.h"
 #include "tests/game/board/board_fixture.h"
 
 #include "engine/render/mesh_renderer.h"
@@ -43,6 +44,8 @@ TEST_F(SoftBodyTest, TemplatesGrowWithTheKindAndTheLargestFitsTheBox) {
 }
 
 TEST_F(SoftBodyTest, LandingPieceWobblesThenRests) {
+  // The mesh follows the joints only when frames are drawn.
+  ASSERT_TRUE(engine::Graphics::EnableOffscreen(450, 800));
   Quorbex::Fruit* f = PlaceFallingPiece(FruitSeriesType::SoftCandy7, {0, 2.f, 0});
   f->Fall();
   auto* mesh = f->GetComponent<engine::MeshRenderer>();
