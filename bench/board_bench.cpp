@@ -41,7 +41,7 @@ void LoadBoard() {
   for (int i = 0; i < 2; ++i) engine::Engine::Step(DT);
 }
 
-// n small pieces (kinds 0..3) dropped in rows, then left to settle.
+// n small pieces (kinds 0..3) placed in rows; one frame builds their bodies.
 void FillBoard(int n) {
   LoadBoard();
   Quorbex::FruitManager* fm = Quorbex::GameManager::Instance()->m_FruitManager.get();
@@ -54,7 +54,7 @@ void FillBoard(int n) {
     f->isCollider = false;  // no merging: the count stays n
     f->EnableFruit();
   }
-  for (int i = 0; i < SETTLE_FRAMES; ++i) engine::Engine::Step(DT);
+  engine::Engine::Step(DT);
 }
 
 // A bare copy of a Box2D world: bodies with their pose, velocity, damping and
@@ -116,7 +116,18 @@ std::unique_ptr<b2World> CopyWorld(const b2World& from) {
 void BM_BoardFrame(benchmark::State& state) {
   const int n = int(state.range(0));
   FillBoard(n);
-  auto raw = CopyWorld(engine::Physics2D::NativeWorld());
+  for (int i = 0; i < SETTLE_FRAMES; ++i) engine::Engine::Step(DT);
+  // A settled pile keeps the fat broad-phase boxes of its fall, and with them
+  // contacts that a freshly built copy would not have. Rebuilding our
+  // bodies' proxies (disable and enable each body) gives both worlds the
+  // same broad phase before the copy is taken.
+  auto& native = const_cast<b2World&>(engine::Physics2D::NativeWorld());
+  for (b2Body* b = native.GetBodyList(); b; b = b->GetNext()) {
+    if (!b->IsEnabled()) continue;
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+  }
+  auto raw = CopyWorld(native);
   const int vel = engine::Physics2D::velocityIterations(), pos = engine::Physics2D::positionIterations();
   using Clock = std::chrono::steady_clock;
   double ours = 0, bare = 0;
