@@ -22,6 +22,12 @@ struct SystemEntry {
 struct LoopState {
   std::vector<SystemEntry> systems;
   int nextId = 1;
+  uint64_t version = 1;  // bumped by every change of the system list
+  struct PhaseCache {
+    uint64_t version = 0;
+    std::vector<SystemEntry> systems;
+  };
+  PhaseCache phaseCache[int(FramePhase::Render) + 1];
   double accumulator = 0;
   std::vector<std::function<void()>> resetHooks;
 };
@@ -31,11 +37,18 @@ LoopState& L() {
 }
 
 void RunPhase(FramePhase phase) {
-  // Copy: a system may add or remove systems.
-  std::vector<SystemEntry> list;
-  for (auto& s : L().systems)
-    if (s.phase == phase) list.push_back(s);
-  for (auto& s : list) SafeCall(nullptr, s.fn);
+  // Each phase walks its own copy of its systems, made again only when the
+  // list changed: a system may add or remove systems without disturbing the
+  // walk, and a frame allocates nothing here.
+  LoopState& l = L();
+  auto& cache = l.phaseCache[int(phase)];
+  if (cache.version != l.version) {
+    cache.systems.clear();
+    for (auto& s : l.systems)
+      if (s.phase == phase) cache.systems.push_back(s);
+    cache.version = l.version;
+  }
+  for (auto& s : cache.systems) SafeCall(nullptr, s.fn);
 }
 
 // Up to this many fixed steps per frame; the rest of a long frame is dropped.
@@ -75,12 +88,16 @@ int Engine::AddSystem(FramePhase phase, int order, const std::string& name, Syst
   LoopState& l = L();
   int id = l.nextId++;
   l.systems.push_back({id, phase, order, name, std::move(fn)});
+  ++l.version;
   std::stable_sort(l.systems.begin(), l.systems.end(),
                    [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
   return id;
 }
 
-void Engine::RemoveSystem(int id) { std::erase_if(L().systems, [&](const SystemEntry& s) { return s.id == id; }); }
+void Engine::RemoveSystem(int id) {
+  std::erase_if(L().systems, [&](const SystemEntry& s) { return s.id == id; });
+  ++L().version;
+}
 
 bool Engine::HasSystem(const std::string& name) {
   for (auto& s : L().systems)

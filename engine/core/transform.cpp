@@ -147,15 +147,10 @@ Transform* Transform::GetChild(int i) const {
 }
 
 int Transform::GetSiblingIndex() const {
-  const std::vector<Transform*>* list = nullptr;
-  std::vector<Transform*> roots;
-  if (parent_) {
-    list = &parent_->children_;
-  } else {
-    return World::RootIndex(gameObject());
-  }
-  auto it = std::find(list->begin(), list->end(), this);
-  return it == list->end() ? 0 : int(it - list->begin());
+  if (!parent_) return World::RootIndex(gameObject());
+  const auto& list = parent_->children_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? 0 : int(it - list.begin());
 }
 
 void Transform::SetSiblingIndex(int index) {

@@ -190,22 +190,27 @@ JavaValue DesktopJavaRuntime::Call(const JavaRef& target, bool isStatic, const s
   return v;
 }
 
+JavaValue* DesktopJavaRuntime::FieldSlot(DesktopJavaClass& cls, const JavaRef& target, bool asStatic,
+                                         const std::string& field) {
+  std::map<std::string, JavaValue>* fields = asStatic ? &cls.staticFields_ : nullptr;
+  if (!asStatic) {
+    auto* ref = dynamic_cast<const Ref*>(&target);
+    if (ref && ref->instance) fields = &ref->instance->fields;
+  }
+  if (fields)
+    if (auto it = fields->find(field); it != fields->end()) return &it->second;
+  Debug::LogError("JAVA: " + cls.name() + " has no " + (asStatic ? "static " : "") + "field '" + field + "'");
+  return nullptr;
+}
+
 JavaValue DesktopJavaRuntime::GetField(const JavaRef& target, bool isStatic, const std::string& field, JavaKind kind) {
   DesktopJavaClass* cls = ClassOf(target, "a field read");
   if (!cls) return JavaValue();
   const bool asStatic = isStatic || target.isClass();
   if (asStatic && cls->name() == PLAYER_CLASS && field == "currentActivity") CurrentActivity();
-  std::map<std::string, JavaValue>* fields = asStatic ? &cls->staticFields_ : nullptr;
-  if (!asStatic) {
-    auto* ref = dynamic_cast<const Ref*>(&target);
-    if (ref && ref->instance) fields = &ref->instance->fields;
-  }
-  auto it = fields ? fields->find(field) : std::map<std::string, JavaValue>::iterator();
-  if (!fields || it == fields->end()) {
-    Debug::LogError("JAVA: " + cls->name() + " has no " + (asStatic ? "static " : "") + "field '" + field + "'");
-    return JavaValue();
-  }
-  const JavaValue& v = it->second;
+  JavaValue* slot = FieldSlot(*cls, target, asStatic, field);
+  if (!slot) return JavaValue();
+  const JavaValue& v = *slot;
   if (kind != JavaKind::Void && !v.isVoid() && v.kind() != kind) {
     Debug::LogError("JAVA: " + cls->name() + "." + field + " is a " + JavaKindName(v.kind()) + ", read as a " +
                     JavaKindName(kind));
@@ -220,22 +225,14 @@ void DesktopJavaRuntime::SetField(const JavaRef& target, bool isStatic, const st
   DesktopJavaClass* cls = ClassOf(target, "a field write");
   if (!cls) return;
   const bool asStatic = isStatic || target.isClass();
-  std::map<std::string, JavaValue>* fields = asStatic ? &cls->staticFields_ : nullptr;
-  if (!asStatic) {
-    auto* ref = dynamic_cast<const Ref*>(&target);
-    if (ref && ref->instance) fields = &ref->instance->fields;
-  }
-  auto it = fields ? fields->find(field) : std::map<std::string, JavaValue>::iterator();
-  if (!fields || it == fields->end()) {
-    Debug::LogError("JAVA: " + cls->name() + " has no " + (asStatic ? "static " : "") + "field '" + field + "'");
-    return;
-  }
-  if (!it->second.isVoid() && it->second.kind() != value.kind()) {
-    Debug::LogError("JAVA: " + cls->name() + "." + field + " is a " + JavaKindName(it->second.kind()) +
+  JavaValue* slot = FieldSlot(*cls, target, asStatic, field);
+  if (!slot) return;
+  if (!slot->isVoid() && slot->kind() != value.kind()) {
+    Debug::LogError("JAVA: " + cls->name() + "." + field + " is a " + JavaKindName(slot->kind()) +
                     ", cannot hold a " + JavaKindName(value.kind()));
     return;
   }
-  it->second = Strip(value);
+  *slot = Strip(value);
 }
 
 }  // namespace engine

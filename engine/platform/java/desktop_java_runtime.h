@@ -106,6 +106,8 @@ private:
   class Ref;
   AndroidJavaObject Wrap(std::shared_ptr<const JavaRef> ref);
   DesktopJavaClass* ClassOf(const JavaRef& target, const char* what);
+  // The stored value of a static or instance field; null (logged) when it has none.
+  JavaValue* FieldSlot(DesktopJavaClass& cls, const JavaRef& target, bool asStatic, const std::string& field);
   JavaValue Run(const JavaMethod& handler, const std::string& cls, const std::string& method, AndroidJavaObject self,
                 const std::vector<JavaValue>& args);
 
