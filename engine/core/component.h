@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <string>
 
 #include "engine/core/debug.h"
@@ -64,6 +65,14 @@ public:
 
   virtual const char* TypeName() const = 0;
   virtual std::unique_ptr<Component> Clone() const = 0;
+  // Which of FixedUpdate, Update and LateUpdate the type overrides (CALLS_*
+  // bits): the frame loop calls only those. Types declared with
+  // DROVIK_COMPONENT answer this themselves; others get every call.
+  static constexpr uint8_t CALLS_FIXED = 1, CALLS_UPDATE = 2, CALLS_LATE = 4, CALLS_KNOWN = 0x80;
+  // One address per component type (DROVIK_COMPONENT): lets lookups of a
+  // final type compare addresses instead of running dynamic_cast.
+  virtual const void* TypeTag() const { return nullptr; }
+  virtual uint8_t FrameCalls() const { return CALLS_FIXED | CALLS_UPDATE | CALLS_LATE | CALLS_KNOWN; }
   virtual void VisitRefs(RefVisitor&) {}
   virtual void LoadFields(FieldLoader&) {}
 
@@ -92,6 +101,7 @@ private:
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  uint8_t frameCalls_ = 0;      // FrameCalls(), asked once
   std::map<std::string, std::function<void(const std::string&)>> messages_;
 };
 
@@ -110,6 +120,17 @@ bool SafeCall(const Object* context, F&& f) noexcept {
   return false;
 }
 
+// The component as a T, or null: an address comparison for final types,
+// dynamic_cast otherwise (mark hot leaf types final).
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_final_v<T>) {
+    return c && c->TypeTag() == T::StaticTypeTag() ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
 }  // namespace engine
 
 #define DROVIK_COMPONENT(Type)                                                                   \
@@ -119,5 +140,17 @@ public:                                                                         
   std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); } \
   void VisitRefs(::engine::RefVisitor& v) override { ::engine::detail::VisitFieldsIfAny(*this, v); } \
   void LoadFields(::engine::FieldLoader& l) override { ::engine::detail::VisitFieldsIfAny(*this, l); } \
+  static const void* StaticTypeTag() {                                                           \
+    static const char tag = 0;                                                                   \
+    return &tag;                                                                                 \
+  }                                                                                              \
+  const void* TypeTag() const override { return StaticTypeTag(); }                               \
+  uint8_t FrameCalls() const override {                                                          \
+    using Base = void (::engine::Component::*)();                                                \
+    return uint8_t(::engine::Component::CALLS_KNOWN |                                            \
+                   (std::is_same_v<decltype(&Type::FixedUpdate), Base> ? 0 : CALLS_FIXED) |      \
+                   (std::is_same_v<decltype(&Type::Update), Base> ? 0 : CALLS_UPDATE) |          \
+                   (std::is_same_v<decltype(&Type::LateUpdate), Base> ? 0 : CALLS_LATE));        \
+  }                                                                                              \
                                                                                                  \
 public:

@@ -26,6 +26,7 @@ void GameObject::SetActive(bool active) { World::SetActive(this, active); }
 Component* GameObject::AddComponentPtr(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   components_.push_back(std::move(c));
+  frameCalls_ = 0;
   World::Attach(this, raw);
   return raw;
 }

@@ -47,7 +47,7 @@ public:
     if constexpr (std::is_same_v<T, Transform>) return transform_;
     for (auto& c : components_)
       if (c)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -55,7 +55,7 @@ public:
     std::vector<T*> out;
     for (auto& c : components_)
       if (c)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     return out;
   }
   // Self first, then descendants depth first in child order.
@@ -109,7 +109,7 @@ private:
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
       if (c)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     for (Transform* ch : transform_->children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
   }
 
@@ -120,6 +120,8 @@ private:
   bool activeInHierarchy_ = true;
   bool componentsDirty_ = false;
   bool dying_ = false;  // being destroyed: callbacks done, memory soon freed
+  bool needsStart_ = false;  // a component was enabled and may not have started yet
+  uint8_t frameCalls_ = 0;   // OR of the components' FrameCalls(); 0 until asked after a change
   size_t slot_ = 0;    // index in the scene's object list
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -42,7 +42,8 @@ void Transform::SetLocalScale(Vector3 s) {
   Touch();
 }
 
-Transform::Affine Transform::WorldMatrix() const {
+void Transform::ValidateWorld() const {
+  if (parent_ && !parent_->worldValid_) parent_->ValidateWorld();
   // Rotations change far less often than world poses are read (physics reads
   // and writes every body every step): keep the last sine and cosine.
   if (!(localRotation_ == trigRotation_)) {
@@ -61,32 +62,48 @@ Transform::Affine Transform::WorldMatrix() const {
   m.ty = localPosition_.y;
   m.sz = localScale_.z;
   m.tz = localPosition_.z;
-  if (!parent_) return m;
-  Affine p = parent_->WorldMatrix();
-  Affine w;
-  w.a = p.a * m.a + p.c * m.b;
-  w.b = p.b * m.a + p.d * m.b;
-  w.c = p.a * m.c + p.c * m.d;
-  w.d = p.b * m.c + p.d * m.d;
-  w.tx = p.a * m.tx + p.c * m.ty + p.tx;
-  w.ty = p.b * m.tx + p.d * m.ty + p.ty;
-  w.sz = p.sz * m.sz;
-  w.tz = p.sz * m.tz + p.tz;
-  return w;
+  if (!parent_) {
+    world_ = m;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  } else {
+    const Affine& p = parent_->world_;
+    world_.a = p.a * m.a + p.c * m.b;
+    world_.b = p.b * m.a + p.d * m.b;
+    world_.c = p.a * m.c + p.c * m.d;
+    world_.d = p.b * m.c + p.d * m.d;
+    world_.tx = p.a * m.tx + p.c * m.ty + p.tx;
+    world_.ty = p.b * m.tx + p.d * m.ty + p.ty;
+    world_.sz = p.sz * m.sz;
+    world_.tz = p.sz * m.tz + p.tz;
+    worldRotation_ = localRotation_ + parent_->worldRotation_;
+    worldScale_ = Vector3::Scale(localScale_, parent_->worldScale_);
+  }
+  worldValid_ = true;
+}
+
+void Transform::InvalidateWorld() {
+  if (watched_) ++watchedSerial_;
+  // A stale transform's descendants are stale too, and none of them has
+  // been read since (reading one validates its parents): nothing to do there.
+  if (!worldValid_ && worldVersion_ != 0) return;
+  worldValid_ = false;
+  worldVersion_ = ++worldSerial_;
+  for (Transform* c : children_) c->InvalidateWorld();
 }
 
 Vector3 Transform::TransformPoint(Vector3 l) const {
-  Affine m = WorldMatrix();
+  const Affine& m = WorldMatrix();
   return {m.a * l.x + m.c * l.y + m.tx, m.b * l.x + m.d * l.y + m.ty, m.sz * l.z + m.tz};
 }
 
 Vector3 Transform::TransformVector(Vector3 l) const {
-  Affine m = WorldMatrix();
+  const Affine& m = WorldMatrix();
   return {m.a * l.x + m.c * l.y, m.b * l.x + m.d * l.y, m.sz * l.z};
 }
 
 Vector3 Transform::InverseTransformVector(Vector3 w) const {
-  Affine m = WorldMatrix();
+  const Affine& m = WorldMatrix();
   float det = m.a * m.d - m.b * m.c;
   if (std::fabs(det) < 1e-20f) return {};
   float x = (m.d * w.x - m.c * w.y) / det;
@@ -96,13 +113,14 @@ Vector3 Transform::InverseTransformVector(Vector3 w) const {
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 w) const {
-  Affine m = WorldMatrix();
+  const Affine& m = WorldMatrix();
   return InverseTransformVector({w.x - m.tx, w.y - m.ty, w.z - m.tz});
 }
 
 Vector3 Transform::position() const {
   if (!parent_) return localPosition_;
-  return parent_->TransformPoint(localPosition_);
+  const Affine& m = WorldMatrix();
+  return {m.tx, m.ty, m.tz};
 }
 
 void Transform::SetPosition(Vector3 p) {
@@ -114,9 +132,9 @@ void Transform::SetPosition(Vector3 p) {
 }
 
 float Transform::rotation() const {
-  float r = localRotation_;
-  for (Transform* p = parent_; p; p = p->parent_) r += p->localRotation_;
-  return r;
+  if (!parent_) return localRotation_;
+  if (!worldValid_) ValidateWorld();
+  return worldRotation_;
 }
 
 void Transform::SetRotation(float deg) {
@@ -130,9 +148,9 @@ void Transform::SetPositionAndRotation(Vector3 p, float deg) {
 }
 
 Vector3 Transform::lossyScale() const {
-  Vector3 s = localScale_;
-  for (Transform* p = parent_; p; p = p->parent_) s = Vector3::Scale(s, p->localScale_);
-  return s;
+  if (!parent_) return localScale_;
+  if (!worldValid_) ValidateWorld();
+  return worldScale_;
 }
 
 Transform* Transform::root() const {
@@ -164,6 +182,7 @@ void Transform::SetSiblingIndex(int index) {
   v.erase(it);
   index = std::clamp(index, 0, int(v.size()));
   v.insert(v.begin() + index, this);
+  ++GameObject::hierarchySerial_;  // the order of children is part of the hierarchy (layouts, drawing, hits)
   Touch();
 }
 
@@ -200,11 +219,13 @@ void Transform::AttachChild(Transform* child, int index) {
   if (index < 0 || index > int(children_.size())) children_.push_back(child);
   else children_.insert(children_.begin() + index, child);
   child->parent_ = this;
+  child->InvalidateWorld();
 }
 
 void Transform::DetachChild(Transform* child) {
   std::erase(children_, child);
   child->parent_ = nullptr;
+  child->InvalidateWorld();
 }
 
 void Transform::SetParent(Transform* p, bool worldPositionStays) {

@@ -59,6 +59,17 @@ class Transform : public Component {
   uint64_t version() const { return version_; }
   // Bumped on every change of any transform.
   static uint64_t changeSerial() { return changeSerial_; }
+  // A watched transform (physics watches those with bodies and shapes)
+  // bumps watchedChangeSerial whenever its world pose may have changed, so
+  // a system can tell "nothing of mine moved" without walking its objects.
+  void SetWatched(bool on) { watched_ = on; }
+  static uint64_t watchedChangeSerial() { return watchedSerial_; }
+  // Changes whenever the world pose may have changed: this transform's own
+  // local pose, its parent, or any of its ancestors' poses. Never repeats.
+  uint64_t worldVersion() const {
+    if (!worldValid_) ValidateWorld();
+    return worldVersion_;
+  }
 
   template <class V>
   void Fields(V& v) {
@@ -73,7 +84,12 @@ protected:
   // Called right after the object moved to a new parent, before the pose is
   // adjusted (derived transforms re-anchor themselves to the new parent).
   virtual void OnParentChanged() {}
-  void Touch() { ++version_; ++changeSerial_; OnLocalChanged(); }
+  void Touch() {
+    ++version_;
+    ++changeSerial_;
+    InvalidateWorld();
+    OnLocalChanged();
+  }
 
 private:
   friend class GameObject;
@@ -82,7 +98,15 @@ private:
   struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, sz = 1, tz = 0;  // x' = a x + c y + tx; y' = b x + d y + ty
   };
-  Affine WorldMatrix() const;
+  const Affine& WorldMatrix() const {
+    if (!worldValid_) ValidateWorld();
+    return world_;
+  }
+  // The world pose is cached: a change marks this transform and everything
+  // below it stale, and the next read recomputes parents first. A stale
+  // transform has only stale descendants, so marking stops at one.
+  void ValidateWorld() const;
+  void InvalidateWorld();
   void AttachChild(Transform* child, int index = -1);
   void DetachChild(Transform* child);
 
@@ -94,7 +118,15 @@ private:
   uint64_t version_ = 0;
   mutable float trigRotation_ = std::numeric_limits<float>::quiet_NaN();  // rotation of trigCos_/trigSin_
   mutable float trigCos_ = 1, trigSin_ = 0;
+  mutable Affine world_;
+  mutable float worldRotation_ = 0;      // sum of the local rotations up the chain
+  mutable Vector3 worldScale_ = Vector3::one();  // product of the local scales up the chain
+  mutable bool worldValid_ = false;
+  bool watched_ = false;
+  uint64_t worldVersion_ = 0;
   static inline uint64_t changeSerial_ = 0;
+  static inline uint64_t worldSerial_ = 0;
+  static inline uint64_t watchedSerial_ = 0;
 };
 
 }  // namespace engine

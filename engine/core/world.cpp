@@ -65,6 +65,7 @@ struct WorldAccess {
   static void Enable(Component* c) {
     if (!c->enabled_ || c->enabledCalled_) return;
     c->enabledCalled_ = true;
+    if (!c->started_ && c->gameObject_) c->gameObject_->needsStart_ = true;
     SafeCall(c->gameObject_, [&] { c->OnEnable(); });
   }
   static void Disable(Component* c) {
@@ -423,6 +424,26 @@ void WorldAccess::RunPass(Scene& s, Pass pass) {
   for (size_t i = 0; i < n; ++i) {
     GameObject* go = s.objects_[i].get();
     if (!go || go->dying_ || !go->activeInHierarchy()) continue;
+    // Most objects (a soft piece's joints, plain UI) have nothing to call:
+    // skip them without visiting their components.
+    if (pass == Pass::Start) {
+      if (!go->needsStart_) continue;
+      go->needsStart_ = false;
+    } else {
+      if (!go->frameCalls_) {
+        uint8_t calls = Component::CALLS_KNOWN;
+        for (auto& c : go->components())
+          if (c) {
+            if (!c->frameCalls_) c->frameCalls_ = c->FrameCalls();
+            calls |= c->frameCalls_;
+          }
+        go->frameCalls_ = calls;
+      }
+      uint8_t want = pass == Pass::Fixed    ? Component::CALLS_FIXED
+                     : pass == Pass::Update ? Component::CALLS_UPDATE
+                                            : Component::CALLS_LATE;
+      if (!(go->frameCalls_ & want)) continue;
+    }
     size_t m = go->components().size();
     for (size_t j = 0; j < m; ++j) {
       Component* c = go->components()[j].get();
@@ -434,9 +455,17 @@ void WorldAccess::RunPass(Scene& s, Pass pass) {
           SafeCall(go, [&] { c->Start(); });
         }
       } else if (c->started_) {
-        if (pass == Pass::Fixed) SafeCall(go, [&] { c->FixedUpdate(); });
-        else if (pass == Pass::Update) SafeCall(go, [&] { c->Update(); });
-        else SafeCall(go, [&] { c->LateUpdate(); });
+        if (!c->frameCalls_) c->frameCalls_ = c->FrameCalls();
+        if (pass == Pass::Fixed) {
+          if (!(c->frameCalls_ & Component::CALLS_FIXED)) continue;
+          SafeCall(go, [&] { c->FixedUpdate(); });
+        } else if (pass == Pass::Update) {
+          if (!(c->frameCalls_ & Component::CALLS_UPDATE)) continue;
+          SafeCall(go, [&] { c->Update(); });
+        } else {
+          if (!(c->frameCalls_ & Component::CALLS_LATE)) continue;
+          SafeCall(go, [&] { c->LateUpdate(); });
+        }
       }
       if (i >= s.objects_.size() || s.objects_[i].get() != go || !go->activeInHierarchy()) break;
     }
