@@ -5,7 +5,7 @@
 
 namespace engine {
 
-class CircleCollider2D : public Collider2D {
+class CircleCollider2D final : public Collider2D {
   DROVIK_COMPONENT(CircleCollider2D)
 
   CircleCollider2D() = default;

@@ -22,6 +22,13 @@ void Physics2D::SetIterations(int velocity, int position) {
 bool Physics2D::sleepingAllowed() { return PhysicsWorld::Get().sleepingAllowed(); }
 void Physics2D::SetSleepingAllowed(bool allowed) { PhysicsWorld::Get().SetSleepingAllowed(allowed); }
 
+void Physics2D::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  PhysicsWorld::Get().IgnoreLayerCollision(layer1, layer2, ignore);
+}
+bool Physics2D::GetIgnoreLayerCollision(int layer1, int layer2) {
+  return PhysicsWorld::Get().GetIgnoreLayerCollision(layer1, layer2);
+}
+
 void Physics2D::IgnoreCollisionsWithin(GameObject* root) {
   PhysicsWorld::Get().IgnoreCollisionsWithin(root);
 }

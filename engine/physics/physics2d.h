@@ -25,6 +25,14 @@ public:
   static bool sleepingAllowed();
   static void SetSleepingAllowed(bool allowed);
 
+  // Layers (GameObject::layer) 0 to 15 take part in the collision matrix:
+  // colliders on two layers whose pair is ignored never touch. Every pair
+  // collides by default; Reset restores that. A collider on another layer
+  // is warned about once and collides as layer 0.
+  static constexpr int LAYER_COUNT = 16;
+  static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int layer1, int layer2);
+
   // Colliders on `root` and on every object below it never collide with each
   // other (a soft piece and its jointed parts). They still collide with
   // everything else. Lasts for the object's life; re-taken after reparenting.

@@ -24,12 +24,9 @@ inline uint64_t ChainKey(const Transform* t) {
   return h;
 }
 
-// Which transforms lie on the way to the root, and how often each changed.
-inline uint64_t ChainStamp(const Transform* t) {
-  uint64_t h = 0x2545f4;
-  for (; t; t = t->parent()) h = Mix(Mix(h, uint64_t(reinterpret_cast<uintptr_t>(t))), t->version());
-  return h;
-}
+// Changes whenever the transform's world pose or its chain of parents may
+// have changed.
+inline uint64_t ChainStamp(const Transform* t) { return t->worldVersion(); }
 
 inline bool InRange(float v) { return std::isfinite(v) && std::fabs(v) <= MAX_COORDINATE; }
 inline bool InRange(Vector2 v) { return InRange(v.x) && InRange(v.y); }

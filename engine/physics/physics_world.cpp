@@ -91,6 +91,8 @@ void PhysicsWorld::Reset() {
   events_.clear();
   dispatching_.clear();
   nextGroup_ = -1;
+  layerMask_.fill(0xFFFF);
+  ++layerEpoch_;
   gravity_ = DEFAULT_GRAVITY;
   velocityIterations = 8;
   positionIterations = 3;
@@ -143,6 +145,7 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   def.position.Set(p.x, p.y);
   def.angle = r * Mathf::Deg2Rad;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&bs);
+  bs.transform->SetWatched(true);
   bs.body = world_->CreateBody(&def);
   bs.worldZ = p.z;
   bs.serial = nextSerial_++;
@@ -262,7 +265,10 @@ void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
   b->SetLinearDamping(rb.drag_);
   b->SetAngularDamping(rb.angularDrag_);
   b->SetGravityScale(rb.gravityScale_);
-  if (b->IsEnabled() != rb.simulated_) b->SetEnabled(rb.simulated_);
+  if (b->IsEnabled() != rb.simulated_) {
+    b->SetEnabled(rb.simulated_);
+    structureDirty_ = true;  // a body simulated again starts where its transform is
+  }
   ApplyMass(*bs);
 }
 
@@ -324,6 +330,29 @@ void PhysicsWorld::IgnoreCollisionsWithin(GameObject* root) {
   structureDirty_ = true;
 }
 
+void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
+  if (l1 < 0 || l2 < 0 || l1 >= int(layerMask_.size()) || l2 >= int(layerMask_.size())) {
+    Debug::LogWarning("PHYSICS: IgnoreLayerCollision takes layers 0 to 15, not " + std::to_string(l1) + " and " +
+                      std::to_string(l2));
+    return;
+  }
+  auto set = [&](int a, int b) {
+    if (ignore) layerMask_[a] = uint16_t(layerMask_[a] & ~(1u << b));
+    else layerMask_[a] = uint16_t(layerMask_[a] | (1u << b));
+  };
+  uint16_t before = layerMask_[l1];
+  set(l1, l2);
+  set(l2, l1);
+  if (layerMask_[l1] == before) return;
+  ++layerEpoch_;
+  structureDirty_ = true;
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int l1, int l2) const {
+  if (l1 < 0 || l2 < 0 || l1 >= int(layerMask_.size()) || l2 >= int(layerMask_.size())) return false;
+  return !(layerMask_[l1] & (1u << l2));
+}
+
 // ---- the step ----------------------------------------------------------------
 
 void PhysicsWorld::RebuildWriteOrder() {
@@ -347,11 +376,15 @@ void PhysicsWorld::RebuildWriteOrder() {
 }
 
 void PhysicsWorld::Sync() {
-  if (!structureDirty_ && Transform::changeSerial() == serialAfterSync_) return;
+  // Only transforms with bodies or shapes (and their parents) matter here:
+  // UI and other plain objects moving do not make physics look again.
+  if (!structureDirty_ && Transform::watchedChangeSerial() == serialAfterSync_) return;
   structureDirty_ = false;
   // Teleports first: shapes and springs below are measured from the new poses.
   for (size_t i = 0; i < bodies_.size(); ++i) {
     BodyState* bs = bodies_[i];
+    // A body that is not simulated follows its transform once it is again.
+    if (!bs->body->IsEnabled()) continue;
     uint64_t stamp = ChainStamp(bs->transform);
     if (stamp == bs->stamp) continue;
     bs->stamp = stamp;
@@ -368,7 +401,7 @@ void PhysicsWorld::Sync() {
     if (bs->massDirty) ApplyMass(*bs);
   for (JointState* js : joints_) SyncJoint(*js);
   if (orderDirty_) RebuildWriteOrder();
-  serialAfterSync_ = Transform::changeSerial();
+  serialAfterSync_ = Transform::watchedChangeSerial();
 }
 
 void PhysicsWorld::WriteBack() {
@@ -393,7 +426,7 @@ void PhysicsWorld::WriteBack() {
     }
     bs->moved = bs->written || parentMoved;
     if (bs->written) bs->stamp = ChainStamp(bs->transform);
-    else if (parentMoved) structureDirty_ = true;  // its body must follow at the next step
+    else if (parentMoved && b->IsEnabled()) structureDirty_ = true;  // its body must follow at the next step
   }
 }
 
@@ -421,7 +454,7 @@ void PhysicsWorld::Simulate(float dt) {
   world_->Step(dt, velocityIterations, positionIterations);
   PurgeCarried();
   WriteBack();
-  serialAfterSync_ = Transform::changeSerial();
+  serialAfterSync_ = Transform::watchedChangeSerial();
   Dispatch();
 }
 

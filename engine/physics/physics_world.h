@@ -94,7 +94,10 @@ struct ColliderState {
   uint64_t bodyEpoch = ~0ull;
   uint64_t groupEpoch = ~0ull;
   int16_t group = 0;
+  int layer = 0;                 // the object's layer when the filter was set
+  uint64_t layerEpoch = ~0ull;   // collision matrix version of the filter
   bool warnedBuild = false;
+  bool warnedLayer = false;
 };
 
 struct JointState {
@@ -138,6 +141,8 @@ public:
   void JointChanged(SpringJoint2D& j);
 
   void IgnoreCollisionsWithin(GameObject* root);
+  void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+  bool GetIgnoreLayerCollision(int layer1, int layer2) const;
 
   void Sync();
   void Simulate(float dt);
@@ -164,6 +169,7 @@ private:
   void DestroyFixtures(ColliderState& cs, bool carry);
   void DropOwnBody(ColliderState& cs);
   void ApplyMaterial(ColliderState& cs);
+  b2Filter FilterOf(ColliderState& cs);
   void SyncJoint(JointState& js);
   void DestroyJoint(JointState& js);
   void RebuildWriteOrder();
@@ -197,6 +203,8 @@ private:
   uint64_t nextSerial_ = 1;
   uint64_t bodyEpoch_ = 0;
   uint64_t groupEpoch_ = 0;
+  uint64_t layerEpoch_ = 0;
+  std::array<uint16_t, 16> layerMask_{};  // per layer: the layers it collides with
   uint64_t serialAfterSync_ = ~0ull;
   uint64_t stepIndex_ = 0;
   bool structureDirty_ = true;

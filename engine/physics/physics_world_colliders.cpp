@@ -66,6 +66,7 @@ void PhysicsWorld::AddCollider(Collider2D& c) {
   if (cs.registered) return;
   cs.owner = &c;
   cs.registered = true;
+  c.transform()->SetWatched(true);
   cs.serial = nextSerial_++;
   cs.needsBuild = true;
   cs.bodyEpoch = ~0ull;
@@ -147,10 +148,27 @@ void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
   }
   if (group != cs.group) {
     cs.group = group;
-    b2Filter filter;
-    filter.groupIndex = group;
+    b2Filter filter = FilterOf(cs);
     for (b2Fixture* f : cs.fixtures) f->SetFilterData(filter);
   }
+}
+
+b2Filter PhysicsWorld::FilterOf(ColliderState& cs) {
+  int layer = cs.owner->gameObject()->layer;
+  cs.layer = layer;
+  cs.layerEpoch = layerEpoch_;
+  if (layer < 0 || layer >= int(layerMask_.size())) {
+    if (!cs.warnedLayer)
+      Debug::LogWarning("PHYSICS: " + cs.owner->Describe() + " is on layer " + std::to_string(layer) +
+                        "; physics knows layers 0 to 15, it collides as layer 0");
+    cs.warnedLayer = true;
+    layer = 0;
+  }
+  b2Filter filter;
+  filter.categoryBits = uint16_t(1u << layer);
+  filter.maskBits = layerMask_[layer];
+  filter.groupIndex = cs.group;
+  return filter;
 }
 
 Affine2 PhysicsWorld::ColliderToBody(const ColliderState& cs) const {
@@ -204,7 +222,7 @@ void PhysicsWorld::BuildFixtures(ColliderState& cs, const Affine2& m, bool carry
   fd.friction = c.friction_;
   fd.restitution = c.bounciness_;
   fd.density = c.density_;
-  fd.filter.groupIndex = cs.group;
+  fd.filter = FilterOf(cs);
   fd.userData.pointer = reinterpret_cast<uintptr_t>(&cs);
   b2Body* body = cs.body->body;
   const bool flip = m.Det() < 0;
@@ -290,6 +308,10 @@ void PhysicsWorld::SyncCollider(ColliderState& cs) {
     cs.needsBuild = true;
   }
   if (cs.materialDirty) ApplyMaterial(cs);
+  if (cs.layerEpoch != layerEpoch_ || cs.layer != cs.owner->gameObject()->layer) {
+    b2Filter filter = FilterOf(cs);
+    for (b2Fixture* f : cs.fixtures) f->SetFilterData(filter);
+  }
   Affine2 m = ColliderToBody(cs);
   if (cs.needsBuild || !m.Near(cs.built)) BuildFixtures(cs, m, true);
 }

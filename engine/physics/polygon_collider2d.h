@@ -24,7 +24,7 @@ struct FieldIO<PointListField> {
   }
 };
 
-class PolygonCollider2D : public Collider2D {
+class PolygonCollider2D final : public Collider2D {
   DROVIK_COMPONENT(PolygonCollider2D)
 
   PolygonCollider2D();

@@ -29,7 +29,7 @@ struct FieldIO<RigidbodyType2D> {
 
 enum class ForceMode2D { Force = 0, Impulse = 1 };
 
-class Rigidbody2D : public Component {
+class Rigidbody2D final : public Component {
   DROVIK_COMPONENT(Rigidbody2D)
 
   Rigidbody2D();

@@ -17,7 +17,7 @@ struct JointState;
 class PhysicsWorld;
 }  // namespace physics_detail
 
-class SpringJoint2D : public Component {
+class SpringJoint2D final : public Component {
   DROVIK_COMPONENT(SpringJoint2D)
 
   SpringJoint2D();

@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class MeshRenderer : public Renderer, public ColorTarget {
+class MeshRenderer final : public Renderer, public ColorTarget {
   DROVIK_COMPONENT(MeshRenderer)
 
   MeshRenderer() = default;

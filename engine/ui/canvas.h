@@ -24,7 +24,7 @@ class RectTransform;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
-class Canvas : public Component {
+class Canvas final : public Component {
   DROVIK_COMPONENT(Canvas)
 
   Canvas() = default;

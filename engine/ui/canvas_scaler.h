@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class CanvasScaler : public Component {
+class CanvasScaler final : public Component {
   DROVIK_COMPONENT(CanvasScaler)
 
   enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };

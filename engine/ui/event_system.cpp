@@ -1,6 +1,7 @@
 #include "engine/ui/event_system.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
@@ -53,13 +54,33 @@ EventSystem* EventSystem::current() {
   return inert;
 }
 
+namespace {
+
+// The graphics below each root canvas in drawing order, kept until the
+// hierarchy changes (objects or components added, removed, moved, switched
+// on or off, reordered): a canvas may hold many plain objects (a board of
+// pieces) that walking every frame would cost more than the hit tests.
+const std::vector<Graphic*>& GraphicsOf(Canvas* canvas) {
+  static std::unordered_map<const Canvas*, std::vector<Graphic*>> cache;
+  static uint64_t serial = ~0ull;
+  if (serial != GameObject::hierarchySerial()) {
+    cache.clear();
+    serial = GameObject::hierarchySerial();
+  }
+  auto it = cache.find(canvas);
+  if (it == cache.end()) it = cache.emplace(canvas, canvas->gameObject()->GetComponentsInChildren<Graphic>()).first;
+  return it->second;
+}
+
+}  // namespace
+
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) {
   std::vector<RaycastResult> out;
   std::vector<Canvas*> canvases = Canvas::SortedRootCanvases();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Canvas* canvas = *it;
     const Camera* cam = canvas->GetEventCamera();
-    std::vector<Graphic*> graphics = canvas->gameObject()->GetComponentsInChildren<Graphic>();
+    const std::vector<Graphic*>& graphics = GraphicsOf(canvas);
     for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
       Graphic* gr = *g;
       if (!gr->raycastTarget || !gr->isActiveAndEnabled()) continue;
@@ -100,8 +121,8 @@ void EventSystem::Process() {
   bool down = Input::GetMouseButtonDown(0);
   bool up = Input::GetMouseButtonUp(0);
   bool idle = !moved && !down && !up && !Input::GetMouseButton(0) &&
-              RectTransform::layoutSerial() == idleRects_ && GameObject::hierarchySerial() == idleTree_;
-  idleRects_ = RectTransform::layoutSerial();
+              RectTransform::moveSerial() == idleRects_ && GameObject::hierarchySerial() == idleTree_;
+  idleRects_ = RectTransform::moveSerial();
   idleTree_ = GameObject::hierarchySerial();
   if (idle) return;
 

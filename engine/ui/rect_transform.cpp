@@ -32,18 +32,20 @@ Vector2 RectTransform::AnchorReference() const {
   return {pr.x + pr.width * ax, pr.y + pr.height * ay};
 }
 
-void RectTransform::Place() {
+void RectTransform::Place(bool rectChanged) {
   Vector2 ref = AnchorReference();
   Vector3 lp = localPosition();
   Vector3 want{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, lp.z};
   ++rectVersion_;
-  ++layoutSerial_;
+  ++moveSerial_;
+  if (rectChanged) ++layoutSerial_;
   if (!(want == lp)) {
     placing_ = true;
     SetLocalPosition(want);
     placing_ = false;
   }
-  PlaceChildren();
+  // Children are placed against this rect's size and pivot, not its place.
+  if (rectChanged) PlaceChildren();
 }
 
 void RectTransform::PlaceChildren() {
@@ -57,7 +59,7 @@ void RectTransform::OnLocalChanged() {
   Vector3 lp = localPosition();
   anchoredPosition_ = {lp.x - ref.x, lp.y - ref.y};
   ++rectVersion_;
-  ++layoutSerial_;
+  ++moveSerial_;
 }
 
 void RectTransform::OnParentChanged() { Place(); }
@@ -94,8 +96,9 @@ void RectTransform::SetPivot(Vector2 v) {
 }
 void RectTransform::SetAnchoredPosition(Vector2 v) {
   if (!Check(v, this, "anchored position")) return;
+  if (v == anchoredPosition_) return;
   anchoredPosition_ = v;
-  Place();
+  Place(false);
 }
 void RectTransform::SetSizeDelta(Vector2 v) {
   if (!Check(v, this, "size")) return;
@@ -103,6 +106,7 @@ void RectTransform::SetSizeDelta(Vector2 v) {
   sizeDelta_ = v;
   ++rectVersion_;
   ++layoutSerial_;
+  ++moveSerial_;
   PlaceChildren();
 }
 

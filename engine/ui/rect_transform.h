@@ -33,10 +33,12 @@ class RectTransform : public Transform {
   RectTransform() = default;
   RectTransform(const RectTransform&) = default;
 
-  // Bumped by every change of any rect (pose, anchors, size, parent): the
-  // layout pass compares it instead of the serial of all transforms, which
-  // physics bumps every step.
+  // Bumped by every change of any rect's size, anchors, pivot or parent:
+  // the layout pass compares it instead of the serial of all transforms,
+  // which physics bumps every step. Moving a rect (anchored position, local
+  // pose) changes no size and bumps only moveSerial, which hit testing reads.
   static uint64_t layoutSerial() { return layoutSerial_; }
+  static uint64_t moveSerial() { return moveSerial_; }
 
   // Defaults: anchors (0.5, 0.5), pivot (0.5, 0.5), anchoredPosition (0, 0), sizeDelta (100, 100).
   Vector2 anchorMin() const { return anchorMin_; }
@@ -100,8 +102,9 @@ private:
   // Places the rect from anchoredPosition, or (for a file that gives only
   // "position") derives anchoredPosition from the position.
   void AfterLoad(bool fromAnchoredPosition);
-  // Local position from anchoredPosition, then the children.
-  void Place();
+  // Local position from anchoredPosition, then (when the rect itself
+  // changed, not only its place) the children.
+  void Place(bool rectChanged = true);
   void PlaceChildren();
 
   Vector2 anchorMin_{0.5f, 0.5f};
@@ -112,6 +115,7 @@ private:
   bool placing_ = false;
   uint64_t rectVersion_ = 0;
   static inline uint64_t layoutSerial_ = 0;
+  static inline uint64_t moveSerial_ = 0;
 };
 
 }  // namespace engine
