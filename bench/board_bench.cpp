@@ -3,7 +3,10 @@
 // managers, soft-sprite meshes, routines, UI, null renderer) against a bare
 // Box2D world holding a copy of the same bodies, shapes and springs, stepped
 // in the same run. "ratio" is ours / raw (target: at most 1.30 at 100).
-// Merges are held off so the piece count stays fixed.
+// Merges are held off so the piece count stays fixed. rest:0 keeps every
+// soft body simulated (the heavy case: a pile that never lies still);
+// rest:1 lets still pieces rest their joints as in the game, and the bare
+// copy then holds the same resting bodies, disabled.
 //
 // Autoplay speed: the bot plays whole games headless; "sim_per_wall" is
 // simulated seconds per wall-clock second (target: at least 200).
@@ -25,6 +28,7 @@
 #include "game/board/fruit.h"
 #include "game/board/fruit_manager.h"
 #include "game/board/game_manager.h"
+#include "game/board/soft_object.h"
 
 namespace {
 
@@ -42,16 +46,17 @@ void LoadBoard() {
 }
 
 // n small pieces (kinds 0..3) placed in rows; one frame builds their bodies.
-void FillBoard(int n) {
+void FillBoard(int n, bool rest) {
   LoadBoard();
   Quorbex::FruitManager* fm = Quorbex::GameManager::Instance()->m_FruitManager.get();
   for (int i = 0; i < n; ++i) {
     int row = i / 9, col = i % 9;
     engine::Vector3 pos{-3.6f + 0.9f * float(col) + (row % 2 ? 0.3f : 0.f), -5.5f + 0.95f * float(row), 0};
-    Quorbex::Fruit* f = fm->SpawnFruit(Quorbex::FruitSeriesType((i * 7 + row) % 4), pos,
-                                       fm->m_SpawnFruitPosTrans.get(), false);
+    Quorbex::Fruit* f =
+        fm->SpawnFruit(Quorbex::FruitSeriesType((i * 7 + row) % 4), pos, fm->m_SpawnFruitPosTrans.get(), false);
     if (!f) continue;
     f->isCollider = false;  // no merging: the count stays n
+    if (!rest) f->GetComponent<Quorbex::SoftObject>()->restTime = 0;
     f->EnableFruit();
   }
   engine::Engine::Step(DT);
@@ -115,7 +120,7 @@ std::unique_ptr<b2World> CopyWorld(const b2World& from) {
 
 void BM_BoardFrame(benchmark::State& state) {
   const int n = int(state.range(0));
-  FillBoard(n);
+  FillBoard(n, state.range(1) != 0);
   for (int i = 0; i < SETTLE_FRAMES; ++i) engine::Engine::Step(DT);
   // A settled pile keeps the fat broad-phase boxes of its fall, and with them
   // contacts that a freshly built copy would not have. Rebuilding our
@@ -149,7 +154,10 @@ void BM_BoardFrame(benchmark::State& state) {
   state.counters["ratio"] = bare > 0 ? ours / bare : 0;
   engine::Engine::Reset();
 }
-BENCHMARK(BM_BoardFrame)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardFrame)
+    ->ArgNames({"pieces", "rest"})
+    ->ArgsProduct({{25, 50, 100}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Whole games (or 90 simulated seconds) played by the bot.
 void BM_AutoplaySpeed(benchmark::State& state) {

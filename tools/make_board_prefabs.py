@@ -26,11 +26,23 @@ def diameter(k):
     return SMALLEST * (LARGEST / SMALLEST) ** (k / (KINDS - 1))
 
 
+# Points of a piece's outline collider, taken evenly from the sprite's
+# outline: twelve keep a piece round to within 4% of its radius and make
+# two convex shapes for the physics, where the full outline makes four
+# (every pair of touching pieces tests each shape against each).
+OUTLINE_POINTS = 12
+
+
 def outline():
     with open(os.path.join(ASSETS, "Sprites", "Candy0.json")) as f:
         meta = json.load(f)
     ppu = meta.get("pixelsPerUnit", 100)
-    return [(x / ppu, y / ppu) for x, y in meta["physicsShape"][0]]
+    pts = meta["physicsShape"][0]
+    step = max(1, len(pts) // OUTLINE_POINTS)
+    return [(x / ppu, y / ppu) for x, y in pts[::step]]
+
+
+PIECE_LAYER = 8
 
 
 def r4(v):
@@ -42,10 +54,13 @@ def piece(k, base):
     pts = [[r4(x * s), r4(y * s)] for x, y in base]
     rx = max(p[0] for p in pts)
     ry = max(p[1] for p in pts)
-    joints = 10 if k < 6 else 12
+    joints = 8
     joint_r = r4(0.2 * min(rx, ry))
     return {
         "name": kind_name(k),
+        # Pieces have a physics layer of their own: their joints (layer 9)
+        # meet the box but not other pieces.
+        "layer": PIECE_LAYER,
         "transform": {"type": "Transform", "position": [0, 0, 0], "rotation": 0, "scale": [1, 1, 1]},
         "components": [
             {"type": "Rigidbody2D", "bodyType": "Static", "useAutoMass": True, "gravityScale": 1,

@@ -23,8 +23,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/debug.h"
 #include "engine/core/fields.h"
@@ -38,7 +38,7 @@ class Transform;
 class Collision2D;
 
 class Component : public Object {
-public:
+ public:
   ~Component() override;
 
   GameObject* gameObject() const { return gameObject_; }
@@ -51,9 +51,12 @@ public:
   void SetEnabled(bool e);
   bool isActiveAndEnabled() const;
 
-  template <class T> T* GetComponent() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent() const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
 
   // Routines (see engine/routine/routine.h).
   Coroutine StartCoroutine(Routine routine);
@@ -79,7 +82,7 @@ public:
   // Contact-begin event from the physics layer, on every component of both objects.
   virtual void OnCollisionEnter2D(const Collision2D&) {}
 
-protected:
+ protected:
   Component() = default;
   Component(const Component& o);
 
@@ -92,7 +95,7 @@ protected:
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
-private:
+ private:
   friend class GameObject;
   friend class World;
   friend struct WorldAccess;
@@ -133,24 +136,24 @@ T* ComponentCast(Component* c) {
 
 }  // namespace engine
 
-#define DROVIK_COMPONENT(Type)                                                                   \
-public:                                                                                          \
-  static constexpr const char* kTypeName = #Type;                                                \
-  const char* TypeName() const override { return #Type; }                                        \
+#define DROVIK_COMPONENT(Type)                                                                          \
+ public:                                                                                                \
+  static constexpr const char* kTypeName = #Type;                                                       \
+  const char* TypeName() const override { return #Type; }                                               \
   std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); } \
-  void VisitRefs(::engine::RefVisitor& v) override { ::engine::detail::VisitFieldsIfAny(*this, v); } \
-  void LoadFields(::engine::FieldLoader& l) override { ::engine::detail::VisitFieldsIfAny(*this, l); } \
-  static const void* StaticTypeTag() {                                                           \
-    static const char tag = 0;                                                                   \
-    return &tag;                                                                                 \
-  }                                                                                              \
-  const void* TypeTag() const override { return StaticTypeTag(); }                               \
-  uint8_t FrameCalls() const override {                                                          \
-    using Base = void (::engine::Component::*)();                                                \
-    return uint8_t(::engine::Component::CALLS_KNOWN |                                            \
-                   (std::is_same_v<decltype(&Type::FixedUpdate), Base> ? 0 : CALLS_FIXED) |      \
-                   (std::is_same_v<decltype(&Type::Update), Base> ? 0 : CALLS_UPDATE) |          \
-                   (std::is_same_v<decltype(&Type::LateUpdate), Base> ? 0 : CALLS_LATE));        \
-  }                                                                                              \
-                                                                                                 \
-public:
+  void VisitRefs(::engine::RefVisitor& v) override { ::engine::detail::VisitFieldsIfAny(*this, v); }    \
+  void LoadFields(::engine::FieldLoader& l) override { ::engine::detail::VisitFieldsIfAny(*this, l); }  \
+  static const void* StaticTypeTag() {                                                                  \
+    static const char tag = 0;                                                                          \
+    return &tag;                                                                                        \
+  }                                                                                                     \
+  const void* TypeTag() const override { return StaticTypeTag(); }                                      \
+  uint8_t FrameCalls() const override {                                                                 \
+    using Base = void (::engine::Component::*)();                                                       \
+    return uint8_t(::engine::Component::CALLS_KNOWN |                                                   \
+                   (std::is_same_v<decltype(&Type::FixedUpdate), Base> ? 0 : CALLS_FIXED) |             \
+                   (std::is_same_v<decltype(&Type::Update), Base> ? 0 : CALLS_UPDATE) |                 \
+                   (std::is_same_v<decltype(&Type::LateUpdate), Base> ? 0 : CALLS_LATE));               \
+  }                                                                                                     \
+                                                                                                        \
+ public:

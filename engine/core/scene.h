@@ -3,6 +3,7 @@
 // registered by build index and name; LoadScene replaces the active scene at
 // the end of the frame.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +14,7 @@ namespace engine {
 class GameObject;
 
 class Scene {
-public:
+ public:
   std::string name;
   int buildIndex = -1;
   std::string path;  // resource path of the scene file, e.g. "Scenes/Game"
@@ -24,16 +25,19 @@ public:
   bool runsLifecycle() const { return runs_; }
   size_t objectCount() const;
 
-private:
+ private:
   friend class World;
   friend struct WorldAccess;
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null slots until the frame ends
   std::vector<GameObject*> roots_;
   bool runs_ = true;
+  bool hasHoles_ = false;          // some slot was freed since the last compaction
+  std::vector<size_t> callSlots_;  // slots of active objects with frame calls or a start due
+  uint64_t callSerial_ = ~0ull;    // hierarchy serial callSlots_ was made at
 };
 
 class SceneManager {
-public:
+ public:
   // Builds a scene's objects from its resource path; installed by the asset module.
   using SceneBuilder = std::function<bool(Scene& scene, const std::string& path)>;
 

@@ -32,6 +32,17 @@ void Transform::SetLocalRotation(float deg) {
   Touch();
 }
 
+void Transform::SetLocalPositionAndRotation(Vector3 p, float deg) {
+  if (!p.IsFinite() || !std::isfinite(deg)) {
+    Debug::LogWarning("TRANSFORM: refused a position or rotation that is not finite", gameObject());
+    return;
+  }
+  if (p == localPosition_ && deg == localRotation_) return;
+  localPosition_ = p;
+  localRotation_ = deg;
+  Touch();
+}
+
 void Transform::SetLocalScale(Vector3 s) {
   if (!s.IsFinite()) {
     Debug::LogWarning("TRANSFORM: refused a scale that is not finite", gameObject());
@@ -143,8 +154,15 @@ void Transform::SetRotation(float deg) {
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, float deg) {
-  SetPosition(p);
-  SetRotation(deg);
+  if (!p.IsFinite() || !std::isfinite(deg)) {
+    Debug::LogWarning("TRANSFORM: refused a position or rotation that is not finite", gameObject());
+    return;
+  }
+  if (!parent_) {
+    SetLocalPositionAndRotation(p, deg);
+    return;
+  }
+  SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), deg - parent_->rotation());
 }
 
 Vector3 Transform::lossyScale() const {
@@ -216,8 +234,10 @@ Transform* Transform::Find(const std::string& path) const {
 }
 
 void Transform::AttachChild(Transform* child, int index) {
-  if (index < 0 || index > int(children_.size())) children_.push_back(child);
-  else children_.insert(children_.begin() + index, child);
+  if (index < 0 || index > int(children_.size()))
+    children_.push_back(child);
+  else
+    children_.insert(children_.begin() + index, child);
   child->parent_ = this;
   child->InvalidateWorld();
 }

@@ -23,6 +23,8 @@ class Transform : public Component {
   void SetLocalPosition(Vector3 p);
   float localRotation() const { return localRotation_; }
   void SetLocalRotation(float degrees);
+  // Both at once: one change instead of two (physics writes every body so).
+  void SetLocalPositionAndRotation(Vector3 p, float degrees);
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 s);
 
@@ -78,7 +80,7 @@ class Transform : public Component {
     v("scale", localScale_);
   }
 
-protected:
+ protected:
   // Called after this transform's local pose changes (for derived layout work).
   virtual void OnLocalChanged() {}
   // Called right after the object moved to a new parent, before the pose is
@@ -91,7 +93,7 @@ protected:
     OnLocalChanged();
   }
 
-private:
+ private:
   friend class GameObject;
   friend class World;
   friend struct WorldAccess;
@@ -119,7 +121,7 @@ private:
   mutable float trigRotation_ = std::numeric_limits<float>::quiet_NaN();  // rotation of trigCos_/trigSin_
   mutable float trigCos_ = 1, trigSin_ = 0;
   mutable Affine world_;
-  mutable float worldRotation_ = 0;      // sum of the local rotations up the chain
+  mutable float worldRotation_ = 0;              // sum of the local rotations up the chain
   mutable Vector3 worldScale_ = Vector3::one();  // product of the local scales up the chain
   mutable bool worldValid_ = false;
   bool watched_ = false;

@@ -103,6 +103,7 @@ struct WorldAccess {
   static void DestroyTrees(const std::vector<GameObject*>& roots);
   static void CompactScene(Scene& s);
   static void RunPass(Scene& s, Pass pass);
+  static uint8_t FrameCallsOf(GameObject* go);
   static GameObject* CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map);
 };
 
@@ -121,8 +122,10 @@ void WorldAccess::ApplyActivationChange(const std::vector<GameObject*>& changed)
   for (auto& r : refs) {
     GameObject* go = r.get();
     if (!go || !Runs(go)) continue;
-    if (go->activeInHierarchy()) WorldAccess::WakeObject(go);
-    else WorldAccess::SleepObject(go);
+    if (go->activeInHierarchy())
+      WorldAccess::WakeObject(go);
+    else
+      WorldAccess::SleepObject(go);
   }
 }
 
@@ -238,11 +241,15 @@ void World::MoveToScene(GameObject* root, Scene& scene) {
 void World::Reparent(GameObject* go, GameObject* newParent) {
   ++GameObject::hierarchySerial_;
   Transform* t = go->transform_;
-  if (t->parent_) t->parent_->DetachChild(t);
-  else std::erase(go->scene_->roots_, go);
+  if (t->parent_)
+    t->parent_->DetachChild(t);
+  else
+    std::erase(go->scene_->roots_, go);
   if (newParent && newParent->scene_ != go->scene_) WorldAccess::MoveObjects(go, *newParent->scene_);
-  if (newParent) newParent->transform_->AttachChild(t);
-  else go->scene_->roots_.push_back(go);
+  if (newParent)
+    newParent->transform_->AttachChild(t);
+  else
+    go->scene_->roots_.push_back(go);
   t->OnParentChanged();
   std::vector<GameObject*> changed;
   WorldAccess::RefreshActive(go, changed);
@@ -271,7 +278,10 @@ void World::SetEnabled(Component* c, bool enabled) {
   }
 }
 
-void World::SetBuilding(bool b) { g_building += b ? 1 : -1; if (g_building < 0) g_building = 0; }
+void World::SetBuilding(bool b) {
+  g_building += b ? 1 : -1;
+  if (g_building < 0) g_building = 0;
+}
 bool World::IsBuilding() { return g_building > 0; }
 
 void World::WakeTree(GameObject* root) {
@@ -357,6 +367,7 @@ void WorldAccess::DestroyTrees(const std::vector<GameObject*>& roots) {
     GameObject* g = *it;
     g->transform_->children_.clear();
     g->transform_->parent_ = nullptr;
+    g->scene_->hasHoles_ = true;
     g->scene_->objects_[g->slot_].reset();
   }
 }
@@ -364,6 +375,9 @@ void WorldAccess::DestroyTrees(const std::vector<GameObject*>& roots) {
 void World::DestroyNow(GameObject* go) { WorldAccess::DestroyTrees({go}); }
 
 void WorldAccess::CompactScene(Scene& s) {
+  if (!s.hasHoles_) return;
+  s.hasHoles_ = false;
+  s.callSerial_ = ~0ull;  // slots move
   size_t w = 0;
   for (size_t r = 0; r < s.objects_.size(); ++r) {
     if (!s.objects_[r]) continue;
@@ -419,36 +433,54 @@ void World::EndOfFrame() {
 
 // ---- frame passes ----------------------------------------------------------
 
+uint8_t WorldAccess::FrameCallsOf(GameObject* go) {
+  if (!go->frameCalls_) {
+    uint8_t calls = Component::CALLS_KNOWN;
+    for (auto& c : go->components())
+      if (c) {
+        if (!c->frameCalls_) c->frameCalls_ = c->FrameCalls();
+        calls |= c->frameCalls_;
+      }
+    go->frameCalls_ = calls;
+  }
+  return go->frameCalls_;
+}
+
 void WorldAccess::RunPass(Scene& s, Pass pass) {
-  size_t n = s.objects_.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Most objects (a soft piece's joints, plain UI) have nothing to call: the
+  // passes walk only the slots of those that do, listed again whenever the
+  // hierarchy changed (every way of adding, enabling or activating a
+  // component changes it) or the slots moved.
+  if (s.callSerial_ != GameObject::hierarchySerial()) {
+    s.callSerial_ = GameObject::hierarchySerial();
+    s.callSlots_.clear();
+    constexpr uint8_t ANY = Component::CALLS_FIXED | Component::CALLS_UPDATE | Component::CALLS_LATE;
+    for (size_t i = 0; i < s.objects_.size(); ++i) {
+      GameObject* go = s.objects_[i].get();
+      if (!go || go->dying_ || !go->activeInHierarchy()) continue;
+      if (go->needsStart_ || (FrameCallsOf(go) & ANY)) s.callSlots_.push_back(i);
+    }
+  }
+  const size_t count = s.callSlots_.size();
+  for (size_t k = 0; k < count && k < s.callSlots_.size(); ++k) {
+    const size_t i = s.callSlots_[k];
+    if (i >= s.objects_.size()) break;
     GameObject* go = s.objects_[i].get();
     if (!go || go->dying_ || !go->activeInHierarchy()) continue;
-    // Most objects (a soft piece's joints, plain UI) have nothing to call:
-    // skip them without visiting their components.
     if (pass == Pass::Start) {
       if (!go->needsStart_) continue;
       go->needsStart_ = false;
     } else {
-      if (!go->frameCalls_) {
-        uint8_t calls = Component::CALLS_KNOWN;
-        for (auto& c : go->components())
-          if (c) {
-            if (!c->frameCalls_) c->frameCalls_ = c->FrameCalls();
-            calls |= c->frameCalls_;
-          }
-        go->frameCalls_ = calls;
-      }
       uint8_t want = pass == Pass::Fixed    ? Component::CALLS_FIXED
                      : pass == Pass::Update ? Component::CALLS_UPDATE
                                             : Component::CALLS_LATE;
-      if (!(go->frameCalls_ & want)) continue;
+      if (!(FrameCallsOf(go) & want)) continue;
     }
     size_t m = go->components().size();
     for (size_t j = 0; j < m; ++j) {
       Component* c = go->components()[j].get();
       if (!c) continue;
-        if (!c->enabledCalled_) continue;
+      if (!c->enabledCalled_) continue;
       if (pass == Pass::Start) {
         if (!c->started_) {
           c->started_ = true;

@@ -30,9 +30,12 @@ float WrapDegrees(float d) {
 
 b2BodyType ToB2(RigidbodyType2D t) {
   switch (t) {
-    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-    case RigidbodyType2D::Static: return b2_staticBody;
-    default: return b2_dynamicBody;
+    case RigidbodyType2D::Kinematic:
+      return b2_kinematicBody;
+    case RigidbodyType2D::Static:
+      return b2_staticBody;
+    default:
+      return b2_dynamicBody;
   }
 }
 
@@ -137,7 +140,8 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   Vector3 p = bs.transform->position();
   float r = bs.transform->rotation();
   if (!InRange(Vector2(p)) || !std::isfinite(r)) {
-    Debug::LogWarning("PHYSICS: " + who + " has a position or rotation that is not finite or out of range; its body starts at the origin");
+    Debug::LogWarning("PHYSICS: " + who +
+                      " has a position or rotation that is not finite or out of range; its body starts at the origin");
     p = {};
     r = 0;
     bs.warnedPose = true;
@@ -337,8 +341,10 @@ void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
     return;
   }
   auto set = [&](int a, int b) {
-    if (ignore) layerMask_[a] = uint16_t(layerMask_[a] & ~(1u << b));
-    else layerMask_[a] = uint16_t(layerMask_[a] | (1u << b));
+    if (ignore)
+      layerMask_[a] = uint16_t(layerMask_[a] & ~(1u << b));
+    else
+      layerMask_[a] = uint16_t(layerMask_[a] | (1u << b));
   };
   uint16_t before = layerMask_[l1];
   set(l1, l2);
@@ -416,17 +422,16 @@ void PhysicsWorld::WriteBack() {
       Transform* t = bs->transform;
       b2Vec2 p = b->GetPosition();
       float deg = b->GetAngle() * Mathf::Rad2Deg;
-      if (!t->parent()) {
-        t->SetLocalPosition({p.x, p.y, t->localPosition().z});
-        t->SetLocalRotation(deg);
-      } else {
-        t->SetPosition({p.x, p.y, bs->worldZ});
-        t->SetRotation(deg);
-      }
+      if (!t->parent())
+        t->SetLocalPositionAndRotation({p.x, p.y, t->localPosition().z}, deg);
+      else
+        t->SetPositionAndRotation({p.x, p.y, bs->worldZ}, deg);
     }
     bs->moved = bs->written || parentMoved;
-    if (bs->written) bs->stamp = ChainStamp(bs->transform);
-    else if (parentMoved && b->IsEnabled()) structureDirty_ = true;  // its body must follow at the next step
+    if (bs->written)
+      bs->stamp = ChainStamp(bs->transform);
+    else if (parentMoved && b->IsEnabled())
+      structureDirty_ = true;  // its body must follow at the next step
   }
 }
 

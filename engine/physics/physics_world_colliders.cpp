@@ -89,8 +89,10 @@ void PhysicsWorld::RemoveCollider(Collider2D& c) {
 void PhysicsWorld::ColliderChanged(Collider2D& c, bool shape) {
   ColliderState* cs = c.state_.get();
   if (!cs) return;
-  if (shape) cs->geometryDirty = true;
-  else cs->materialDirty = true;
+  if (shape)
+    cs->geometryDirty = true;
+  else
+    cs->materialDirty = true;
   cs->warnedBuild = false;
   structureDirty_ = true;
 }

@@ -34,7 +34,7 @@ Canvas::~Canvas() { std::erase(Enabled(), this); }
 
 void Canvas::OnDisable() { std::erase(Enabled(), this); }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const { return ComponentCast<RectTransform>(transform()); }
 
 void Canvas::SetScaleFactor(float f) {
   if (!std::isfinite(f) || f <= 0) {
@@ -111,7 +111,7 @@ void Canvas::UpdateRootRect() {
 }
 
 void Canvas::Awake() {
-  if (!dynamic_cast<RectTransform*>(transform())) gameObject()->AddComponent<RectTransform>();
+  if (!ComponentCast<RectTransform>(transform())) gameObject()->AddComponent<RectTransform>();
 }
 
 void Canvas::OnEnable() {

@@ -9,7 +9,7 @@ namespace engine {
 
 class Transform;
 
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
   DROVIK_COMPONENT(CanvasGroup)
 
   float alpha = 1.f;  // 0..1

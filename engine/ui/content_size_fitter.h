@@ -5,7 +5,7 @@
 
 namespace engine {
 
-class ContentSizeFitter : public Component {
+class ContentSizeFitter final : public Component {
   DROVIK_COMPONENT(ContentSizeFitter)
 
   enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };

@@ -120,8 +120,8 @@ void EventSystem::Process() {
   // skip the raycast (it walks every graphic of every canvas).
   bool down = Input::GetMouseButtonDown(0);
   bool up = Input::GetMouseButtonUp(0);
-  bool idle = !moved && !down && !up && !Input::GetMouseButton(0) &&
-              RectTransform::moveSerial() == idleRects_ && GameObject::hierarchySerial() == idleTree_;
+  bool idle = !moved && !down && !up && !Input::GetMouseButton(0) && RectTransform::moveSerial() == idleRects_ &&
+              GameObject::hierarchySerial() == idleTree_;
   idleRects_ = RectTransform::moveSerial();
   idleTree_ = GameObject::hierarchySerial();
   if (idle) return;
@@ -179,8 +179,7 @@ void EventSystem::ProcessPress(bool down, bool up, const RaycastResult* hit) {
       Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(pointer_); });
     }
     GameObject* drag = pointer_.pointerDrag.get();
-    if (drag && pointer_.dragging)
-      Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(pointer_); });
+    if (drag && pointer_.dragging) Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(pointer_); });
     pointer_.eligibleForClick = false;
     pointer_.pointerPress.reset();
     pointer_.rawPointerPress.reset();

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const { return ComponentCast<RectTransform>(transform()); }
 
 Canvas* Graphic::canvas() const { return GetComponentInParent<Canvas>(); }
 

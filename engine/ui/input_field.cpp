@@ -79,7 +79,7 @@ void InputField::ActivateInputField() {
   caret_ = Utf8Length(text_);
   composition_.clear();
   Rect px;
-  if (auto* rt = dynamic_cast<RectTransform*>(transform())) {
+  if (auto* rt = ComponentCast<RectTransform>(transform())) {
     Vector3 c[4];
     rt->GetWorldCorners(c);
     px = {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-class LayoutElement : public Component {
+class LayoutElement final : public Component {
   DROVIK_COMPONENT(LayoutElement)
 
   bool ignoreLayout = false;

@@ -65,12 +65,12 @@ float LayoutUtility::GetFlexibleSize(const RectTransform* rt, int axis) {
 
 // ---- LayoutGroup ----------------------------------------------------------------
 
-RectTransform* LayoutGroup::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* LayoutGroup::rectTransform() const { return ComponentCast<RectTransform>(transform()); }
 
 std::vector<RectTransform*> LayoutGroup::rectChildren() const {
   std::vector<RectTransform*> out;
   for (Transform* c : transform()->children()) {
-    auto* rt = dynamic_cast<RectTransform*>(c);
+    auto* rt = ComponentCast<RectTransform>(c);
     if (!rt || !rt->gameObject()->activeInHierarchy()) continue;
     if (LayoutElement* e = ElementOf(rt); e && e->ignoreLayout) continue;
     out.push_back(rt);
@@ -209,7 +209,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
 // ---- ContentSizeFitter -------------------------------------------------------------
 
 void ContentSizeFitter::SetLayout(int axis) {
-  auto* rt = dynamic_cast<RectTransform*>(transform());
+  auto* rt = ComponentCast<RectTransform>(transform());
   if (!rt) return;
   FitMode m = axis == 0 ? horizontalFit : verticalFit;
   if (m == FitMode::Unconstrained) return;

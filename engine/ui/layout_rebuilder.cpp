@@ -24,7 +24,7 @@ void Collect(RectTransform* rt, std::vector<RectTransform*>& out, bool& any) {
   out.push_back(rt);
   any = any || HasLayout(rt->gameObject());
   for (Transform* c : rt->children())
-    if (auto* r = dynamic_cast<RectTransform*>(c)) Collect(r, out, any);
+    if (auto* r = ComponentCast<RectTransform>(c)) Collect(r, out, any);
 }
 }  // namespace
 

@@ -10,7 +10,7 @@
 namespace engine {
 
 Rect RectMask2D::ScreenRect(const Canvas& canvas) const {
-  auto* rt = dynamic_cast<RectTransform*>(transform());
+  auto* rt = ComponentCast<RectTransform>(transform());
   if (!rt) return {};
   Vector3 c[4];
   rt->GetWorldCorners(c);

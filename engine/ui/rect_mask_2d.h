@@ -12,7 +12,7 @@ class Camera;
 class Canvas;
 class Transform;
 
-class RectMask2D : public Component {
+class RectMask2D final : public Component {
   DROVIK_COMPONENT(RectMask2D)
 
   // Screen-pixel box of this mask's rect through `canvas`.

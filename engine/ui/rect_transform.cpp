@@ -14,7 +14,7 @@ bool Check(Vector2 v, const RectTransform* t, const char* what) {
 }
 }  // namespace
 
-RectTransform* RectTransform::parentRect() const { return dynamic_cast<RectTransform*>(parent()); }
+RectTransform* RectTransform::parentRect() const { return ComponentCast<RectTransform>(parent()); }
 
 Rect RectTransform::rect() const {
   Vector2 parentSize;
@@ -50,7 +50,7 @@ void RectTransform::Place(bool rectChanged) {
 
 void RectTransform::PlaceChildren() {
   for (Transform* c : children())
-    if (auto* rt = dynamic_cast<RectTransform*>(c)) rt->Place();
+    if (auto* rt = ComponentCast<RectTransform>(c)) rt->Place();
 }
 
 void RectTransform::OnLocalChanged() {
@@ -67,8 +67,10 @@ void RectTransform::OnParentChanged() { Place(); }
 void RectTransform::Awake() { Place(); }
 
 void RectTransform::AfterLoad(bool fromAnchoredPosition) {
-  if (fromAnchoredPosition) Place();
-  else OnLocalChanged();
+  if (fromAnchoredPosition)
+    Place();
+  else
+    OnLocalChanged();
 }
 
 void RectTransform::ForceUpdateRectTransforms() { Place(); }
@@ -150,8 +152,10 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Vector2 parentSize;
   if (RectTransform* p = parentRect()) parentSize = p->rect().size();
   Vector2 sd = sizeDelta_;
-  if (a == 0) sd.x = size - parentSize.x * (anchorMax_.x - anchorMin_.x);
-  else sd.y = size - parentSize.y * (anchorMax_.y - anchorMin_.y);
+  if (a == 0)
+    sd.x = size - parentSize.x * (anchorMax_.x - anchorMin_.x);
+  else
+    sd.y = size - parentSize.y * (anchorMax_.y - anchorMin_.y);
   SetSizeDelta(sd);
 }
 

@@ -24,7 +24,7 @@
 
 namespace engine {
 
-class RectTransform : public Transform {
+class RectTransform final : public Transform {
   DROVIK_COMPONENT(RectTransform)
 
   enum class Axis { Horizontal = 0, Vertical = 1 };
@@ -92,12 +92,12 @@ class RectTransform : public Transform {
       AfterLoad(v.json().contains("anchoredPosition") || !v.json().contains("position"));
   }
 
-protected:
+ protected:
   void Awake() override;
   void OnLocalChanged() override;
   void OnParentChanged() override;
 
-private:
+ private:
   Vector2 AnchorReference() const;
   // Places the rect from anchoredPosition, or (for a file that gives only
   // "position") derives anchoredPosition from the position.

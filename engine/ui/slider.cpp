@@ -86,7 +86,7 @@ void Slider::UpdateDrag(const PointerEventData& e) {
   if (RectTransform* h = handleRect.get()) area = h->parentRect();
   if (!area)
     if (RectTransform* f = fillRect.get()) area = f->parentRect();
-  if (!area) area = dynamic_cast<RectTransform*>(transform());
+  if (!area) area = ComponentCast<RectTransform>(transform());
   if (!area) return;
   Vector2 local;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(area, e.position, e.pressEventCamera, local)) return;

@@ -18,7 +18,7 @@ class Rigidbody2D;
 
 namespace Quorbex {
 
-class Fruit : public engine::Component {
+class Fruit final : public engine::Component {
   DROVIK_COMPONENT(Fruit)
 
   using CompoundAction = std::function<void(const engine::Collision2D& col, Fruit* toColFruit)>;

@@ -61,7 +61,7 @@ void LineManager::UpdateAimlineHandle() {
       float w = sprite->rect().width;
       auto* canvas = m_Aimline->GetComponentInParent<engine::Canvas>();
       float s = canvas ? canvas->transform()->localScale().x : 1.f;
-      if (auto* rect = dynamic_cast<engine::RectTransform*>(m_Aimline.get()))
+      if (auto* rect = engine::ComponentCast<engine::RectTransform>(m_Aimline.get()))
         rect->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Horizontal, w + w * s * 100);
       engine::Vector3 p = m_Aimline->position();
       p.x = sprite->bounds().center.x;

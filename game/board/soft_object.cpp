@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/physics/circle_collider2d.h"
+#include "engine/physics/collision2d.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/polygon_collider2d.h"
 #include "engine/physics/rigidbody2d.h"
@@ -15,7 +17,8 @@ namespace Quorbex {
 
 namespace {
 const char* JOINT_NAME_PREFIX = "Joint_";
-}
+constexpr uint32_t CHECK_EVERY = 4;  // fixed steps between stray and rest checks
+}  // namespace
 
 SoftObject::SoftObject(const SoftObject& o)
     : engine::Component(o),
@@ -25,13 +28,24 @@ SoftObject::SoftObject(const SoftObject& o)
       frequency(o.frequency),
       dampingRatio(o.dampingRatio),
       jointMassRatio(o.jointMassRatio),
-      maxStray(o.maxStray) {}
+      maxStray(o.maxStray),
+      jointDrag(o.jointDrag),
+      jointLayer(o.jointLayer),
+      restSpeed(o.restSpeed),
+      restTime(o.restTime),
+      wakeSpeed(o.wakeSpeed) {}
 
-void SoftObject::Awake() { BuildJoints(); }
+void SoftObject::Awake() {
+  body_ = GetComponent<engine::Rigidbody2D>();
+  shape_ = GetComponent<engine::PolygonCollider2D>();
+  BuildJoints();
+}
 
 void SoftObject::BuildJoints() {
   joints_.clear();
-  auto* body = GetComponent<engine::Rigidbody2D>();
+  resting_ = false;
+  stillFor_ = 0;
+  auto* body = body_;
   if (!body) return;
   // A copy of a live piece brings its joints along; they are taken over, not doubled.
   for (engine::Transform* child : transform()->children()) {
@@ -62,16 +76,23 @@ void SoftObject::BuildJoints() {
   }
   float jointMass = std::max(1e-4f, (area > 0 ? area : body->mass()) * jointMassRatio);
   engine::Physics2D::IgnoreCollisionsWithin(gameObject());
+  const int pieceLayer = gameObject()->layer;
+  const bool ownLayer = jointLayer >= 0 && jointLayer < engine::Physics2D::LAYER_COUNT && jointLayer != pieceLayer;
+  if (ownLayer) {
+    engine::Physics2D::IgnoreLayerCollision(jointLayer, jointLayer);
+    engine::Physics2D::IgnoreLayerCollision(jointLayer, pieceLayer);
+  }
   for (int i = 0; i < n; ++i) {
     float a = 2 * engine::Mathf::PI * float(i) / float(n);
     engine::Vector3 local(ringRadius.x * std::cos(a), ringRadius.y * std::sin(a), 0);
     engine::GameObject* go = engine::GameObject::Create(JOINT_NAME_PREFIX + std::to_string(i), transform());
     go->transform()->SetLocalPosition(local);
-    go->layer = gameObject()->layer;
+    go->layer = ownLayer ? jointLayer : pieceLayer;
     auto* rb = go->AddComponent<engine::Rigidbody2D>();
     rb->SetUseAutoMass(false);
     rb->SetMass(jointMass);
     rb->SetAngularDrag(1.f);
+    rb->SetDrag(jointDrag);
     auto* circle = go->AddComponent<engine::CircleCollider2D>();
     circle->SetRadius(jointRadius);
     circle->SetFriction(0.3f);
@@ -95,25 +116,91 @@ void SoftObject::BuildJoints() {
 }
 
 void SoftObject::FixedUpdate() {
-  auto* body = GetComponent<engine::Rigidbody2D>();
-  engine::Transform* root = transform();
-  const float scale = root->lossyScale().x;
+  if (resting_) {
+    // Anything that sets the piece moving (a push through the pile, a drop,
+    // game code) wakes the joints; a hit wakes them in OnCollisionEnter2D.
+    if (MovingEnoughToWake()) WakeJoints();
+    return;
+  }
+  // A joint caught far from its place (a hard landing) is rare, and resting
+  // is no hurry: looking every CHECK_EVERY steps is soon enough. The
+  // joints are direct children, so the stray is
+  // measured in the piece's own units, where the ring has its made size
+  // whatever the piece's scale.
+  if (++checkTick_ % CHECK_EVERY != 0) return;
   for (auto& j : joints_) {
     if (!j.Transform || !j.Rigidbody) continue;
     float ring = engine::Vector2(j.StartLocalPosition).magnitude();
-    engine::Vector3 rest = root->TransformPoint(j.StartLocalPosition);
-    engine::Vector3 at = j.Transform->position();
-    if ((at - rest).magnitude() <= maxStray * ring * scale) continue;
-    j.Transform->SetPosition(rest);
-    j.Rigidbody->SetVelocity(body ? body->velocity() : engine::Vector2{});
+    engine::Vector3 off = j.Transform->localPosition() - j.StartLocalPosition;
+    if (engine::Vector2(off).magnitude() <= maxStray * ring) continue;
+    j.Transform->SetLocalPosition(j.StartLocalPosition);
+    j.Rigidbody->SetVelocity(body_ ? body_->velocity() : engine::Vector2{});
   }
+  CheckRest();
+}
+
+void SoftObject::CheckRest() {
+  if (restTime <= 0 || joints_.empty()) return;
+  stillFor_ = StillEnoughToRest() ? stillFor_ + CHECK_EVERY * engine::Time::fixedDeltaTime() : 0.f;
+  if (stillFor_ >= restTime) RestJoints();
+}
+
+namespace {
+
+// The fastest speed of any point of the ring: the piece's own speed plus
+// its spin (degrees per second) turned into speed at the rim.
+float RimSpeed(const engine::Rigidbody2D& body, float rim) {
+  return body.velocity().magnitude() + std::fabs(body.angularVelocity()) * engine::Mathf::Deg2Rad * rim;
+}
+
+}  // namespace
+
+bool SoftObject::StillEnoughToRest() const {
+  if (!body_) return false;
+  float rim = std::max(ringRadius.x, ringRadius.y) * std::fabs(transform()->lossyScale().x);
+  if (RimSpeed(*body_, rim) > restSpeed) return false;
+  engine::Vector2 v = body_->velocity();
+  for (const auto& j : joints_)
+    if (j.Rigidbody && (j.Rigidbody->velocity() - v).magnitude() > restSpeed) return false;
+  return true;
+}
+
+bool SoftObject::MovingEnoughToWake() const {
+  if (!body_) return true;
+  float rim = std::max(ringRadius.x, ringRadius.y) * std::fabs(transform()->lossyScale().x);
+  return RimSpeed(*body_, rim) > wakeSpeed;
+}
+
+void SoftObject::RestJoints() {
+  resting_ = true;
+  for (auto& j : joints_) {
+    if (!j.Transform || !j.Rigidbody) continue;
+    j.Rigidbody->SetSimulated(false);
+    j.Transform->SetLocalPosition(j.StartLocalPosition);
+    j.Transform->SetLocalRotation(0);
+  }
+}
+
+void SoftObject::WakeJoints() {
+  stillFor_ = 0;
+  if (!resting_) return;
+  resting_ = false;
+  engine::Vector2 v = body_ ? body_->velocity() : engine::Vector2{};
+  for (auto& j : joints_) {
+    if (!j.Rigidbody) continue;
+    j.Rigidbody->SetSimulated(true);
+    j.Rigidbody->SetVelocity(v);
+  }
+}
+
+void SoftObject::OnCollisionEnter2D(const engine::Collision2D& collision) {
+  if (collision.relativeVelocity().magnitude() > wakeSpeed) WakeJoints();
 }
 
 void SoftObject::LateUpdate() {
   // The joints touch things only while the piece itself does: a hanging or
   // frozen piece must not push the pile with its rim.
-  auto* shape = GetComponent<engine::PolygonCollider2D>();
-  bool on = shape && shape->enabled();
+  bool on = shape_ && shape_->enabled();
   if (on == collidersOn_) return;
   collidersOn_ = on;
   for (auto& j : joints_)

@@ -16,7 +16,7 @@ class MeshRenderer;
 
 namespace Quorbex {
 
-class SoftSprite : public engine::Component {
+class SoftSprite final : public engine::Component {
   DROVIK_COMPONENT(SoftSprite)
 
   SoftSprite() = default;

@@ -59,7 +59,7 @@ void UIManager::InitRootUI() {
     Transform* t = root->transform();
     Transform* fixed = t->Find("FixedCanvas");
     _fixedLayerRef = fixed;
-    _fixedLayer = dynamic_cast<engine::RectTransform*>(fixed);
+    _fixedLayer = engine::ComponentCast<engine::RectTransform>(fixed);
     _windowLayer = t->Find("WindowCanvas");
     _tipsLayer = t->Find("TipCanvas");
     if (Transform* cam = t->Find("UICamera")) {
