@@ -38,7 +38,7 @@ class Transform;
 class Collision2D;
 
 class Component : public Object {
- public:
+public:
   ~Component() override;
 
   GameObject* gameObject() const { return gameObject_; }
@@ -51,12 +51,9 @@ class Component : public Object {
   void SetEnabled(bool e);
   bool isActiveAndEnabled() const;
 
-  template <class T>
-  T* GetComponent() const;
-  template <class T>
-  T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T>
-  T* GetComponentInParent() const;
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
 
   // Routines (see engine/routine/routine.h).
   Coroutine StartCoroutine(Routine routine);
@@ -82,7 +79,7 @@ class Component : public Object {
   // Contact-begin event from the physics layer, on every component of both objects.
   virtual void OnCollisionEnter2D(const Collision2D&) {}
 
- protected:
+protected:
   Component() = default;
   Component(const Component& o);
 
@@ -95,7 +92,7 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
- private:
+private:
   friend class GameObject;
   friend class World;
   friend struct WorldAccess;
@@ -110,8 +107,7 @@ class Component : public Object {
 
 // Calls f, logging any exception with the context object's name. Returns
 // false when f threw. Every call from the engine into game code goes through it.
-template <class F>
-bool SafeCall(const Object* context, F&& f) noexcept {
+template <class F> bool SafeCall(const Object* context, F&& f) noexcept {
   try {
     f();
     return true;
@@ -125,8 +121,7 @@ bool SafeCall(const Object* context, F&& f) noexcept {
 
 // The component as a T, or null: an address comparison for final types,
 // dynamic_cast otherwise (mark hot leaf types final).
-template <class T>
-T* ComponentCast(Component* c) {
+template <class T> T* ComponentCast(Component* c) {
   if constexpr (std::is_final_v<T>) {
     return c && c->TypeTag() == T::StaticTypeTag() ? static_cast<T*>(c) : nullptr;
   } else {
@@ -137,7 +132,7 @@ T* ComponentCast(Component* c) {
 }  // namespace engine
 
 #define DROVIK_COMPONENT(Type)                                                                          \
- public:                                                                                                \
+public:                                                                                                 \
   static constexpr const char* kTypeName = #Type;                                                       \
   const char* TypeName() const override { return #Type; }                                               \
   std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); } \
@@ -156,4 +151,4 @@ T* ComponentCast(Component* c) {
                    (std::is_same_v<decltype(&Type::LateUpdate), Base> ? 0 : CALLS_LATE));               \
   }                                                                                                     \
                                                                                                         \
- public:
+public:

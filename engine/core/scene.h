@@ -14,7 +14,7 @@ namespace engine {
 class GameObject;
 
 class Scene {
- public:
+public:
   std::string name;
   int buildIndex = -1;
   std::string path;  // resource path of the scene file, e.g. "Scenes/Game"
@@ -25,7 +25,7 @@ class Scene {
   bool runsLifecycle() const { return runs_; }
   size_t objectCount() const;
 
- private:
+private:
   friend class World;
   friend struct WorldAccess;
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null slots until the frame ends
@@ -37,7 +37,7 @@ class Scene {
 };
 
 class SceneManager {
- public:
+public:
   // Builds a scene's objects from its resource path; installed by the asset module.
   using SceneBuilder = std::function<bool(Scene& scene, const std::string& path)>;
 

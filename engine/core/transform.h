@@ -73,14 +73,13 @@ class Transform : public Component {
     return worldVersion_;
   }
 
-  template <class V>
-  void Fields(V& v) {
+  template <class V> void Fields(V& v) {
     v("position", localPosition_);
     v("rotation", localRotation_);
     v("scale", localScale_);
   }
 
- protected:
+protected:
   // Called after this transform's local pose changes (for derived layout work).
   virtual void OnLocalChanged() {}
   // Called right after the object moved to a new parent, before the pose is
@@ -93,7 +92,7 @@ class Transform : public Component {
     OnLocalChanged();
   }
 
- private:
+private:
   friend class GameObject;
   friend class World;
   friend struct WorldAccess;

@@ -80,8 +80,7 @@ class RectTransform final : public Transform {
   // Bumped whenever this rect's size or placement changes.
   uint64_t rectVersion() const { return rectVersion_; }
 
-  template <class V>
-  void Fields(V& v) {
+  template <class V> void Fields(V& v) {
     Transform::Fields(v);
     v("anchorMin", anchorMin_);
     v("anchorMax", anchorMax_);
@@ -92,12 +91,12 @@ class RectTransform final : public Transform {
       AfterLoad(v.json().contains("anchoredPosition") || !v.json().contains("position"));
   }
 
- protected:
+protected:
   void Awake() override;
   void OnLocalChanged() override;
   void OnParentChanged() override;
 
- private:
+private:
   Vector2 AnchorReference() const;
   // Places the rect from anchoredPosition, or (for a file that gives only
   // "position") derives anchoredPosition from the position.

@@ -59,8 +59,7 @@ class SoftObject final : public engine::Component {
   const std::vector<SoftObjectJoint>& joints() const { return joints_; }
   std::vector<SoftObjectJoint>& joints() { return joints_; }
 
-  template <class V>
-  void Fields(V& v) {
+  template <class V> void Fields(V& v) {
     v("jointCount", jointCount);
     v("ringRadius", ringRadius);
     v("jointRadius", jointRadius);
@@ -75,13 +74,13 @@ class SoftObject final : public engine::Component {
     v("wakeSpeed", wakeSpeed);
   }
 
- protected:
+protected:
   void Awake() override;
   void FixedUpdate() override;
   void LateUpdate() override;
   void OnCollisionEnter2D(const engine::Collision2D& collision) override;
 
- private:
+private:
   void BuildJoints();
   bool StillEnoughToRest() const;
   bool MovingEnoughToWake() const;
