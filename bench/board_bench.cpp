@@ -48,6 +48,7 @@ void LoadBoard() {
 // n small pieces (kinds 0..3) placed in rows; one frame builds their bodies.
 void FillBoard(int n, bool rest) {
   LoadBoard();
+  if (!rest) engine::Physics2D::SetSleepingAllowed(false);
   Quorbex::FruitManager* fm = Quorbex::GameManager::Instance()->m_FruitManager.get();
   for (int i = 0; i < n; ++i) {
     int row = i / 9, col = i % 9;

@@ -155,6 +155,7 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   bs.serial = nextSerial_++;
   bs.stamp = ChainStamp(bs.transform);
   bs.chainKey = ChainKey(bs.transform);
+  bs.hierarchySeen = GameObject::hierarchySerial();
   bs.massDirty = true;
   bodies_.push_back(&bs);
   ++bodyEpoch_;
@@ -394,7 +395,8 @@ void PhysicsWorld::Sync() {
     uint64_t stamp = ChainStamp(bs->transform);
     if (stamp == bs->stamp) continue;
     bs->stamp = stamp;
-    if (bs->rigidbody) {
+    if (bs->rigidbody && bs->hierarchySeen != GameObject::hierarchySerial()) {
+      bs->hierarchySeen = GameObject::hierarchySerial();
       uint64_t key = ChainKey(bs->transform);
       if (key != bs->chainKey) orderDirty_ = true;
       bs->chainKey = key;

@@ -67,6 +67,7 @@ struct BodyState {
   uint64_t serial = 0;               // creation order
   uint64_t stamp = 0;                // chain versions when body and transform last agreed
   uint64_t chainKey = 0;             // chain of parents when the write order was made
+  uint64_t hierarchySeen = ~0ull;    // hierarchy serial when the chain was last looked at
   float worldZ = 0;                  // physics is 2D: z is kept as the transform had it
   int depth = 0;
   BodyState* parentBody = nullptr;   // nearest Rigidbody2D body up the chain
@@ -93,6 +94,7 @@ struct ColliderState {
   uint64_t chainKey = 0;
   uint64_t bodyEpoch = ~0ull;
   uint64_t groupEpoch = ~0ull;
+  uint64_t hierarchySeen = ~0ull;  // hierarchy serial when the chain was last looked at
   int16_t group = 0;
   int layer = 0;                 // the object's layer when the filter was set
   uint64_t layerEpoch = ~0ull;   // collision matrix version of the filter

@@ -301,8 +301,13 @@ void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
 }
 
 void PhysicsWorld::SyncCollider(ColliderState& cs) {
-  uint64_t key = ChainKey(cs.owner->transform());
-  if (key != cs.chainKey || cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_) Resolve(cs, key);
+  // The chain of parents can only have changed with the hierarchy.
+  if (cs.hierarchySeen != GameObject::hierarchySerial() || cs.bodyEpoch != bodyEpoch_ ||
+      cs.groupEpoch != groupEpoch_) {
+    cs.hierarchySeen = GameObject::hierarchySerial();
+    uint64_t key = ChainKey(cs.owner->transform());
+    if (key != cs.chainKey || cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_) Resolve(cs, key);
+  }
   if (cs.geometryDirty) {
     cs.geometryDirty = false;
     cs.geometry.Clear();

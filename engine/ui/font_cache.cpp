@@ -4,6 +4,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/debug.h"
@@ -15,9 +17,15 @@ namespace engine {
 namespace {
 constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
+// Measured sizes of texts: layout asks for the same words again at every
+// rebuild, and shaping them is the dearest part of it. Bounded: emptied
+// when full.
+constexpr size_t MEASURE_CACHE_LIMIT = 8192;
+
 struct FontState {
   bool ttfReady = false;
   std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  std::unordered_map<std::string, Vector2> measured;  // key: path, size and text
   std::set<std::string> failed;  // reported once each
   int renders = 0;
 };
@@ -63,9 +71,21 @@ bool FontCache::Measure(const std::string& path, int px, const std::string& utf8
   size = {};
   TTF_Font* f = Open(path, px);
   if (!f) return false;
+  FontState& s = F();
+  std::string key = path;
+  key += '\0';
+  key += std::to_string(px);
+  key += '\0';
+  key += utf8;
+  if (auto it = s.measured.find(key); it != s.measured.end()) {
+    size = it->second;
+    return true;
+  }
   int w = 0, h = 0;
   if (!utf8.empty() && TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) return false;
   size = {float(w), float(utf8.empty() ? TTF_FontHeight(f) : h)};
+  if (s.measured.size() >= MEASURE_CACHE_LIMIT) s.measured.clear();
+  s.measured.emplace(std::move(key), size);
   return true;
 }
 
@@ -101,6 +121,7 @@ void FontCache::Clear() {
   for (auto& [k, f] : s.fonts) TTF_CloseFont(f);
   s.fonts.clear();
   s.failed.clear();
+  s.measured.clear();
 }
 
 }  // namespace engine
