@@ -36,11 +36,11 @@ constexpr float DT = 1.f / 60.f;
 constexpr int GAME_SCENE = 1;
 constexpr int SETTLE_FRAMES = 360;
 
-void LoadBoard() {
+void LoadBoard(uint32_t seed = 1) {
   engine::Engine::Reset();
   engine::Input::Reset();
   engine::Screen::SetResolution(450, 800);
-  engine::Random::InitState(1);
+  engine::Random::InitState(seed);
   engine::SceneManager::LoadScene(GAME_SCENE);
   for (int i = 0; i < 2; ++i) engine::Engine::Step(DT);
 }
@@ -160,30 +160,35 @@ BENCHMARK(BM_BoardFrame)
     ->ArgsProduct({{25, 50, 100}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
-// Whole games (or 90 simulated seconds) played by the bot.
+// Whole games (or 90 simulated seconds) played by the bot, one for each of
+// GAME_SEEDS: one game alone says more about its own pile than about speed.
 void BM_AutoplaySpeed(benchmark::State& state) {
   constexpr int MAX_FRAMES = 90 * 60;
+  constexpr uint32_t GAME_SEEDS[] = {1, 2, 3, 4, 5, 6};
   double simulated = 0, wall = 0;
-  int64_t frames = 0;
+  int64_t frames = 0, games = 0;
   for (auto _ : state) {
-    LoadBoard();
-    Quorbex::AutoplayBot bot;
-    Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
-    const double start = engine::Time::timeAsDouble();
-    auto t0 = std::chrono::steady_clock::now();
-    int i = 0;
-    for (; i < MAX_FRAMES && !gm->m_IsGameOVer; ++i) {
-      bot.BeforeFrame();
-      engine::Engine::Step(DT);
+    for (uint32_t seed : GAME_SEEDS) {
+      LoadBoard(seed);
+      Quorbex::AutoplayBot bot;
+      Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
+      const double start = engine::Time::timeAsDouble();
+      auto t0 = std::chrono::steady_clock::now();
+      int i = 0;
+      for (; i < MAX_FRAMES && !gm->m_IsGameOVer; ++i) {
+        bot.BeforeFrame();
+        engine::Engine::Step(DT);
+      }
+      wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      simulated += engine::Time::timeAsDouble() - start;
+      frames += i;
+      ++games;
     }
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    simulated += engine::Time::timeAsDouble() - start;
-    frames += i;
   }
-  state.counters["frames"] = double(frames) / double(state.iterations());
+  state.counters["frames_per_game"] = games ? double(frames) / double(games) : 0;
   state.counters["sim_per_wall"] = wall > 0 ? simulated / wall : 0;
   engine::Engine::Reset();
 }
-BENCHMARK(BM_AutoplaySpeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoplaySpeed)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

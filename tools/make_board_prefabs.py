@@ -54,7 +54,7 @@ def piece(k, base):
     pts = [[r4(x * s), r4(y * s)] for x, y in base]
     rx = max(p[0] for p in pts)
     ry = max(p[1] for p in pts)
-    joints = 8
+    joints = 6
     joint_r = r4(0.2 * min(rx, ry))
     return {
         "name": kind_name(k),

@@ -272,7 +272,12 @@ void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
   b->SetGravityScale(rb.gravityScale_);
   if (b->IsEnabled() != rb.simulated_) {
     b->SetEnabled(rb.simulated_);
-    structureDirty_ = true;  // a body simulated again starts where its transform is
+    // A body simulated again starts where its transform is now; later moves
+    // in this frame are seen by the next sync as usual.
+    if (rb.simulated_) {
+      CheckTeleport(*bs);
+      bs->stamp = ChainStamp(bs->transform);
+    }
   }
   ApplyMass(*bs);
 }

@@ -29,7 +29,7 @@ class SoftObject final : public engine::Component {
   // A copy builds (or finds) its own joints.
   SoftObject(const SoftObject& o);
 
-  int jointCount = 8;                       // bodies on the ring (6..16 keep it soft and cheap)
+  int jointCount = 6;  // bodies on the ring (6..16 keep it soft; each costs solver time)
   engine::Vector2 ringRadius{0.8f, 0.76f};  // piece-local units: half axes of the ring of joint centres
   float jointRadius = 0.25f;                // piece-local units
   float frequency = 4.5f;                   // Hz of each spring

@@ -71,7 +71,7 @@ TEST_F(PieceControlTest, DropGivesFallVelocityToPieceAndJoints) {
       EXPECT_EQ(rb->velocity(), v);
       ++joints;
     }
-  EXPECT_GE(joints, 8);
+  EXPECT_GE(joints, 6);
 }
 
 struct EdgeCase {
@@ -195,7 +195,7 @@ TEST_F(PieceControlTest, JointsAreDirectChildrenThatNeverTouchTheirOwnPiece) {
   Quorbex::Fruit* f = PlaceFallingPiece(FruitSeriesType::SoftCandy6, {0, 0, 0});
   auto* soft = f->GetComponent<Quorbex::SoftObject>();
   ASSERT_NE(soft, nullptr);
-  ASSERT_GE(soft->joints().size(), 8u);
+  ASSERT_GE(soft->joints().size(), 6u);
   for (auto& j : soft->joints()) {
     ASSERT_TRUE(j.GameObject);
     EXPECT_EQ(j.Transform->parent(), f->transform());
