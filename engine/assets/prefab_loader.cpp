@@ -62,7 +62,7 @@ GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* pare
   try {
     if (node.contains("name")) go->name = node.at("name").get<std::string>();
     if (node.contains("tag")) go->tag = node.at("tag").get<std::string>();
-    if (node.contains("layer")) go->layer = node.at("layer").get<int>();
+    if (node.contains("layer")) go->SetLayer(node.at("layer").get<int>());
     if (node.contains("active")) go->SetActive(node.at("active").get<bool>());
   } catch (const std::exception& e) {
     ctx.Fail(path, e.what());

@@ -26,7 +26,15 @@ public:
   Scene* scene() const { return scene_; }
 
   std::string tag = "Untagged";
-  int layer = 0;
+  // Rendering and physics layer (physics knows 0..15). A change bumps
+  // layerSerial, which physics compares to take it over at the next step.
+  int layer() const { return layer_; }
+  void SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    ++layerSerial_;
+  }
+  static uint64_t layerSerial() { return layerSerial_; }
   bool CompareTag(const std::string& t) const { return tag == t; }
 
   bool activeSelf() const { return activeSelf_; }
@@ -35,23 +43,20 @@ public:
 
   // Adds a component; on an active object it is woken (Awake, OnEnable) at
   // once. Adding a Transform subtype (RectTransform) replaces the transform.
-  template <class T, class... Args>
-  T* AddComponent(Args&&... args) {
+  template <class T, class... Args> T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     return static_cast<T*>(AddComponentPtr(std::make_unique<T>(std::forward<Args>(args)...)));
   }
   Component* AddComponentPtr(std::unique_ptr<Component> c);
 
-  template <class T>
-  T* GetComponent() const {
+  template <class T> T* GetComponent() const {
     if constexpr (std::is_same_v<T, Transform>) return transform_;
     for (auto& c : components_)
       if (c)
         if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
-  template <class T>
-  std::vector<T*> GetComponents() const {
+  template <class T> std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
       if (c)
@@ -59,23 +64,20 @@ public:
     return out;
   }
   // Self first, then descendants depth first in child order.
-  template <class T>
-  T* GetComponentInChildren(bool includeInactive = false) const {
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy_) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (Transform* ch : transform_->children())
       if (T* t = ch->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
-  template <class T>
-  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
     CollectInChildren<T>(out, includeInactive);
     return out;
   }
   // Self first, then the parents upwards.
-  template <class T>
-  T* GetComponentInParent() const {
+  template <class T> T* GetComponentInParent() const {
     for (Transform* t = transform_; t; t = t->parent())
       if (T* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;
@@ -104,8 +106,7 @@ private:
   explicit GameObject(std::string name);
   GameObject(const GameObject&) = delete;
 
-  template <class T>
-  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+  template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
       if (c)
@@ -114,20 +115,24 @@ private:
   }
 
   static inline uint64_t hierarchySerial_ = 0;
+  static inline uint64_t layerSerial_ = 0;
+  int layer_ = 0;
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool componentsDirty_ = false;
-  bool dying_ = false;  // being destroyed: callbacks done, memory soon freed
+  bool dying_ = false;       // being destroyed: callbacks done, memory soon freed
   bool needsStart_ = false;  // a component was enabled and may not have started yet
   uint8_t frameCalls_ = 0;   // OR of the components' FrameCalls(); 0 until asked after a change
-  size_t slot_ = 0;    // index in the scene's object list
+  size_t slot_ = 0;          // index in the scene's object list
   std::vector<std::unique_ptr<Component>> components_;
 };
 
 template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const { return gameObject_->GetComponentInChildren<T>(inc); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const {
+  return gameObject_->GetComponentInChildren<T>(inc);
+}
 template <class T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
 
 // Destroys an object (with its children) or a component at the end of the frame.
@@ -141,8 +146,7 @@ void DestroyImmediate(Object* obj);
 // pose; otherwise its local pose is the original's, under `parent`.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
 GameObject* Instantiate(const GameObject* original, Vector3 position, float rotation, Transform* parent = nullptr);
-template <class T>
-T* Instantiate(const T* component, Transform* parent = nullptr, bool worldPositionStays = false) {
+template <class T> T* Instantiate(const T* component, Transform* parent = nullptr, bool worldPositionStays = false) {
   if constexpr (std::is_same_v<T, GameObject>) {
     return Instantiate(static_cast<const GameObject*>(component), parent, worldPositionStays);
   } else {
@@ -169,8 +173,7 @@ namespace detail {
 void ForEachLiveComponent(const std::function<void(Component*)>& fn);
 }
 
-template <class T>
-T* FindObjectOfType(bool includeInactive = false) {
+template <class T> T* FindObjectOfType(bool includeInactive = false) {
   T* found = nullptr;
   detail::ForEachLiveComponent([&](Component* c) {
     if (found) return;
@@ -179,8 +182,7 @@ T* FindObjectOfType(bool includeInactive = false) {
   });
   return found;
 }
-template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   std::vector<T*> out;
   detail::ForEachLiveComponent([&](Component* c) {
     if (!includeInactive && !c->isActiveAndEnabled()) return;

@@ -562,7 +562,7 @@ GameObject* WorldAccess::CloneTree(const GameObject* src, Scene& scene, std::map
   GameObject* go = owned.get();
   ++GameObject::hierarchySerial_;
   go->tag = src->tag;
-  go->layer = src->layer;
+  go->layer_ = src->layer_;
   go->activeSelf_ = src->activeSelf_;
   map[src] = go;
   for (auto& c : src->components_) {

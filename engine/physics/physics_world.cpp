@@ -390,8 +390,11 @@ void PhysicsWorld::RebuildWriteOrder() {
 void PhysicsWorld::Sync() {
   // Only transforms with bodies or shapes (and their parents) matter here:
   // UI and other plain objects moving do not make physics look again.
-  if (!structureDirty_ && Transform::watchedChangeSerial() == serialAfterSync_) return;
+  if (!structureDirty_ && Transform::watchedChangeSerial() == serialAfterSync_ &&
+      GameObject::layerSerial() == layerSerialAfterSync_)
+    return;
   structureDirty_ = false;
+  layerSerialAfterSync_ = GameObject::layerSerial();
   // Teleports first: shapes and springs below are measured from the new poses.
   for (size_t i = 0; i < bodies_.size(); ++i) {
     BodyState* bs = bodies_[i];

@@ -208,6 +208,7 @@ private:
   uint64_t layerEpoch_ = 0;
   std::array<uint16_t, 16> layerMask_{};  // per layer: the layers it collides with
   uint64_t serialAfterSync_ = ~0ull;
+  uint64_t layerSerialAfterSync_ = ~0ull;
   uint64_t stepIndex_ = 0;
   bool structureDirty_ = true;
   bool orderDirty_ = true;

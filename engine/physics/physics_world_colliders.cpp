@@ -156,7 +156,7 @@ void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
 }
 
 b2Filter PhysicsWorld::FilterOf(ColliderState& cs) {
-  int layer = cs.owner->gameObject()->layer;
+  int layer = cs.owner->gameObject()->layer();
   cs.layer = layer;
   cs.layerEpoch = layerEpoch_;
   if (layer < 0 || layer >= int(layerMask_.size())) {
@@ -302,8 +302,7 @@ void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
 
 void PhysicsWorld::SyncCollider(ColliderState& cs) {
   // The chain of parents can only have changed with the hierarchy.
-  if (cs.hierarchySeen != GameObject::hierarchySerial() || cs.bodyEpoch != bodyEpoch_ ||
-      cs.groupEpoch != groupEpoch_) {
+  if (cs.hierarchySeen != GameObject::hierarchySerial() || cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_) {
     cs.hierarchySeen = GameObject::hierarchySerial();
     uint64_t key = ChainKey(cs.owner->transform());
     if (key != cs.chainKey || cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_) Resolve(cs, key);
@@ -315,9 +314,16 @@ void PhysicsWorld::SyncCollider(ColliderState& cs) {
     cs.needsBuild = true;
   }
   if (cs.materialDirty) ApplyMaterial(cs);
-  if (cs.layerEpoch != layerEpoch_ || cs.layer != cs.owner->gameObject()->layer) {
+  if (cs.layerEpoch != layerEpoch_ || cs.layer != cs.owner->gameObject()->layer()) {
     b2Filter filter = FilterOf(cs);
     for (b2Fixture* f : cs.fixtures) f->SetFilterData(filter);
+    // Resting bodies must notice that what they rested on may be gone.
+    if (!cs.fixtures.empty() && cs.body && cs.body->body) {
+      b2Body* b = cs.body->body;
+      if (b->GetType() != b2_staticBody) b->SetAwake(true);
+      for (b2ContactEdge* ce = b->GetContactList(); ce; ce = ce->next)
+        if (ce->other->GetType() != b2_staticBody) ce->other->SetAwake(true);
+    }
   }
   Affine2 m = ColliderToBody(cs);
   if (cs.needsBuild || !m.Near(cs.built)) BuildFixtures(cs, m, true);

@@ -267,7 +267,7 @@ void Graphics::RenderFrame() {
       view.axisY = Vector2{ey.x, ey.y} - view.origin;
       float camZ = cam->transform()->position().z;
       for (auto& [z, rd] : keyed) {
-        int layer = rd->gameObject()->layer;
+        int layer = rd->gameObject()->layer();
         if (layer >= 0 && layer < 32 && !(cam->cullingMask & (1 << layer))) continue;
         float dist = z - camZ;
         if (dist < cam->nearClipPlane || dist > cam->farClipPlane) continue;

@@ -26,7 +26,7 @@ struct FontState {
   bool ttfReady = false;
   std::map<std::pair<std::string, int>, TTF_Font*> fonts;
   std::unordered_map<std::string, Vector2> measured;  // key: path, size and text
-  std::set<std::string> failed;  // reported once each
+  std::set<std::string> failed;                       // reported once each
   int renders = 0;
 };
 FontState& F() {

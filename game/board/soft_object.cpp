@@ -76,7 +76,7 @@ void SoftObject::BuildJoints() {
   }
   float jointMass = std::max(1e-4f, (area > 0 ? area : body->mass()) * jointMassRatio);
   engine::Physics2D::IgnoreCollisionsWithin(gameObject());
-  const int pieceLayer = gameObject()->layer;
+  const int pieceLayer = gameObject()->layer();
   const bool ownLayer = jointLayer >= 0 && jointLayer < engine::Physics2D::LAYER_COUNT && jointLayer != pieceLayer;
   if (ownLayer) {
     engine::Physics2D::IgnoreLayerCollision(jointLayer, jointLayer);
@@ -87,7 +87,7 @@ void SoftObject::BuildJoints() {
     engine::Vector3 local(ringRadius.x * std::cos(a), ringRadius.y * std::sin(a), 0);
     engine::GameObject* go = engine::GameObject::Create(JOINT_NAME_PREFIX + std::to_string(i), transform());
     go->transform()->SetLocalPosition(local);
-    go->layer = ownLayer ? jointLayer : pieceLayer;
+    go->SetLayer(ownLayer ? jointLayer : pieceLayer);
     auto* rb = go->AddComponent<engine::Rigidbody2D>();
     rb->SetUseAutoMass(false);
     rb->SetMass(jointMass);

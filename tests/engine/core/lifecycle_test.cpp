@@ -149,3 +149,87 @@ TEST_F(LifecycleTest, DisabledComponentGetsNoUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Components that override only some of the frame calls; the loop calls
+// what each type overrides, also through a base class.
+struct OnlyLate : Component {
+  DROVIK_COMPONENT(OnlyLate)
+  int fixed = 0, late = 0;
+
+protected:
+  void LateUpdate() override { ++late; }
+};
+
+struct UpdatesInBase : Component {
+  DROVIK_COMPONENT(UpdatesInBase)
+  int updates = 0;
+
+protected:
+  void Update() override { ++updates; }
+};
+
+struct InheritsUpdate : UpdatesInBase {
+  DROVIK_COMPONENT(InheritsUpdate)
+};
+
+struct NoCalls : Component {
+  DROVIK_COMPONENT(NoCalls)
+};
+
+TEST_F(LifecycleTest, EachTypeGetsTheFrameCallsItOverrides) {
+  GameObject* a = GameObject::Create("a");
+  auto* late = a->AddComponent<OnlyLate>();
+  auto* inherited = GameObject::Create("b")->AddComponent<InheritsUpdate>();
+  GameObject* quiet = GameObject::Create("quiet");
+  quiet->AddComponent<NoCalls>();
+  Frames(3);
+  EXPECT_EQ(late->late, 3);
+  EXPECT_EQ(inherited->updates, 3) << "an Update declared in a base class still runs";
+  // An object that had nothing to call gains a component that has.
+  auto* probe = quiet->AddComponent<Probe>();
+  Frames(2);
+  EXPECT_EQ(probe->updates, 2);
+  // Disabled, re-enabled and re-activated components are picked up again.
+  inherited->SetEnabled(false);
+  Frames(1);
+  EXPECT_EQ(inherited->updates, 5) << "no update while disabled";
+  inherited->SetEnabled(true);
+  quiet->SetActive(false);
+  Frames(1);
+  EXPECT_EQ(inherited->updates, 6);
+  EXPECT_EQ(probe->updates, 3) << "no update while inactive";
+  quiet->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(inherited->updates, 7);
+  EXPECT_EQ(probe->updates, 4);
+}
+
+struct UpdateNote : Component {
+  DROVIK_COMPONENT(UpdateNote)
+  std::string label;
+
+protected:
+  void Update() override { Journal().push_back(label); }
+};
+
+TEST_F(LifecycleTest, ObjectsFreedAtTheEndOfAFrameLeaveTheOthersInOrder) {
+  // Freed objects move the others in the scene's list; the next frame still
+  // calls every remaining one, once, in creation order.
+  std::vector<GameObject*> objs;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* go = GameObject::Create("o" + std::to_string(i));
+    go->AddComponent<UpdateNote>()->label = "o" + std::to_string(i);
+    objs.push_back(go);
+  }
+  Frames(1);
+  Destroy(objs[1]);
+  Destroy(objs[4]);
+  Frames(1);
+  Journal().clear();
+  Frames(1);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"o0", "o2", "o3", "o5"}));
+}
+
+}  // namespace

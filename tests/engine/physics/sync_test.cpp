@@ -142,3 +142,52 @@ TEST_F(Sync, ForcesAndImpulsesChangeVelocity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body switched off while its parent carries it starts again where the
+// transform is, not where Box2D last had it.
+TEST_F(Sync, ABodySimulatedAgainStartsWhereItsTransformIs) {
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* parent = MakeBall({0, 0}, 0.5f, "Parent", RigidbodyType2D::Kinematic);
+  GameObject* child = MakeBall({0, 2}, 0.3f, "Child");
+  child->transform()->SetParent(parent->transform());
+  auto* rb = child->GetComponent<engine::Rigidbody2D>();
+  Frames(2);
+  rb->SetSimulated(false);
+  parent->GetComponent<engine::Rigidbody2D>()->SetVelocity({3, 0});
+  Frames(60);
+  EXPECT_NEAR(child->transform()->position().x, 3, 0.06f) << "carried along by its parent";
+  rb->SetSimulated(true);
+  EXPECT_NEAR(rb->position().x, child->transform()->position().x, 1e-3f);
+  Frames(1);
+  // Its own (zero) velocity from here: it stays near where it was switched on.
+  EXPECT_NEAR(child->transform()->position().x, 3, 0.1f);
+  EXPECT_NEAR(child->transform()->position().y, 2, 1e-3f);
+}
+
+// Physics looks again only when a transform it keeps a body or shape for
+// (or one of their parents) moved; a move of another object must not hide
+// a move of one of its own made in the same frame.
+TEST_F(Sync, MovesOfPlainObjectsNeverHideATeleport) {
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* plain = GameObject::Create("Plain");
+  GameObject* body = MakeBall({0, 0}, 0.5f, "Body", RigidbodyType2D::Kinematic);
+  GameObject* holder = GameObject::Create("Holder");
+  GameObject* held = MakeBall({0, 5}, 0.5f, "Held", RigidbodyType2D::Static);
+  held->transform()->SetParent(holder->transform());
+  for (int i = 1; i <= 5; ++i) {
+    plain->transform()->SetPosition({float(i), 0, 0});
+    Frames(1);
+    uint64_t before = engine::Transform::watchedChangeSerial();
+    plain->transform()->SetPosition({float(i) + 0.5f, 0, 0});
+    EXPECT_EQ(engine::Transform::watchedChangeSerial(), before) << "a plain object is not watched";
+    body->transform()->SetPosition({float(i), 1, 0});
+    holder->transform()->SetPosition({0, float(-i), 0});  // moves the held body through its parent
+    Frames(1);
+    EXPECT_NEAR(body->GetComponent<engine::Rigidbody2D>()->position().x, float(i), 1e-4f) << i;
+    EXPECT_NEAR(held->GetComponent<engine::Rigidbody2D>()->position().y, 5.f - float(i), 1e-4f) << i;
+  }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/event_interfaces.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -41,10 +43,10 @@ TEST_F(EventSystemTest, TopmostTargetWinsAcrossCanvasesAndSiblings) {
     GameObject* expected;
   };
   const std::vector<Case> cases = {
-      {CENTRE, second->gameObject()},                        // both high boxes: the later sibling
-      {CENTRE + Vector2{-200, 0}, first->gameObject()},      // only the first high box
-      {CENTRE + Vector2{0, 180}, lowBox->gameObject()},      // above the high boxes, inside the low one
-      {CENTRE + Vector2{0, 300}, nullptr},                   // nothing
+      {CENTRE, second->gameObject()},                    // both high boxes: the later sibling
+      {CENTRE + Vector2{-200, 0}, first->gameObject()},  // only the first high box
+      {CENTRE + Vector2{0, 180}, lowBox->gameObject()},  // above the high boxes, inside the low one
+      {CENTRE + Vector2{0, 300}, nullptr},               // nothing
   };
   for (const Case& c : cases) EXPECT_EQ(TopAt(c.point), c.expected) << c.point.x << "," << c.point.y;
 
@@ -193,6 +195,49 @@ TEST_F(EventSystemTest, AHandlerThatDestroysItsButtonIsSafe) {
   EXPECT_EQ(clicks, 1);
   Frames(2);
   EXPECT_FALSE(EventSystem::current()->IsPointerOverGameObject());
+}
+
+// Remembers pointer enter and exit events on its object.
+struct HoverLog : Component, IPointerEnterHandler, IPointerExitHandler {
+  DROVIK_COMPONENT(HoverLog)
+  int enters = 0, exits = 0;
+  void OnPointerEnter(PointerEventData&) override { ++enters; }
+  void OnPointerExit(PointerEventData&) override { ++exits; }
+};
+
+TEST_F(EventSystemTest, ARectMovingUnderARestingPointerIsEnteredAndLeft) {
+  Canvas* canvas = MakeCanvas();
+  Image* box = MakeBox("Box", canvas->transform(), {400, 0}, {200, 200});
+  auto* hover = box->gameObject()->AddComponent<HoverLog>();
+  auto* rt = ComponentCast<RectTransform>(box->transform());
+  Move(CENTRE);
+  Frames(2);
+  EXPECT_EQ(hover->enters, 0);
+  rt->SetAnchoredPosition({0, 0});  // slides under the pointer, which does not move
+  Frames(1);
+  EXPECT_EQ(hover->enters, 1);
+  rt->SetAnchoredPosition({-400, 0});
+  Frames(1);
+  EXPECT_EQ(hover->exits, 1);
+}
+
+TEST_F(EventSystemTest, HitTestsFollowGraphicsThatComeAndGo) {
+  Canvas* canvas = MakeCanvas();
+  // A canvas may hold many plain objects beside its graphics.
+  GameObject* plain = GameObject::Create("Plain", canvas->transform());
+  for (int i = 0; i < 20; ++i) GameObject::Create("Leaf" + std::to_string(i), plain->transform());
+  Image* a = MakeBox("A", canvas->transform(), {0, 0}, {200, 200});
+  EXPECT_EQ(TopAt(CENTRE), a->gameObject());
+  DestroyImmediate(a->gameObject());
+  EXPECT_EQ(TopAt(CENTRE), nullptr);
+  Image* b = MakeBox("B", canvas->transform(), {0, 0}, {200, 200});
+  EXPECT_EQ(TopAt(CENTRE), b->gameObject());
+  Image* c = MakeBox("C", canvas->transform(), {0, 0}, {100, 100});
+  EXPECT_EQ(TopAt(CENTRE), c->gameObject()) << "the later sibling is on top";
+  c->transform()->SetAsFirstSibling();
+  EXPECT_EQ(TopAt(CENTRE), b->gameObject()) << "reordering counts";
+  b->gameObject()->SetActive(false);
+  EXPECT_EQ(TopAt(CENTRE), c->gameObject());
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include "engine/render/graphics.h"
 #include "tests/game/board/board_fixture.h"
 
+#include "engine/physics/circle_collider2d.h"
+#include "engine/physics/collider2d.h"
+#include "engine/physics/physics2d.h"
+#include "engine/physics/rigidbody2d.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/board/soft_object.h"
 #include "game/board/soft_sprite.h"
@@ -56,8 +60,7 @@ TEST_F(SoftBodyTest, LandingPieceWobblesThenRests) {
   for (int i = 0; i < 240; ++i) {
     StepFrames(1);
     // Bend of the picture relative to its own centre (the piece may move as a whole).
-    for (size_t v = 0; v < rest.size(); ++v)
-      maxBend = std::max(maxBend, (mesh->vertices[v] - rest[v]).magnitude());
+    for (size_t v = 0; v < rest.size(); ++v) maxBend = std::max(maxBend, (mesh->vertices[v] - rest[v]).magnitude());
   }
   float radius = f->GetRightmostPoint().x;
   EXPECT_GT(maxBend, 0.03f * radius) << "the landing must show on the picture";
@@ -92,6 +95,66 @@ TEST_F(SoftBodyTest, PileOfPiecesSettlesInsideTheBox) {
     for (engine::Transform* j : c->children())
       EXPECT_LT((j->position() - p).magnitude(), 2 * f->GetRightmostPoint().x) << "a joint flew off";
   }
+}
+
+TEST_F(SoftBodyTest, JointsMayMeetTheBoxButNeverAnotherPiece) {
+  Quorbex::Fruit* low = PlaceFallingPiece(FruitSeriesType::SoftCandy6, {0, -3.f, 0});
+  low->Fall();
+  StepFrames(120);
+  // Another kind: two of a kind would merge.
+  Quorbex::Fruit* high = PlaceFallingPiece(FruitSeriesType::SoftCandy5, {0, 0.f, 0});
+  high->Fall();
+  auto* lowSoft = low->GetComponent<Quorbex::SoftObject>();
+  auto* highSoft = high->GetComponent<Quorbex::SoftObject>();
+  lowSoft->restTime = highSoft->restTime = 0;  // keep every joint simulated
+  lowSoft->WakeJoints();
+  // The joints' layer meets the box's layer, not the pieces' nor its own.
+  const int jointLayer = highSoft->joints().front().GameObject->layer();
+  const int boxLayer = engine::GameObject::Find("World/Floor")->layer();
+  EXPECT_NE(jointLayer, high->gameObject()->layer());
+  EXPECT_TRUE(engine::Physics2D::GetIgnoreLayerCollision(jointLayer, high->gameObject()->layer()));
+  EXPECT_TRUE(engine::Physics2D::GetIgnoreLayerCollision(jointLayer, jointLayer));
+  EXPECT_FALSE(engine::Physics2D::GetIgnoreLayerCollision(jointLayer, boxLayer));
+  bool outlinesMet = false;
+  for (int i = 0; i < 120; ++i) {
+    StepFrames(1);
+    for (auto& j : highSoft->joints()) {
+      ASSERT_TRUE(j.Collider) << "a piece went away";
+      EXPECT_FALSE(j.Collider->IsTouching(low->m_CircleCollider2D())) << "frame " << i;
+      for (auto& k : lowSoft->joints()) EXPECT_FALSE(j.Collider->IsTouching(k.Collider)) << "frame " << i;
+    }
+    outlinesMet = outlinesMet || high->m_CircleCollider2D()->IsTouching(low->m_CircleCollider2D());
+  }
+  EXPECT_TRUE(outlinesMet) << "the outlines meet";
+}
+
+TEST_F(SoftBodyTest, AStillPieceRestsItsJointsUntilItIsHit) {
+  Quorbex::Fruit* f = PlaceFallingPiece(FruitSeriesType::SoftCandy7, {0, -2.f, 0});
+  f->Fall();
+  auto* soft = f->GetComponent<Quorbex::SoftObject>();
+  StepFrames(240);
+  ASSERT_TRUE(soft->resting()) << "a piece lying still rests its joints";
+  for (auto& j : soft->joints()) {
+    EXPECT_FALSE(j.Rigidbody->simulated());
+    EXPECT_EQ(j.Transform->localPosition(), j.StartLocalPosition) << "resting joints sit at their places";
+  }
+  // Gentle changes nearby leave it resting; a piece landing on it wakes it.
+  StepFrames(30);
+  EXPECT_TRUE(soft->resting());
+  Quorbex::Fruit* hit = PlaceFallingPiece(FruitSeriesType::SoftCandy3, {0.1f, 2.f, 0});
+  hit->Fall();
+  bool woke = false, bent = false;
+  for (int i = 0; i < 90 && !bent; ++i) {
+    StepFrames(1);
+    woke = woke || !soft->resting();
+    for (auto& j : soft->joints())
+      bent = bent || (!soft->resting() && (j.Transform->localPosition() - j.StartLocalPosition).magnitude() > 0.01f);
+  }
+  EXPECT_TRUE(woke) << "the hit wakes the joints";
+  EXPECT_TRUE(bent) << "and they move on their springs again";
+  for (auto& j : soft->joints()) EXPECT_TRUE(j.Rigidbody->simulated() || soft->resting());
+  StepFrames(300);
+  EXPECT_TRUE(soft->resting()) << "and rest again once the pile is still";
 }
 
 }  // namespace
