@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "engine/core/debug.h"
 #include "engine/core/fields.h"
@@ -119,11 +120,29 @@ template <class F> bool SafeCall(const Object* context, F&& f) noexcept {
   return false;
 }
 
-// The component as a T, or null: an address comparison for final types,
-// dynamic_cast otherwise (mark hot leaf types final).
+namespace detail {
+// Whether components of one type (by TypeTag) are T: asked of dynamic_cast
+// once per type, remembered after.
+template <class T> bool IsA(const Component* c, const void* tag) {
+  static std::unordered_map<const void*, bool> known;
+  auto it = known.find(tag);
+  if (it == known.end()) it = known.emplace(tag, dynamic_cast<const T*>(c) != nullptr).first;
+  return it->second;
+}
+}  // namespace detail
+
+// The component as a T, or null: an address comparison for final types;
+// for other component types, dynamic_cast's answer for the component's type
+// is remembered (lookups of base types such as Graphic or Collider2D run
+// every frame); interfaces that are not components go to dynamic_cast.
 template <class T> T* ComponentCast(Component* c) {
+  if (!c) return nullptr;
   if constexpr (std::is_final_v<T>) {
-    return c && c->TypeTag() == T::StaticTypeTag() ? static_cast<T*>(c) : nullptr;
+    return c->TypeTag() == T::StaticTypeTag() ? static_cast<T*>(c) : nullptr;
+  } else if constexpr (std::is_base_of_v<Component, T>) {
+    const void* tag = c->TypeTag();
+    if (!tag) return dynamic_cast<T*>(c);
+    return detail::IsA<T>(c, tag) ? static_cast<T*>(c) : nullptr;
   } else {
     return dynamic_cast<T*>(c);
   }

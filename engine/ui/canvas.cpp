@@ -61,9 +61,12 @@ Rect Canvas::pixelRect() const {
 Camera* Canvas::GetEventCamera() const {
   const Canvas* root = rootCanvas();
   switch (root->renderMode) {
-    case RenderMode::ScreenSpaceOverlay: return nullptr;
-    case RenderMode::ScreenSpaceCamera: return root->worldCamera.get();
-    case RenderMode::WorldSpace: return root->worldCamera ? root->worldCamera.get() : Camera::main();
+    case RenderMode::ScreenSpaceOverlay:
+      return nullptr;
+    case RenderMode::ScreenSpaceCamera:
+      return root->worldCamera.get();
+    case RenderMode::WorldSpace:
+      return root->worldCamera ? root->worldCamera.get() : Camera::main();
   }
   return nullptr;
 }
@@ -121,6 +124,23 @@ void Canvas::OnEnable() {
 }
 
 std::vector<Canvas*> Canvas::SortedRootCanvases() {
+  // Asked several times a frame (layout, hit tests, drawing); the order
+  // changes only with the hierarchy or a canvas's sorting order.
+  struct Sorted {
+    uint64_t serial = ~0ull;
+    size_t enabled = 0;
+    std::vector<std::pair<Canvas*, int>> order;  // with the sorting order it had
+  };
+  static Sorted cache;
+  bool valid = cache.serial == GameObject::hierarchySerial() && cache.enabled == Enabled().size();
+  for (size_t i = 0; valid && i < cache.order.size(); ++i)
+    valid = cache.order[i].first->sortingOrder == cache.order[i].second;
+  if (valid) {
+    std::vector<Canvas*> out;
+    out.reserve(cache.order.size());
+    for (auto& [c, order] : cache.order) out.push_back(c);
+    return out;
+  }
   std::vector<Canvas*> out;
   for (Canvas* c : Enabled())
     if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
@@ -132,6 +152,10 @@ std::vector<Canvas*> Canvas::SortedRootCanvases() {
   });
   out.clear();
   for (auto& k : keyed) out.push_back(k.first);
+  cache.serial = GameObject::hierarchySerial();
+  cache.enabled = Enabled().size();
+  cache.order.clear();
+  for (Canvas* c : out) cache.order.push_back({c, c->sortingOrder});
   return out;
 }
 
@@ -148,8 +172,18 @@ void Canvas::ForceUpdateCanvases() {
   if (RectTransform::layoutSerial() == lastRects && GameObject::hierarchySerial() == lastTree &&
       LayoutRebuilder::dirtyCount() == lastDirty)
     return;
-  for (Canvas* c : canvases)
-    if (RectTransform* rt = c->rectTransform()) LayoutRebuilder::RebuildTree(rt);
+  // When only the hierarchy changed, a canvas whose own rects, their
+  // components and activity are as they were (objects came and went
+  // elsewhere, or below plain transforms) keeps its layout.
+  const bool onlyTree = RectTransform::layoutSerial() == lastRects && LayoutRebuilder::dirtyCount() == lastDirty;
+  for (Canvas* c : canvases) {
+    RectTransform* rt = c->rectTransform();
+    if (!rt) continue;
+    uint64_t signature = LayoutRebuilder::TreeSignature(rt);
+    if (onlyTree && signature == c->layoutSignature_) continue;
+    LayoutRebuilder::RebuildTree(rt);
+    c->layoutSignature_ = signature;
+  }
   lastRects = RectTransform::layoutSerial();
   lastTree = GameObject::hierarchySerial();
   lastDirty = LayoutRebuilder::dirtyCount();
@@ -162,9 +196,12 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.f;
   float rw = screen.x / referenceResolution.x, rh = screen.y / referenceResolution.y;
   switch (screenMatchMode) {
-    case ScreenMatchMode::Expand: return std::min(rw, rh);
-    case ScreenMatchMode::Shrink: return std::max(rw, rh);
-    case ScreenMatchMode::MatchWidthOrHeight: break;
+    case ScreenMatchMode::Expand:
+      return std::min(rw, rh);
+    case ScreenMatchMode::Shrink:
+      return std::max(rw, rh);
+    case ScreenMatchMode::MatchWidthOrHeight:
+      break;
   }
   float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
   float logW = std::log2(rw), logH = std::log2(rh);

@@ -33,8 +33,8 @@ class Canvas final : public Component {
 
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   Ref<Camera> worldCamera;
-  float planeDistance = 100.f;  // world units in front of the camera (ScreenSpaceCamera)
-  int sortingOrder = 0;         // lower draws first and receives the pointer last
+  float planeDistance = 100.f;           // world units in front of the camera (ScreenSpaceCamera)
+  int sortingOrder = 0;                  // lower draws first and receives the pointer last
   float referencePixelsPerUnit = 100.f;  // sprite pixels per canvas unit at scale 1
 
   // Canvas units per screen pixel divisor, set by a CanvasScaler (default 1).
@@ -60,8 +60,7 @@ class Canvas final : public Component {
   // Enabled root canvases on active objects, in drawing order (bottom first).
   static std::vector<Canvas*> SortedRootCanvases();
 
-  template <class V>
-  void Fields(V& v) {
+  template <class V> void Fields(V& v) {
     v("renderMode", renderMode);
     v("worldCamera", worldCamera);
     v("planeDistance", planeDistance);
@@ -79,6 +78,7 @@ protected:
 
 private:
   float scaleFactor_ = 1.f;
+  uint64_t layoutSignature_ = 0;  // rect tree when its layout last ran
 };
 
 }  // namespace engine

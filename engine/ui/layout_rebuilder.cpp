@@ -30,6 +30,27 @@ void Collect(RectTransform* rt, std::vector<RectTransform*>& out, bool& any) {
 
 void LayoutRebuilder::MarkDirty() { ++g_dirty; }
 
+namespace {
+uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
+
+void Sign(RectTransform* rt, uint64_t& h) {
+  if (!rt->gameObject()->activeInHierarchy()) return;
+  h = Mix(h, reinterpret_cast<uintptr_t>(rt));
+  for (auto& c : rt->gameObject()->components())
+    if (c) h = Mix(h, reinterpret_cast<uintptr_t>(c.get()) ^ uint64_t(c->enabled()));
+  h = Mix(h, 0x2f);  // end of this rect's components
+  for (Transform* c : rt->children())
+    if (auto* r = ComponentCast<RectTransform>(c)) Sign(r, h);
+  h = Mix(h, 0x3f);  // end of its children
+}
+}  // namespace
+
+uint64_t LayoutRebuilder::TreeSignature(RectTransform* root) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  if (root) Sign(root, h);
+  return h;
+}
+
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
   if (!root) return;
   std::vector<RectTransform*> order;  // parents before children

@@ -18,6 +18,9 @@ public:
   // Something that affects layout changed without moving a transform (a text).
   static void MarkDirty();
   static uint64_t dirtyCount();
+  // A hash of what layout depends on in a tree besides sizes and texts: its
+  // active rects in order and their components with their enabled flags.
+  static uint64_t TreeSignature(RectTransform* root);
 };
 
 }  // namespace engine

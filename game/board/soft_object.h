@@ -29,7 +29,7 @@ class SoftObject final : public engine::Component {
   // A copy builds (or finds) its own joints.
   SoftObject(const SoftObject& o);
 
-  int jointCount = 6;  // bodies on the ring (6..16 keep it soft; each costs solver time)
+  int jointCount = 6;                       // bodies on the ring (6..16 keep it soft; each costs solver time)
   engine::Vector2 ringRadius{0.8f, 0.76f};  // piece-local units: half axes of the ring of joint centres
   float jointRadius = 0.25f;                // piece-local units
   float frequency = 4.5f;                   // Hz of each spring
@@ -48,9 +48,9 @@ class SoftObject final : public engine::Component {
   // restSpeed (world units per second) for restTime seconds (0: never).
   // They wake when the piece moves faster than wakeSpeed or is hit at more
   // than wakeSpeed; a gentle touch in a settling pile leaves them resting.
-  float restSpeed = 0.1f;
-  float restTime = 0.3f;
-  float wakeSpeed = 0.4f;
+  float restSpeed = 0.2f;
+  float restTime = 0.2f;
+  float wakeSpeed = 0.8f;
 
   bool resting() const { return resting_; }
   // Puts the joints back on their springs at once (a no-op when awake).

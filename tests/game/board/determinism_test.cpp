@@ -17,7 +17,7 @@ namespace boardtest {
 namespace {
 
 constexpr uint64_t SEED = 4242;
-constexpr uint64_t EXPECTED_HASH = 0xd11b9337fc0add5aULL;
+constexpr uint64_t EXPECTED_HASH = 0xbb37c24015a77c29ULL;
 
 // Drop targets as shares of the screen width.
 constexpr float DROPS[] = {0.5f, 0.3f, 0.7f, 0.5f, 0.2f, 0.8f, 0.4f, 0.6f, 0.5f, 0.35f, 0.65f, 0.5f,
