@@ -108,7 +108,8 @@ private:
 
 // Calls f, logging any exception with the context object's name. Returns
 // false when f threw. Every call from the engine into game code goes through it.
-template <class F> bool SafeCall(const Object* context, F&& f) noexcept {
+template <class F>
+bool SafeCall(const Object* context, F&& f) noexcept {
   try {
     f();
     return true;
@@ -123,7 +124,8 @@ template <class F> bool SafeCall(const Object* context, F&& f) noexcept {
 namespace detail {
 // Whether components of one type (by TypeTag) are T: asked of dynamic_cast
 // once per type, remembered after.
-template <class T> bool IsA(const Component* c, const void* tag) {
+template <class T>
+bool IsA(const Component* c, const void* tag) {
   static std::unordered_map<const void*, bool> known;
   auto it = known.find(tag);
   if (it == known.end()) it = known.emplace(tag, dynamic_cast<const T*>(c) != nullptr).first;
@@ -135,7 +137,8 @@ template <class T> bool IsA(const Component* c, const void* tag) {
 // for other component types, dynamic_cast's answer for the component's type
 // is remembered (lookups of base types such as Graphic or Collider2D run
 // every frame); interfaces that are not components go to dynamic_cast.
-template <class T> T* ComponentCast(Component* c) {
+template <class T>
+T* ComponentCast(Component* c) {
   if (!c) return nullptr;
   if constexpr (std::is_final_v<T>) {
     return c->TypeTag() == T::StaticTypeTag() ? static_cast<T*>(c) : nullptr;

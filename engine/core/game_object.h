@@ -43,20 +43,23 @@ public:
 
   // Adds a component; on an active object it is woken (Awake, OnEnable) at
   // once. Adding a Transform subtype (RectTransform) replaces the transform.
-  template <class T, class... Args> T* AddComponent(Args&&... args) {
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     return static_cast<T*>(AddComponentPtr(std::make_unique<T>(std::forward<Args>(args)...)));
   }
   Component* AddComponentPtr(std::unique_ptr<Component> c);
 
-  template <class T> T* GetComponent() const {
+  template <class T>
+  T* GetComponent() const {
     if constexpr (std::is_same_v<T, Transform>) return transform_;
     for (auto& c : components_)
       if (c)
         if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
-  template <class T> std::vector<T*> GetComponents() const {
+  template <class T>
+  std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
       if (c)
@@ -64,20 +67,23 @@ public:
     return out;
   }
   // Self first, then descendants depth first in child order.
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy_) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (Transform* ch : transform_->children())
       if (T* t = ch->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
     CollectInChildren<T>(out, includeInactive);
     return out;
   }
   // Self first, then the parents upwards.
-  template <class T> T* GetComponentInParent() const {
+  template <class T>
+  T* GetComponentInParent() const {
     for (Transform* t = transform_; t; t = t->parent())
       if (T* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;
@@ -106,7 +112,8 @@ private:
   explicit GameObject(std::string name);
   GameObject(const GameObject&) = delete;
 
-  template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
       if (c)
@@ -130,9 +137,7 @@ private:
 };
 
 template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const {
-  return gameObject_->GetComponentInChildren<T>(inc);
-}
+template <class T> T* Component::GetComponentInChildren(bool inc) const { return gameObject_->GetComponentInChildren<T>(inc); }
 template <class T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
 
 // Destroys an object (with its children) or a component at the end of the frame.
@@ -146,7 +151,8 @@ void DestroyImmediate(Object* obj);
 // pose; otherwise its local pose is the original's, under `parent`.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
 GameObject* Instantiate(const GameObject* original, Vector3 position, float rotation, Transform* parent = nullptr);
-template <class T> T* Instantiate(const T* component, Transform* parent = nullptr, bool worldPositionStays = false) {
+template <class T>
+T* Instantiate(const T* component, Transform* parent = nullptr, bool worldPositionStays = false) {
   if constexpr (std::is_same_v<T, GameObject>) {
     return Instantiate(static_cast<const GameObject*>(component), parent, worldPositionStays);
   } else {
@@ -173,7 +179,8 @@ namespace detail {
 void ForEachLiveComponent(const std::function<void(Component*)>& fn);
 }
 
-template <class T> T* FindObjectOfType(bool includeInactive = false) {
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
   T* found = nullptr;
   detail::ForEachLiveComponent([&](Component* c) {
     if (found) return;
@@ -182,7 +189,8 @@ template <class T> T* FindObjectOfType(bool includeInactive = false) {
   });
   return found;
 }
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   std::vector<T*> out;
   detail::ForEachLiveComponent([&](Component* c) {
     if (!includeInactive && !c->isActiveAndEnabled()) return;

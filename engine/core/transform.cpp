@@ -154,15 +154,9 @@ void Transform::SetRotation(float deg) {
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, float deg) {
-  if (!p.IsFinite() || !std::isfinite(deg)) {
-    Debug::LogWarning("TRANSFORM: refused a position or rotation that is not finite", gameObject());
-    return;
-  }
-  if (!parent_) {
-    SetLocalPositionAndRotation(p, deg);
-    return;
-  }
-  SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), deg - parent_->rotation());
+  // The local setter refuses what is not finite (a NaN stays NaN through the parent's inverse).
+  if (!parent_) SetLocalPositionAndRotation(p, deg);
+  else SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), deg - parent_->rotation());
 }
 
 Vector3 Transform::lossyScale() const {
@@ -234,10 +228,8 @@ Transform* Transform::Find(const std::string& path) const {
 }
 
 void Transform::AttachChild(Transform* child, int index) {
-  if (index < 0 || index > int(children_.size()))
-    children_.push_back(child);
-  else
-    children_.insert(children_.begin() + index, child);
+  if (index < 0 || index > int(children_.size())) children_.push_back(child);
+  else children_.insert(children_.begin() + index, child);
   child->parent_ = this;
   child->InvalidateWorld();
 }

@@ -73,7 +73,8 @@ class Transform : public Component {
     return worldVersion_;
   }
 
-  template <class V> void Fields(V& v) {
+  template <class V>
+  void Fields(V& v) {
     v("position", localPosition_);
     v("rotation", localRotation_);
     v("scale", localScale_);

@@ -122,10 +122,8 @@ void WorldAccess::ApplyActivationChange(const std::vector<GameObject*>& changed)
   for (auto& r : refs) {
     GameObject* go = r.get();
     if (!go || !Runs(go)) continue;
-    if (go->activeInHierarchy())
-      WorldAccess::WakeObject(go);
-    else
-      WorldAccess::SleepObject(go);
+    if (go->activeInHierarchy()) WorldAccess::WakeObject(go);
+    else WorldAccess::SleepObject(go);
   }
 }
 
@@ -241,15 +239,11 @@ void World::MoveToScene(GameObject* root, Scene& scene) {
 void World::Reparent(GameObject* go, GameObject* newParent) {
   ++GameObject::hierarchySerial_;
   Transform* t = go->transform_;
-  if (t->parent_)
-    t->parent_->DetachChild(t);
-  else
-    std::erase(go->scene_->roots_, go);
+  if (t->parent_) t->parent_->DetachChild(t);
+  else std::erase(go->scene_->roots_, go);
   if (newParent && newParent->scene_ != go->scene_) WorldAccess::MoveObjects(go, *newParent->scene_);
-  if (newParent)
-    newParent->transform_->AttachChild(t);
-  else
-    go->scene_->roots_.push_back(go);
+  if (newParent) newParent->transform_->AttachChild(t);
+  else go->scene_->roots_.push_back(go);
   t->OnParentChanged();
   std::vector<GameObject*> changed;
   WorldAccess::RefreshActive(go, changed);
@@ -278,10 +272,7 @@ void World::SetEnabled(Component* c, bool enabled) {
   }
 }
 
-void World::SetBuilding(bool b) {
-  g_building += b ? 1 : -1;
-  if (g_building < 0) g_building = 0;
-}
+void World::SetBuilding(bool b) { g_building += b ? 1 : -1; if (g_building < 0) g_building = 0; }
 bool World::IsBuilding() { return g_building > 0; }
 
 void World::WakeTree(GameObject* root) {
@@ -487,7 +478,7 @@ void WorldAccess::RunPass(Scene& s, Pass pass) {
           SafeCall(go, [&] { c->Start(); });
         }
       } else if (c->started_) {
-        if (!c->frameCalls_) c->frameCalls_ = c->FrameCalls();
+        // FrameCallsOf above filled every component's mask.
         if (pass == Pass::Fixed) {
           if (!(c->frameCalls_ & Component::CALLS_FIXED)) continue;
           SafeCall(go, [&] { c->FixedUpdate(); });

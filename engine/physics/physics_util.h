@@ -24,9 +24,6 @@ inline uint64_t ChainKey(const Transform* t) {
   return h;
 }
 
-// Changes whenever the transform's world pose or its chain of parents may
-// have changed.
-inline uint64_t ChainStamp(const Transform* t) { return t->worldVersion(); }
 
 inline bool InRange(float v) { return std::isfinite(v) && std::fabs(v) <= MAX_COORDINATE; }
 inline bool InRange(Vector2 v) { return InRange(v.x) && InRange(v.y); }

@@ -30,12 +30,9 @@ float WrapDegrees(float d) {
 
 b2BodyType ToB2(RigidbodyType2D t) {
   switch (t) {
-    case RigidbodyType2D::Kinematic:
-      return b2_kinematicBody;
-    case RigidbodyType2D::Static:
-      return b2_staticBody;
-    default:
-      return b2_dynamicBody;
+    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+    case RigidbodyType2D::Static: return b2_staticBody;
+    default: return b2_dynamicBody;
   }
 }
 
@@ -153,7 +150,7 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   bs.body = world_->CreateBody(&def);
   bs.worldZ = p.z;
   bs.serial = nextSerial_++;
-  bs.stamp = ChainStamp(bs.transform);
+  bs.stamp = bs.transform->worldVersion();
   bs.chainKey = ChainKey(bs.transform);
   bs.hierarchySeen = GameObject::hierarchySerial();
   bs.massDirty = true;
@@ -276,7 +273,7 @@ void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
     // in this frame are seen by the next sync as usual.
     if (rb.simulated_) {
       CheckTeleport(*bs);
-      bs->stamp = ChainStamp(bs->transform);
+      bs->stamp = bs->transform->worldVersion();
     }
   }
   ApplyMass(*bs);
@@ -347,10 +344,8 @@ void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
     return;
   }
   auto set = [&](int a, int b) {
-    if (ignore)
-      layerMask_[a] = uint16_t(layerMask_[a] & ~(1u << b));
-    else
-      layerMask_[a] = uint16_t(layerMask_[a] | (1u << b));
+    if (ignore) layerMask_[a] = uint16_t(layerMask_[a] & ~(1u << b));
+    else layerMask_[a] = uint16_t(layerMask_[a] | (1u << b));
   };
   uint16_t before = layerMask_[l1];
   set(l1, l2);
@@ -400,7 +395,7 @@ void PhysicsWorld::Sync() {
     BodyState* bs = bodies_[i];
     // A body that is not simulated follows its transform once it is again.
     if (!bs->body->IsEnabled()) continue;
-    uint64_t stamp = ChainStamp(bs->transform);
+    uint64_t stamp = bs->transform->worldVersion();
     if (stamp == bs->stamp) continue;
     bs->stamp = stamp;
     if (bs->rigidbody && bs->hierarchySeen != GameObject::hierarchySerial()) {
@@ -432,16 +427,12 @@ void PhysicsWorld::WriteBack() {
       Transform* t = bs->transform;
       b2Vec2 p = b->GetPosition();
       float deg = b->GetAngle() * Mathf::Rad2Deg;
-      if (!t->parent())
-        t->SetLocalPositionAndRotation({p.x, p.y, t->localPosition().z}, deg);
-      else
-        t->SetPositionAndRotation({p.x, p.y, bs->worldZ}, deg);
+      if (!t->parent()) t->SetLocalPositionAndRotation({p.x, p.y, t->localPosition().z}, deg);
+      else t->SetPositionAndRotation({p.x, p.y, bs->worldZ}, deg);
     }
     bs->moved = bs->written || parentMoved;
-    if (bs->written)
-      bs->stamp = ChainStamp(bs->transform);
-    else if (parentMoved && b->IsEnabled())
-      structureDirty_ = true;  // its body must follow at the next step
+    if (bs->written) bs->stamp = bs->transform->worldVersion();
+    else if (parentMoved && b->IsEnabled()) structureDirty_ = true;  // its body must follow at the next step
   }
 }
 

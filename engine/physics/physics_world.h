@@ -65,7 +65,7 @@ struct BodyState {
   Transform* transform = nullptr;
   Rigidbody2D* rigidbody = nullptr;  // null: the static body of a collider without one
   uint64_t serial = 0;               // creation order
-  uint64_t stamp = 0;                // chain versions when body and transform last agreed
+  uint64_t stamp = 0;                // transform's world version when body and transform last agreed
   uint64_t chainKey = 0;             // chain of parents when the write order was made
   uint64_t hierarchySeen = ~0ull;    // hierarchy serial when the chain was last looked at
   float worldZ = 0;                  // physics is 2D: z is kept as the transform had it

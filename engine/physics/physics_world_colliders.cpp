@@ -89,10 +89,8 @@ void PhysicsWorld::RemoveCollider(Collider2D& c) {
 void PhysicsWorld::ColliderChanged(Collider2D& c, bool shape) {
   ColliderState* cs = c.state_.get();
   if (!cs) return;
-  if (shape)
-    cs->geometryDirty = true;
-  else
-    cs->materialDirty = true;
+  if (shape) cs->geometryDirty = true;
+  else cs->materialDirty = true;
   cs->warnedBuild = false;
   structureDirty_ = true;
 }
@@ -269,8 +267,7 @@ void PhysicsWorld::BuildFixtures(ColliderState& cs, const Affine2& m, bool carry
   if (skipped > 0)
     warn(cs.fixtures.empty() ? "is too small, too large or degenerate at its world scale; it has no shapes"
                              : "has parts too small or degenerate at its world scale; they are left out");
-  else
-    cs.warnedBuild = false;
+  else cs.warnedBuild = false;
   cs.body->massDirty = true;
 }
 
@@ -302,10 +299,11 @@ void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
 
 void PhysicsWorld::SyncCollider(ColliderState& cs) {
   // The chain of parents can only have changed with the hierarchy.
-  if (cs.hierarchySeen != GameObject::hierarchySerial() || cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_) {
+  const bool epochs = cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_;
+  if (epochs || cs.hierarchySeen != GameObject::hierarchySerial()) {
     cs.hierarchySeen = GameObject::hierarchySerial();
     uint64_t key = ChainKey(cs.owner->transform());
-    if (key != cs.chainKey || cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_) Resolve(cs, key);
+    if (epochs || key != cs.chainKey) Resolve(cs, key);
   }
   if (cs.geometryDirty) {
     cs.geometryDirty = false;

@@ -61,12 +61,9 @@ Rect Canvas::pixelRect() const {
 Camera* Canvas::GetEventCamera() const {
   const Canvas* root = rootCanvas();
   switch (root->renderMode) {
-    case RenderMode::ScreenSpaceOverlay:
-      return nullptr;
-    case RenderMode::ScreenSpaceCamera:
-      return root->worldCamera.get();
-    case RenderMode::WorldSpace:
-      return root->worldCamera ? root->worldCamera.get() : Camera::main();
+    case RenderMode::ScreenSpaceOverlay: return nullptr;
+    case RenderMode::ScreenSpaceCamera: return root->worldCamera.get();
+    case RenderMode::WorldSpace: return root->worldCamera ? root->worldCamera.get() : Camera::main();
   }
   return nullptr;
 }
@@ -196,12 +193,9 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.f;
   float rw = screen.x / referenceResolution.x, rh = screen.y / referenceResolution.y;
   switch (screenMatchMode) {
-    case ScreenMatchMode::Expand:
-      return std::min(rw, rh);
-    case ScreenMatchMode::Shrink:
-      return std::max(rw, rh);
-    case ScreenMatchMode::MatchWidthOrHeight:
-      break;
+    case ScreenMatchMode::Expand: return std::min(rw, rh);
+    case ScreenMatchMode::Shrink: return std::max(rw, rh);
+    case ScreenMatchMode::MatchWidthOrHeight: break;
   }
   float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
   float logW = std::log2(rw), logH = std::log2(rh);

@@ -60,7 +60,8 @@ class Canvas final : public Component {
   // Enabled root canvases on active objects, in drawing order (bottom first).
   static std::vector<Canvas*> SortedRootCanvases();
 
-  template <class V> void Fields(V& v) {
+  template <class V>
+  void Fields(V& v) {
     v("renderMode", renderMode);
     v("worldCamera", worldCamera);
     v("planeDistance", planeDistance);

@@ -18,14 +18,16 @@ std::vector<EventSystem*>& Systems() {
   return v;
 }
 
-template <class I, class F> GameObject* ExecuteHierarchy(GameObject* start, F&& f) {
+template <class I, class F>
+GameObject* ExecuteHierarchy(GameObject* start, F&& f) {
   GameObject* go = EventSystem::GetEventHandler<I>(start);
   if (!go) return nullptr;
   if (I* h = detail::FindHandlerOn<I>(go)) SafeCall(go, [&] { f(*h); });
   return go;
 }
 
-template <class I, class F> bool Execute(GameObject* go, F&& f) {
+template <class I, class F>
+bool Execute(GameObject* go, F&& f) {
   I* h = detail::FindHandlerOn<I>(go);
   if (!h) return false;
   SafeCall(go, [&] { f(*h); });

@@ -67,10 +67,8 @@ void RectTransform::OnParentChanged() { Place(); }
 void RectTransform::Awake() { Place(); }
 
 void RectTransform::AfterLoad(bool fromAnchoredPosition) {
-  if (fromAnchoredPosition)
-    Place();
-  else
-    OnLocalChanged();
+  if (fromAnchoredPosition) Place();
+  else OnLocalChanged();
 }
 
 void RectTransform::ForceUpdateRectTransforms() { Place(); }
@@ -152,10 +150,8 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Vector2 parentSize;
   if (RectTransform* p = parentRect()) parentSize = p->rect().size();
   Vector2 sd = sizeDelta_;
-  if (a == 0)
-    sd.x = size - parentSize.x * (anchorMax_.x - anchorMin_.x);
-  else
-    sd.y = size - parentSize.y * (anchorMax_.y - anchorMin_.y);
+  if (a == 0) sd.x = size - parentSize.x * (anchorMax_.x - anchorMin_.x);
+  else sd.y = size - parentSize.y * (anchorMax_.y - anchorMin_.y);
   SetSizeDelta(sd);
 }
 

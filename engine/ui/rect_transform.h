@@ -80,7 +80,8 @@ class RectTransform final : public Transform {
   // Bumped whenever this rect's size or placement changes.
   uint64_t rectVersion() const { return rectVersion_; }
 
-  template <class V> void Fields(V& v) {
+  template <class V>
+  void Fields(V& v) {
     Transform::Fields(v);
     v("anchorMin", anchorMin_);
     v("anchorMax", anchorMax_);

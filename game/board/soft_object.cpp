@@ -123,10 +123,9 @@ void SoftObject::FixedUpdate() {
     return;
   }
   // A joint caught far from its place (a hard landing) is rare, and resting
-  // is no hurry: looking every CHECK_EVERY steps is soon enough. The
-  // joints are direct children, so the stray is
-  // measured in the piece's own units, where the ring has its made size
-  // whatever the piece's scale.
+  // is no hurry: looking every CHECK_EVERY steps is soon enough. The joints
+  // are direct children, so the stray is measured in the piece's own units,
+  // where the ring has its made size whatever the piece's scale.
   if (++checkTick_ % CHECK_EVERY != 0) return;
   for (auto& j : joints_) {
     if (!j.Transform || !j.Rigidbody) continue;
@@ -145,39 +144,29 @@ void SoftObject::CheckRest() {
   if (stillFor_ >= restTime) RestJoints();
 }
 
-namespace {
-
-// The fastest speed of any point of the ring: the piece's own speed plus
-// its spin (degrees per second) turned into speed at the rim.
-float RimSpeed(const engine::Rigidbody2D& body, float rim) {
-  return body.velocity().magnitude() + std::fabs(body.angularVelocity()) * engine::Mathf::Deg2Rad * rim;
+float SoftObject::RimSpeed() const {
+  // The piece's own speed plus its spin (degrees per second) turned into
+  // speed at the ring.
+  float rim = std::max(ringRadius.x, ringRadius.y) * std::fabs(transform()->lossyScale().x);
+  return body_->velocity().magnitude() + std::fabs(body_->angularVelocity()) * engine::Mathf::Deg2Rad * rim;
 }
 
-}  // namespace
-
 bool SoftObject::StillEnoughToRest() const {
-  if (!body_) return false;
-  float rim = std::max(ringRadius.x, ringRadius.y) * std::fabs(transform()->lossyScale().x);
-  if (RimSpeed(*body_, rim) > restSpeed) return false;
+  if (!body_ || RimSpeed() > restSpeed) return false;
   engine::Vector2 v = body_->velocity();
   for (const auto& j : joints_)
     if (j.Rigidbody && (j.Rigidbody->velocity() - v).magnitude() > restSpeed) return false;
   return true;
 }
 
-bool SoftObject::MovingEnoughToWake() const {
-  if (!body_) return true;
-  float rim = std::max(ringRadius.x, ringRadius.y) * std::fabs(transform()->lossyScale().x);
-  return RimSpeed(*body_, rim) > wakeSpeed;
-}
+bool SoftObject::MovingEnoughToWake() const { return !body_ || RimSpeed() > wakeSpeed; }
 
 void SoftObject::RestJoints() {
   resting_ = true;
   for (auto& j : joints_) {
     if (!j.Transform || !j.Rigidbody) continue;
     j.Rigidbody->SetSimulated(false);
-    j.Transform->SetLocalPosition(j.StartLocalPosition);
-    j.Transform->SetLocalRotation(0);
+    j.Transform->SetLocalPositionAndRotation(j.StartLocalPosition, 0);
   }
 }
 

@@ -59,7 +59,8 @@ class SoftObject final : public engine::Component {
   const std::vector<SoftObjectJoint>& joints() const { return joints_; }
   std::vector<SoftObjectJoint>& joints() { return joints_; }
 
-  template <class V> void Fields(V& v) {
+  template <class V>
+  void Fields(V& v) {
     v("jointCount", jointCount);
     v("ringRadius", ringRadius);
     v("jointRadius", jointRadius);
@@ -84,6 +85,8 @@ private:
   void BuildJoints();
   bool StillEnoughToRest() const;
   bool MovingEnoughToWake() const;
+  // Fastest speed of any point of the ring (world units per second); needs body_.
+  float RimSpeed() const;
   void CheckRest();
   void RestJoints();
   std::vector<SoftObjectJoint> joints_;
