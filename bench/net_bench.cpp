@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/net/unity_web_request.h"
+#include "engine/net/http_request.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ double RawBatch(CURL* easy, int n) {
 double OurBatch(const std::string& url, int n, int inFlight) {
   auto start = Clock::now();
   for (int sent = 0; sent < n; sent += inFlight) {
-    std::vector<engine::UnityWebRequest> wave;
+    std::vector<engine::HttpRequest> wave;
     for (int i = 0; i < inFlight && sent + i < n; ++i) {
-      wave.push_back(engine::UnityWebRequest::Get(url));
+      wave.push_back(engine::HttpRequest::Get(url));
       wave.back().SendWebRequest();
     }
     for (auto& r : wave)

@@ -168,19 +168,19 @@ void Complete(WebTransfer& t, CURLcode code) {
     t.tooLarge = true;
     Debug::LogWarning("NET: the reply from " + LoggableUrl(t.url) + " is larger than " + std::to_string(limit) +
                       " bytes; dropped");
-    WebTransfers::Finish(t, UnityWebRequest::Result::DataProcessingError,
+    WebTransfers::Finish(t, HttpRequest::Result::DataProcessingError,
                          "Reply larger than " + std::to_string(limit) + " bytes");
   } else if (t.handlerFailed) {
     Debug::LogWarning("NET: the reply from " + LoggableUrl(t.url) + " could not be stored: " + t.download->error());
-    WebTransfers::Finish(t, UnityWebRequest::Result::DataProcessingError, t.download->error());
+    WebTransfers::Finish(t, HttpRequest::Result::DataProcessingError, t.download->error());
   } else if (code != CURLE_OK) {
     std::string text = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
-    WebTransfers::Finish(t, UnityWebRequest::Result::ConnectionError, text);
+    WebTransfers::Finish(t, HttpRequest::Result::ConnectionError, text);
   } else if (status >= 400) {
     std::string text = t.statusLine.empty() ? "HTTP " + std::to_string(status) : t.statusLine;
-    WebTransfers::Finish(t, UnityWebRequest::Result::ProtocolError, text);
+    WebTransfers::Finish(t, HttpRequest::Result::ProtocolError, text);
   } else {
-    WebTransfers::Finish(t, UnityWebRequest::Result::Success, "");
+    WebTransfers::Finish(t, HttpRequest::Result::Success, "");
   }
 }
 
@@ -222,15 +222,15 @@ void WebTransfers::Remove(WebTransfer& t) {
   FreeHandle(t);
 }
 
-void WebTransfers::Finish(WebTransfer& t, UnityWebRequest::Result result, std::string error) {
+void WebTransfers::Finish(WebTransfer& t, HttpRequest::Result result, std::string error) {
   if (t.done) return;
   Remove(t);
-  bool keep = result == UnityWebRequest::Result::Success ||
-              (result == UnityWebRequest::Result::ProtocolError && t.download->KeepsErrorBody());
+  bool keep = result == HttpRequest::Result::Success ||
+              (result == HttpRequest::Result::ProtocolError && t.download->KeepsErrorBody());
   if (keep) {
     if (!t.download->CompleteContent()) {
       Debug::LogWarning("NET: the reply from " + LoggableUrl(t.url) + " could not be stored: " + t.download->error());
-      result = UnityWebRequest::Result::DataProcessingError;
+      result = HttpRequest::Result::DataProcessingError;
       error = t.download->error();
     }
   } else {
@@ -258,12 +258,12 @@ void WebTransfers::Step() {
   std::vector<WebTransfer*> orphans;
   for (WebTransfer* t : m.active)
     if (t->hasOwner && !t->owner) orphans.push_back(t);
-  for (WebTransfer* t : orphans) Finish(*t, UnityWebRequest::Result::ConnectionError, "Request aborted: its owner is gone");
+  for (WebTransfer* t : orphans) Finish(*t, HttpRequest::Result::ConnectionError, "Request aborted: its owner is gone");
 }
 
 void WebTransfers::AbortAll(const std::string& why) {
   std::vector<WebTransfer*> all = M().active;
-  for (WebTransfer* t : all) Finish(*t, UnityWebRequest::Result::ConnectionError, why);
+  for (WebTransfer* t : all) Finish(*t, HttpRequest::Result::ConnectionError, why);
 }
 
 size_t WebTransfers::InFlight() { return M().active.size(); }

@@ -13,7 +13,7 @@
 #include "engine/net/net_module.h"
 #include "engine/physics/physics_module.h"
 #include "engine/platform/application.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preference_store.h"
 #include "engine/platform/platform_module.h"
 #include "engine/render/render_module.h"
 #include "engine/tween/tween_module.h"
@@ -57,7 +57,7 @@ void ShutdownEngine() {
   // modules; free them while those modules still exist.
   Resources::UnloadUnusedAssets();
   ShutdownNetModule();
-  PlayerPrefs::Close();
+  PreferenceStore::Close();
   ShutdownUIModule();
   ShutdownRenderModule();
   ShutdownAudioModule();

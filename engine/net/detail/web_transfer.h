@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/net/unity_web_request.h"
+#include "engine/net/http_request.h"
 
 namespace engine::detail {
 
@@ -20,8 +20,8 @@ struct WebTransfer {
   std::vector<std::pair<std::string, std::string>> requestHeaders;
   std::unique_ptr<UploadHandlerRaw> upload;
   std::unique_ptr<DownloadHandler> download;
-  double timeoutSeconds = UnityWebRequest::DEFAULT_TIMEOUT_SECONDS;
-  size_t maxResponseBytes = UnityWebRequest::DEFAULT_MAX_RESPONSE_BYTES;
+  double timeoutSeconds = HttpRequest::DEFAULT_TIMEOUT_SECONDS;
+  size_t maxResponseBytes = HttpRequest::DEFAULT_MAX_RESPONSE_BYTES;
   bool hasOwner = false;
   Ref<Component> owner;
 
@@ -34,7 +34,7 @@ struct WebTransfer {
 
   // Outcome.
   bool done = false;
-  UnityWebRequest::Result result = UnityWebRequest::Result::InProgress;
+  HttpRequest::Result result = HttpRequest::Result::InProgress;
   std::string error;
   long responseCode = 0;
   std::string statusLine;
@@ -57,7 +57,7 @@ public:
   static size_t InFlight();
   static void Shutdown();
   // Ends `t` with `result`: frees its handle, settles the download handler.
-  static void Finish(WebTransfer& t, UnityWebRequest::Result result, std::string error);
+  static void Finish(WebTransfer& t, HttpRequest::Result result, std::string error);
 };
 
 // Address without query or fragment, for log lines: queries can carry

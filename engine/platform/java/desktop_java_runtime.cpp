@@ -89,16 +89,16 @@ DesktopJavaClass& DesktopJavaRuntime::DefineClass(const std::string& className) 
 void DesktopJavaRuntime::RemoveClass(const std::string& className) { classes_.erase(className); }
 bool DesktopJavaRuntime::HasClass(const std::string& className) const { return classes_.count(className) > 0; }
 
-AndroidJavaObject DesktopJavaRuntime::Wrap(std::shared_ptr<const JavaRef> ref) {
-  if (!ref) return AndroidJavaObject();
-  return AndroidJavaObject(JavaObjectHandle{shared_from_this(), std::move(ref)});
+JavaObject DesktopJavaRuntime::Wrap(std::shared_ptr<const JavaRef> ref) {
+  if (!ref) return JavaObject();
+  return JavaObject(JavaObjectHandle{shared_from_this(), std::move(ref)});
 }
 
-AndroidJavaObject DesktopJavaRuntime::NewInstance(const std::string& className) {
+JavaObject DesktopJavaRuntime::NewInstance(const std::string& className) {
   auto it = classes_.find(className);
   if (it == classes_.end()) {
     Debug::LogError("JAVA: cannot make an instance of " + className + ": the class is not present");
-    return AndroidJavaObject();
+    return JavaObject();
   }
   auto inst = std::make_shared<Instance>();
   inst->className = className;
@@ -106,12 +106,12 @@ AndroidJavaObject DesktopJavaRuntime::NewInstance(const std::string& className) 
   return Wrap(std::make_shared<Ref>(className, inst));
 }
 
-AndroidJavaObject DesktopJavaRuntime::CurrentActivity() {
-  if (!HasClass(PLAYER_CLASS)) return AndroidJavaObject();
+JavaObject DesktopJavaRuntime::CurrentActivity() {
+  if (!HasClass(PLAYER_CLASS)) return JavaObject();
   DesktopJavaClass& player = *classes_[PLAYER_CLASS];
   auto it = player.staticFields_.find("currentActivity");
   if (it == player.staticFields_.end()) {
-    AndroidJavaObject activity = NewInstance(ACTIVITY_CLASS);
+    JavaObject activity = NewInstance(ACTIVITY_CLASS);
     it = player.staticFields_.emplace("currentActivity", Strip(JavaValue(activity.handle()))).first;
   }
   return Wrap(it->second.AsObject().ref);
@@ -140,7 +140,7 @@ DesktopJavaClass* DesktopJavaRuntime::ClassOf(const JavaRef& target, const char*
 }
 
 JavaValue DesktopJavaRuntime::Run(const JavaMethod& handler, const std::string& cls, const std::string& method,
-                                  AndroidJavaObject self, const std::vector<JavaValue>& args) {
+                                  JavaObject self, const std::vector<JavaValue>& args) {
   try {
     JavaInvocation call{*this, cls, method, std::move(self), args};
     return handler(call);
@@ -155,7 +155,7 @@ JavaValue DesktopJavaRuntime::Run(const JavaMethod& handler, const std::string& 
 std::shared_ptr<const JavaRef> DesktopJavaRuntime::NewObject(const std::string& className,
                                                              const std::vector<JavaValue>& args) {
   if (!HasClass(className)) return nullptr;
-  AndroidJavaObject obj = NewInstance(className);
+  JavaObject obj = NewInstance(className);
   JavaMethod ctor = classes_[className]->constructor_;  // a copy: the handler may redefine classes
   calls_.push_back({className, "<init>", false, Strip(args), true});
   if (ctor) Run(ctor, className, "<init>", obj, args);
@@ -177,7 +177,7 @@ JavaValue DesktopJavaRuntime::Call(const JavaRef& target, bool isStatic, const s
     return JavaValue();
   }
   JavaMethod handler = it->second;  // a copy: the handler may redefine classes
-  AndroidJavaObject self;
+  JavaObject self;
   if (!asStatic)
     if (auto* ref = dynamic_cast<const Ref*>(&target)) self = Wrap(std::make_shared<Ref>(*ref));
   JavaValue v = Run(handler, cls->name(), method, self, args);

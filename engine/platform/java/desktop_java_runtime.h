@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/java/android_java_object.h"
+#include "engine/platform/java/java_object.h"
 #include "engine/platform/java/java_runtime.h"
 
 namespace engine {
@@ -29,7 +29,7 @@ struct JavaInvocation {
   DesktopJavaRuntime& runtime;
   const std::string& className;
   const std::string& method;
-  AndroidJavaObject self;  // empty for static methods and constructors' class
+  JavaObject self;  // empty for static methods and constructors' class
   const std::vector<JavaValue>& args;
 };
 
@@ -85,9 +85,9 @@ public:
 
   // A new instance of a defined class, made on the Java side (for handlers
   // that answer objects). Not recorded as a call.
-  AndroidJavaObject NewInstance(const std::string& className);
+  JavaObject NewInstance(const std::string& className);
   // The activity the player class hands out.
-  AndroidJavaObject CurrentActivity();
+  JavaObject CurrentActivity();
 
   const std::vector<JavaCallRecord>& Calls() const { return calls_; }
   // The recorded calls of one method name, in order.
@@ -104,16 +104,16 @@ public:
 private:
   struct Instance;
   class Ref;
-  AndroidJavaObject Wrap(std::shared_ptr<const JavaRef> ref);
+  JavaObject Wrap(std::shared_ptr<const JavaRef> ref);
   DesktopJavaClass* ClassOf(const JavaRef& target, const char* what);
   // The stored value of a static or instance field; null (logged) when it has none.
   JavaValue* FieldSlot(DesktopJavaClass& cls, const JavaRef& target, bool asStatic, const std::string& field);
-  JavaValue Run(const JavaMethod& handler, const std::string& cls, const std::string& method, AndroidJavaObject self,
+  JavaValue Run(const JavaMethod& handler, const std::string& cls, const std::string& method, JavaObject self,
                 const std::vector<JavaValue>& args);
 
   std::map<std::string, std::unique_ptr<DesktopJavaClass>> classes_;
   std::vector<JavaCallRecord> calls_;
-  AndroidJavaObject activity_;
+  JavaObject activity_;
 };
 
 }  // namespace engine

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/core/engine.h"
-#include "engine/net/unity_web_request.h"
+#include "engine/net/http_request.h"
 
 namespace nettest {
 
@@ -86,7 +86,7 @@ inline int StepUntil(const std::function<bool()>& done, std::chrono::seconds bou
 }
 
 // Sends `r` and steps frames until it is done; false if it never ended.
-inline bool SendAndWait(engine::UnityWebRequest& r) {
+inline bool SendAndWait(engine::HttpRequest& r) {
   r.SendWebRequest();
   return StepUntil([&] { return r.isDone(); }) >= 0;
 }

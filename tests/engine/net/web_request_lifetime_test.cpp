@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "engine/core/game_object.h"
-#include "engine/net/unity_web_request.h"
+#include "engine/net/http_request.h"
 #include "tests/engine/net/test_server.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-using engine::UnityWebRequest;
+using engine::HttpRequest;
 using nettest::StepUntil;
 using nettest::TestServer;
 
@@ -20,7 +20,7 @@ class Host : public engine::Component {
 };
 
 engine::Routine HoldingRoutine(std::string url, bool& resumed) {
-  UnityWebRequest request = UnityWebRequest::Get(url);
+  HttpRequest request = HttpRequest::Get(url);
   co_await request.SendWebRequest();
   resumed = true;
 }
@@ -55,11 +55,11 @@ TEST_P(RoutineEndTest, TheRequestOfAnEndedRoutineLeavesTheClient) {
   bool resumed = false;
   host->StartCoroutine(HoldingRoutine(server_.Url("/hold"), resumed));
   Frames(3);
-  ASSERT_EQ(UnityWebRequest::InFlightCount(), 1u);
+  ASSERT_EQ(HttpRequest::InFlightCount(), 1u);
 
   GetParam().end(go, host);
   Frames(2);
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 0u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
   // The server answering later reaches nobody.
   server_.release.Open();
   Frames(30);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WebRequestLifetimeTest, ARequestBoundToAnOwnerIsAbortedWhenTheOwnerIsDestroyed) {
   engine::GameObject* go = engine::GameObject::Create("owner");
   Host* owner = go->AddComponent<Host>();
-  UnityWebRequest request = UnityWebRequest::Get(server_.Url("/hold"));
+  HttpRequest request = HttpRequest::Get(server_.Url("/hold"));
   request.SetOwner(owner);
   request.SendWebRequest();
   Frames(3);
@@ -90,15 +90,15 @@ TEST_F(WebRequestLifetimeTest, ARequestBoundToAnOwnerIsAbortedWhenTheOwnerIsDest
   EXPECT_TRUE(request.isDone());
   EXPECT_TRUE(request.isNetworkError());
   EXPECT_NE(request.error().find("aborted"), std::string::npos) << request.error();
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 0u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
 }
 
 TEST_F(WebRequestLifetimeTest, DestroyingAnAwaitedRequestResumesItsWaiterInsteadOfDangling) {
   engine::GameObject* go = engine::GameObject::Create("waiter");
   Host* host = go->AddComponent<Host>();
-  auto request = std::make_unique<UnityWebRequest>(UnityWebRequest::Get(server_.Url("/hold")));
+  auto request = std::make_unique<HttpRequest>(HttpRequest::Get(server_.Url("/hold")));
   bool resumed = false;
-  auto wait = [](engine::UnityWebRequestAsyncOperation op, bool& flag) -> engine::Routine {
+  auto wait = [](engine::HttpRequestOperation op, bool& flag) -> engine::Routine {
     co_await op;
     flag = true;
   };
@@ -108,15 +108,15 @@ TEST_F(WebRequestLifetimeTest, DestroyingAnAwaitedRequestResumesItsWaiterInstead
   request.reset();
   Frames(2);
   EXPECT_TRUE(resumed);
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 0u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
 }
 
 TEST_F(WebRequestLifetimeTest, AMovedRequestKeepsItsTransfer) {
-  UnityWebRequest first = UnityWebRequest::Get(server_.Url("/hold"));
+  HttpRequest first = HttpRequest::Get(server_.Url("/hold"));
   first.SendWebRequest();
-  UnityWebRequest second = std::move(first);
+  HttpRequest second = std::move(first);
   Frames(2);
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 1u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 1u);
   server_.release.Open();
   ASSERT_GE(StepUntil([&] { return second.isDone(); }), 0);
   EXPECT_EQ(second.downloadHandler()->text(), "late");

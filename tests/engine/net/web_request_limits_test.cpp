@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/net/unity_web_request.h"
+#include "engine/net/http_request.h"
 #include "engine/platform/application.h"
 #include "tests/engine/net/self_signed_cert.h"
 #include "tests/engine/net/test_server.h"
@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using engine::UnityWebRequest;
-using Result = engine::UnityWebRequest::Result;
+using engine::HttpRequest;
+using Result = engine::HttpRequest::Result;
 using nettest::SendAndWait;
 using nettest::TestServer;
 using testsupport::LogRecorder;
@@ -80,8 +80,8 @@ TEST_F(WebRequestLimitsTest, RepliesAboveTheLimitAreDroppedAndFlagged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UnityWebRequest request = UnityWebRequest::Get(server_.Url(c.path));
-    EXPECT_EQ(request.maxResponseBytes(), UnityWebRequest::DEFAULT_MAX_RESPONSE_BYTES);
+    HttpRequest request = HttpRequest::Get(server_.Url(c.path));
+    EXPECT_EQ(request.maxResponseBytes(), HttpRequest::DEFAULT_MAX_RESPONSE_BYTES);
     if (c.limit) request.SetMaxResponseBytes(c.limit);
     LogRecorder log;
     ASSERT_TRUE(SendAndWait(request));
@@ -115,7 +115,7 @@ TEST_F(WebRequestLimitsTest, ADownloadToAFileAppearsWholeOrNotAtAll) {
     SCOPED_TRACE(c.name);
     fs::path target = dir_ / "bundle.bin";
     std::ofstream(target, std::ios::binary) << "previous";
-    UnityWebRequest request = UnityWebRequest::Get(server_.Url(c.path));
+    HttpRequest request = HttpRequest::Get(server_.Url(c.path));
     request.SetDownloadHandler(std::make_unique<engine::DownloadHandlerFile>(target.string()));
     if (c.limit) request.SetMaxResponseBytes(c.limit);
     ASSERT_TRUE(SendAndWait(request));
@@ -136,7 +136,7 @@ TEST_F(WebRequestLimitsTest, AnAbortedFileDownloadLeavesNothingBehind) {
     res.set_content("late", "text/plain");
   });
   fs::path target = dir_ / "lang.xml";
-  UnityWebRequest request = UnityWebRequest::Get(server_.Url("/hold"));
+  HttpRequest request = HttpRequest::Get(server_.Url("/hold"));
   request.SetDownloadHandler(std::make_unique<engine::DownloadHandlerFile>(target.string()));
   request.SendWebRequest();
   Frames(2);
@@ -156,7 +156,7 @@ TEST_F(WebRequestLimitsTest, HttpsRefusesACertificateNobodyVouchesFor) {
   std::thread thread([&] { tls.listen_after_bind(); });
   while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-  UnityWebRequest request = UnityWebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/");
+  HttpRequest request = HttpRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/");
   bool finished = SendAndWait(request);
   tls.stop();
   thread.join();

@@ -12,14 +12,14 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
-#include "engine/net/unity_web_request.h"
+#include "engine/net/http_request.h"
 #include "tests/engine/net/test_server.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-using engine::UnityWebRequest;
-using Result = engine::UnityWebRequest::Result;
+using engine::HttpRequest;
+using Result = engine::HttpRequest::Result;
 using nettest::StepUntil;
 using nettest::TestServer;
 using testsupport::LogRecorder;
@@ -29,7 +29,7 @@ class Host : public engine::Component {
 };
 
 // Sends the request from a routine on a scene object, as game code does.
-engine::Routine SendFrom(UnityWebRequest& request, bool& resumed) {
+engine::Routine SendFrom(HttpRequest& request, bool& resumed) {
   co_await request.SendWebRequest();
   resumed = true;
 }
@@ -73,14 +73,14 @@ protected:
   }
 
   // Sends from a routine and steps frames until the routine has resumed.
-  void RunInRoutine(UnityWebRequest& request) {
+  void RunInRoutine(HttpRequest& request) {
     bool resumed = false;
     host_->StartCoroutine(SendFrom(request, resumed));
     ASSERT_GE(StepUntil([&] { return resumed; }), 0) << "the routine never resumed";
     ASSERT_TRUE(request.isDone());
   }
 
-  static nlohmann::json Echo(const UnityWebRequest& r) {
+  static nlohmann::json Echo(const HttpRequest& r) {
     return nlohmann::json::parse(r.downloadHandler()->text(), nullptr, false);
   }
   // The value the server saw for a header, matched without regard to case.
@@ -130,7 +130,7 @@ TEST_F(WebRequestTest, MethodsHeadersAndBodiesArriveAsSent) {
   server_.Start();
   for (const SendCase& c : cases) {
     SCOPED_TRACE(c.name);
-    UnityWebRequest request(server_.Url(c.path), c.method);
+    HttpRequest request(server_.Url(c.path), c.method);
     if (!c.contentType.empty()) request.SetUploadHandler(engine::UploadHandlerRaw(c.body, c.contentType));
     for (auto& [k, v] : c.headers) ASSERT_TRUE(request.SetRequestHeader(k, v));
     RunInRoutine(request);
@@ -158,7 +158,7 @@ TEST_F(WebRequestTest, ReplyHeadersAreFoundWhateverTheirCase) {
     res.set_content("{}", "application/json");
   });
   server_.Start();
-  UnityWebRequest request = UnityWebRequest::Post(server_.Url("/login"), "code=1");
+  HttpRequest request = HttpRequest::Post(server_.Url("/login"), "code=1");
   RunInRoutine(request);
   ASSERT_EQ(request.result(), Result::Success) << request.error();
   const std::vector<std::pair<std::string, std::string>> lookups = {
@@ -179,7 +179,7 @@ TEST_F(WebRequestTest, ARedirectReportsTheFinalReplyOnly) {
     res.set_content("final", "text/plain");
   });
   server_.Start();
-  UnityWebRequest request = UnityWebRequest::Get(server_.Url("/old"));
+  HttpRequest request = HttpRequest::Get(server_.Url("/old"));
   RunInRoutine(request);
   ASSERT_EQ(request.result(), Result::Success) << request.error();
   EXPECT_EQ(request.downloadHandler()->text(), "final");
@@ -196,7 +196,7 @@ TEST_F(WebRequestTest, StatusesFromFourHundredUpAreHttpErrorsWithTheirBody) {
   for (Case c : {Case{200, false}, Case{201, false}, Case{399, false}, Case{400, true}, Case{404, true},
                  Case{500, true}, Case{503, true}}) {
     SCOPED_TRACE(c.code);
-    UnityWebRequest request = UnityWebRequest::Get(server_.Url("/status?code=" + std::to_string(c.code)));
+    HttpRequest request = HttpRequest::Get(server_.Url("/status?code=" + std::to_string(c.code)));
     RunInRoutine(request);
     EXPECT_EQ(request.responseCode(), c.code);
     EXPECT_EQ(request.isHttpError(), c.httpError);
@@ -246,7 +246,7 @@ TEST_F(WebRequestTest, TransportFailuresAreNetworkErrorsWithTheClientsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UnityWebRequest request = UnityWebRequest::Get(c.url);
+    HttpRequest request = HttpRequest::Get(c.url);
     request.SetTimeout(c.timeout);
     RunInRoutine(request);
     EXPECT_TRUE(request.isNetworkError());
@@ -262,7 +262,7 @@ TEST_F(WebRequestTest, TransportFailuresAreNetworkErrorsWithTheClientsText) {
 
 TEST_F(WebRequestTest, FramesKeepSteppingWhileAReplyIsHeld) {
   server_.Start();
-  UnityWebRequest request = UnityWebRequest::Get(server_.Url("/hold"));
+  HttpRequest request = HttpRequest::Get(server_.Url("/hold"));
   request.SendWebRequest();
   int frameBefore = engine::Time::frameCount();
   for (int i = 0; i < 30; ++i) engine::Engine::Step(1.0f / 60.0f);
@@ -273,7 +273,7 @@ TEST_F(WebRequestTest, FramesKeepSteppingWhileAReplyIsHeld) {
   EXPECT_EQ(request.downloadHandler()->text(), "late");
 }
 
-engine::Routine FetchOne(UnityWebRequest request, std::vector<std::string>& bodies, int index, int& finished) {
+engine::Routine FetchOne(HttpRequest request, std::vector<std::string>& bodies, int index, int& finished) {
   co_await request.SendWebRequest();
   bodies[size_t(index)] = request.result() == Result::Success ? request.downloadHandler()->text() : request.error();
   ++finished;
@@ -301,10 +301,10 @@ TEST_F(WebRequestTest, FiftyRequestsInFlightAllFinishWhileFramesStep) {
   std::vector<std::string> bodies(N);
   int finished = 0;
   for (int i = 0; i < N; ++i)
-    host_->StartCoroutine(FetchOne(UnityWebRequest::Get(wide.Url("/together?id=" + std::to_string(i))), bodies, i, finished));
+    host_->StartCoroutine(FetchOne(HttpRequest::Get(wide.Url("/together?id=" + std::to_string(i))), bodies, i, finished));
   size_t mostInFlight = 0;
   int frames = StepUntil([&] {
-    mostInFlight = std::max(mostInFlight, UnityWebRequest::InFlightCount());
+    mostInFlight = std::max(mostInFlight, HttpRequest::InFlightCount());
     return finished == N;
   });
   ASSERT_GE(frames, 0) << finished << " of " << N << " finished";
@@ -312,7 +312,7 @@ TEST_F(WebRequestTest, FiftyRequestsInFlightAllFinishWhileFramesStep) {
   EXPECT_EQ(mostInFlight, size_t(N));
   EXPECT_GT(frames, 1);
   for (int i = 0; i < N; ++i) EXPECT_EQ(bodies[size_t(i)], std::to_string(i));
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 0u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
 }
 
 TEST_F(WebRequestTest, ABodyIsKeptByteForByteEvenWhenNotUtf8) {
@@ -321,7 +321,7 @@ TEST_F(WebRequestTest, ABodyIsKeptByteForByteEvenWhenNotUtf8) {
     res.set_content(bytes, "text/plain; charset=utf-8");
   });
   server_.Start();
-  UnityWebRequest request = UnityWebRequest::Get(server_.Url("/bytes"));
+  HttpRequest request = HttpRequest::Get(server_.Url("/bytes"));
   RunInRoutine(request);
   ASSERT_EQ(request.result(), Result::Success) << request.error();
   EXPECT_EQ(request.downloadHandler()->text(), bytes);
@@ -333,7 +333,7 @@ TEST_F(WebRequestTest, HeadersThatCouldSmuggleLinesAreRefused) {
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"X-Ok", "a\r\nInjected: 1"}, {"X-Ok", "a\nInjected: 1"}, {"Bad Name", "v"},
       {"Bad:Name", "v"},            {"", "v"},                  {"X-Ok", std::string("a\0b", 3)}};
-  UnityWebRequest request = UnityWebRequest::Get(server_.Url("/echo"));
+  HttpRequest request = HttpRequest::Get(server_.Url("/echo"));
   for (auto& [name, value] : bad) {
     LogRecorder log;
     EXPECT_FALSE(request.SetRequestHeader(name, value)) << name;
@@ -348,19 +348,19 @@ TEST_F(WebRequestTest, HeadersThatCouldSmuggleLinesAreRefused) {
 
 TEST_F(WebRequestTest, AbortEndsARequestOnceAndSendingTwiceIsRefused) {
   server_.Start();
-  UnityWebRequest request = UnityWebRequest::Get(server_.Url("/hold"));
+  HttpRequest request = HttpRequest::Get(server_.Url("/hold"));
   request.SendWebRequest();
   engine::Engine::Step(1.0f / 60.0f);
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 1u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 1u);
   request.Abort();
   EXPECT_TRUE(request.isDone());
   EXPECT_TRUE(request.isNetworkError());
   EXPECT_NE(request.error().find("aborted"), std::string::npos);
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 0u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
   LogRecorder log;
   request.SendWebRequest();
   EXPECT_TRUE(log.Contains("NET:"));
-  EXPECT_EQ(UnityWebRequest::InFlightCount(), 0u);
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
 }
 
 }  // namespace

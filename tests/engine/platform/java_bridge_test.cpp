@@ -5,7 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
-#include "engine/platform/java/android_java_object.h"
+#include "engine/platform/java/java_object.h"
 #include "engine/platform/java/java_bridge.h"
 #include "tests/support/fixtures.h"
 
@@ -47,7 +47,7 @@ protected:
         .Field("placement", JavaValue("main"));
   }
   void TearDown() override {
-    ads_ = AndroidJavaObject();
+    ads_ = JavaObject();
     JavaBridge::SetRuntime(previous_);
     EngineTest::TearDown();
   }
@@ -55,7 +55,7 @@ protected:
 
 private:
   std::shared_ptr<JavaRuntime> previous_;
-  AndroidJavaObject ads_;
+  JavaObject ads_;
 };
 
 struct RecordCase {
@@ -77,22 +77,22 @@ TEST_P(RecordedCalls, KeepExactArgumentsAndKinds) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RecordedCalls,
     ::testing::Values(
-        RecordCase{"Long", [] { AndroidJavaClass(TOOLS).CallStatic("vibrator", int64_t(2000)); },
+        RecordCase{"Long", [] { JavaClass(TOOLS).CallStatic("vibrator", int64_t(2000)); },
                    "com.vantor.tools.ToolsUtil.vibrator(long 2000)"},
-        RecordCase{"IntIsNotLong", [] { AndroidJavaClass(TOOLS).CallStatic("vibrator", 2000); },
+        RecordCase{"IntIsNotLong", [] { JavaClass(TOOLS).CallStatic("vibrator", 2000); },
                    "com.vantor.tools.ToolsUtil.vibrator(int 2000)"},
-        RecordCase{"Strings", [] { AndroidJavaClass(TOOLS).CallStatic("saveToAlbum", "Obj", std::string("OnSaved"), "/a.png", 1); },
+        RecordCase{"Strings", [] { JavaClass(TOOLS).CallStatic("saveToAlbum", "Obj", std::string("OnSaved"), "/a.png", 1); },
                    "com.vantor.tools.ToolsUtil.saveToAlbum(string \"Obj\", string \"OnSaved\", string \"/a.png\", int 1)"},
-        RecordCase{"BoolFloatDouble", [] { AndroidJavaClass(TOOLS).CallStatic("init", true, 0.5f, 2.25); },
+        RecordCase{"BoolFloatDouble", [] { JavaClass(TOOLS).CallStatic("init", true, 0.5f, 2.25); },
                    "com.vantor.tools.ToolsUtil.init(boolean true, float 0.5, double 2.25)"},
-        RecordCase{"NullObject", [] { AndroidJavaClass(TOOLS).CallStatic("init", AndroidJavaObject()); },
+        RecordCase{"NullObject", [] { JavaClass(TOOLS).CallStatic("init", JavaObject()); },
                    "com.vantor.tools.ToolsUtil.init(object null)"},
-        RecordCase{"NoArguments", [] { AndroidJavaClass(TOOLS).CallStatic<int>("getVersionCode"); },
+        RecordCase{"NoArguments", [] { JavaClass(TOOLS).CallStatic<int>("getVersionCode"); },
                    "com.vantor.tools.ToolsUtil.getVersionCode()"}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(JavaBridgeTest, ResultsComeBackInTheirKinds) {
-  AndroidJavaClass tools(TOOLS);
+  JavaClass tools(TOOLS);
   EXPECT_EQ(tools.CallStatic<int>("getVersionCode"), 42);
   EXPECT_EQ(tools.CallStatic<int64_t>("getInstallTime"), 1700000000123);
   EXPECT_EQ(tools.CallStatic<float>("getScale"), 1.5f);
@@ -104,14 +104,14 @@ TEST_F(JavaBridgeTest, ResultsComeBackInTheirKinds) {
 }
 
 TEST_F(JavaBridgeTest, ObjectArgumentsAndInstanceCallsKeepTheirIdentity) {
-  AndroidJavaObject activity = AndroidJavaClass(DesktopJavaRuntime::PLAYER_CLASS).GetStatic<AndroidJavaObject>("currentActivity");
+  JavaObject activity = JavaClass(DesktopJavaRuntime::PLAYER_CLASS).GetStatic<JavaObject>("currentActivity");
   ASSERT_TRUE(activity);
   EXPECT_EQ(activity.GetClassName(), DesktopJavaRuntime::ACTIVITY_CLASS);
-  EXPECT_EQ(activity, AndroidJavaClass(DesktopJavaRuntime::PLAYER_CLASS).GetStatic<AndroidJavaObject>("currentActivity"));
+  EXPECT_EQ(activity, JavaClass(DesktopJavaRuntime::PLAYER_CLASS).GetStatic<JavaObject>("currentActivity"));
 
-  AndroidJavaObject ads = AndroidJavaClass(ADS).CallStatic<AndroidJavaObject>("instance");
+  JavaObject ads = JavaClass(ADS).CallStatic<JavaObject>("instance");
   ASSERT_TRUE(ads);
-  EXPECT_EQ(ads, AndroidJavaClass(ADS).CallStatic<AndroidJavaObject>("instance"));
+  EXPECT_EQ(ads, JavaClass(ADS).CallStatic<JavaObject>("instance"));
   ads.Call("showBanner", activity, true);
   EXPECT_TRUE(ads.Call<bool>("hasRewardVideo", activity));
 
@@ -126,27 +126,27 @@ TEST_F(JavaBridgeTest, ObjectArgumentsAndInstanceCallsKeepTheirIdentity) {
 }
 
 TEST_F(JavaBridgeTest, ActivityAnswersItsApplicationContext) {
-  AndroidJavaObject activity = AndroidJavaClass(DesktopJavaRuntime::PLAYER_CLASS).GetStatic<AndroidJavaObject>("currentActivity");
-  AndroidJavaObject context = activity.Call<AndroidJavaObject>("getApplicationContext");
+  JavaObject activity = JavaClass(DesktopJavaRuntime::PLAYER_CLASS).GetStatic<JavaObject>("currentActivity");
+  JavaObject context = activity.Call<JavaObject>("getApplicationContext");
   ASSERT_TRUE(context);
   EXPECT_EQ(context.GetClassName(), DesktopJavaRuntime::CONTEXT_CLASS);
 }
 
 TEST_F(JavaBridgeTest, AbsentClassGivesAnEmptyHandleAndCallsThroughItDoNothing) {
   testsupport::LogRecorder log;
-  AndroidJavaClass missing("com.vantor.control.VantorSDKMissing");
+  JavaClass missing("com.vantor.control.VantorSDKMissing");
   EXPECT_FALSE(missing);
   EXPECT_TRUE(log.Contains("JAVA: class com.vantor.control.VantorSDKMissing is not present"));
   EXPECT_FALSE(missing.CallStatic<bool>("hasInterstitial", 1));
   EXPECT_EQ(missing.CallStatic<std::string>("getRealCountry"), "");
   EXPECT_EQ(missing.CallStatic<int>("getVersionCode"), 0);
-  EXPECT_FALSE(missing.CallStatic<AndroidJavaObject>("instance"));
+  EXPECT_FALSE(missing.CallStatic<JavaObject>("instance"));
   EXPECT_EQ(missing.GetStatic<int64_t>("TIME"), 0);
   missing.SetStatic("TIME", int64_t(5));
-  AndroidJavaObject none = missing.CallStatic<AndroidJavaObject>("instance");
+  JavaObject none = missing.CallStatic<JavaObject>("instance");
   none.Call("showBanner", true);
   EXPECT_TRUE(rt->Calls().empty()) << "nothing reaches the Java side";
-  EXPECT_FALSE(AndroidJavaObject("com.vantor.control.VantorSDKMissing", 1));
+  EXPECT_FALSE(JavaObject("com.vantor.control.VantorSDKMissing", 1));
 }
 
 struct BadCall {
@@ -167,22 +167,22 @@ TEST_P(BadCalls, LogOneJavaErrorAndAnswerTheEmptyValue) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadCalls,
     ::testing::Values(
-        BadCall{"UnknownStaticMethod", [] { return AndroidJavaClass(TOOLS).CallStatic<std::string>("getIMSI", 1) == ""; },
+        BadCall{"UnknownStaticMethod", [] { return JavaClass(TOOLS).CallStatic<std::string>("getIMSI", 1) == ""; },
                 "JAVA: com.vantor.tools.ToolsUtil has no static method 'getIMSI' (called as com.vantor.tools.ToolsUtil.getIMSI(int 1))"},
-        BadCall{"InstanceMethodCalledStatically", [] { return !AndroidJavaClass(ADS).CallStatic<bool>("hasRewardVideo"); },
+        BadCall{"InstanceMethodCalledStatically", [] { return !JavaClass(ADS).CallStatic<bool>("hasRewardVideo"); },
                 "has no static method 'hasRewardVideo'"},
         BadCall{"UnknownInstanceMethod",
-                [] { return AndroidJavaClass(ADS).CallStatic<AndroidJavaObject>("instance").Call<int>("loadSplash") == 0; },
+                [] { return JavaClass(ADS).CallStatic<JavaObject>("instance").Call<int>("loadSplash") == 0; },
                 "JAVA: com.vantor.control.VantorSDKAds has no method 'loadSplash'"},
-        BadCall{"WrongResultKind", [] { return AndroidJavaClass(TOOLS).CallStatic<int64_t>("getVersionCode") == 0; },
+        BadCall{"WrongResultKind", [] { return JavaClass(TOOLS).CallStatic<int64_t>("getVersionCode") == 0; },
                 "getVersionCode answered a int where a long was expected"},
-        BadCall{"HandlerThrows", [] { return !AndroidJavaClass(TOOLS).CallStatic<bool>("explode"); },
+        BadCall{"HandlerThrows", [] { return !JavaClass(TOOLS).CallStatic<bool>("explode"); },
                 "JAVA: com.vantor.tools.ToolsUtil.explode threw: no permission"},
-        BadCall{"UnknownField", [] { return AndroidJavaClass(TOOLS).GetStatic<int>("BUILD") == 0; },
+        BadCall{"UnknownField", [] { return JavaClass(TOOLS).GetStatic<int>("BUILD") == 0; },
                 "has no static field 'BUILD'"},
         BadCall{"FieldOfAnotherKind",
                 [] {
-                  auto ads = AndroidJavaClass(ADS).CallStatic<AndroidJavaObject>("instance");
+                  auto ads = JavaClass(ADS).CallStatic<JavaObject>("instance");
                   ads.Set("placement", 3);
                   return ads.Get<std::string>("placement") == "main";
                 },
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 TEST_F(JavaBridgeTest, UnknownMethodsAreStillRecorded) {
-  AndroidJavaClass(TOOLS).CallStatic("getIMSI");
+  JavaClass(TOOLS).CallStatic("getIMSI");
   ASSERT_EQ(rt->Calls().size(), 1u);
   EXPECT_FALSE(rt->Calls()[0].answered);
 }
@@ -201,8 +201,8 @@ TEST_F(JavaBridgeTest, ConstructorAndInstanceFields) {
     c.self.Set("y", c.args.at(1).AsInt());
     return JavaValue();
   });
-  AndroidJavaObject p("com.example.Point", 3, 4);
-  AndroidJavaObject q("com.example.Point", 5, 6);
+  JavaObject p("com.example.Point", 3, 4);
+  JavaObject q("com.example.Point", 5, 6);
   ASSERT_TRUE(p && q);
   EXPECT_EQ(p.Get<int>("x"), 3);
   EXPECT_EQ(q.Get<int>("y"), 6);
@@ -213,7 +213,7 @@ TEST_F(JavaBridgeTest, ConstructorAndInstanceFields) {
 }
 
 TEST_F(JavaBridgeTest, HandlesKeepTheRuntimeThatMadeThem) {
-  AndroidJavaClass tools(TOOLS);
+  JavaClass tools(TOOLS);
   auto other = std::make_shared<DesktopJavaRuntime>();
   auto mine = JavaBridge::SetRuntime(other);
   tools.CallStatic("vibrator", int64_t(1));

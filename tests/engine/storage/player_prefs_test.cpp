@@ -7,7 +7,7 @@
 
 namespace {
 
-using engine::PlayerPrefs;
+using engine::PreferenceStore;
 using prefstest::PrefsTest;
 using testsupport::LogRecorder;
 namespace fs = std::filesystem;
@@ -20,17 +20,17 @@ struct Entry {
 };
 
 void Store(const Entry& e) {
-  if (auto* i = std::get_if<int>(&e.value)) PlayerPrefs::SetInt(e.key, *i);
-  else if (auto* f = std::get_if<float>(&e.value)) PlayerPrefs::SetFloat(e.key, *f);
-  else PlayerPrefs::SetString(e.key, std::get<std::string>(e.value));
+  if (auto* i = std::get_if<int>(&e.value)) PreferenceStore::SetInt(e.key, *i);
+  else if (auto* f = std::get_if<float>(&e.value)) PreferenceStore::SetFloat(e.key, *f);
+  else PreferenceStore::SetString(e.key, std::get<std::string>(e.value));
 }
 
 void ExpectStored(const Entry& e) {
   SCOPED_TRACE(e.key);
-  EXPECT_TRUE(PlayerPrefs::HasKey(e.key));
-  if (auto* i = std::get_if<int>(&e.value)) EXPECT_EQ(PlayerPrefs::GetInt(e.key, -7), *i);
-  else if (auto* f = std::get_if<float>(&e.value)) EXPECT_EQ(PlayerPrefs::GetFloat(e.key, -7.f), *f);
-  else EXPECT_EQ(PlayerPrefs::GetString(e.key, "default"), std::get<std::string>(e.value));
+  EXPECT_TRUE(PreferenceStore::HasKey(e.key));
+  if (auto* i = std::get_if<int>(&e.value)) EXPECT_EQ(PreferenceStore::GetInt(e.key, -7), *i);
+  else if (auto* f = std::get_if<float>(&e.value)) EXPECT_EQ(PreferenceStore::GetFloat(e.key, -7.f), *f);
+  else EXPECT_EQ(PreferenceStore::GetString(e.key, "default"), std::get<std::string>(e.value));
 }
 
 const std::vector<Entry>& Entries() {
@@ -58,47 +58,47 @@ class PrefsRestartTest : public PrefsTest, public ::testing::WithParamInterface<
 
 TEST_P(PrefsRestartTest, EveryKindSurvivesARestartExactly) {
   for (const Entry& e : Entries()) Store(e);
-  if (GetParam() == Restart::Reopen) ASSERT_TRUE(PlayerPrefs::Reopen());
-  else PlayerPrefs::Close();
+  if (GetParam() == Restart::Reopen) ASSERT_TRUE(PreferenceStore::Reopen());
+  else PreferenceStore::Close();
   for (const Entry& e : Entries()) ExpectStored(e);
 }
 
 INSTANTIATE_TEST_SUITE_P(Restarts, PrefsRestartTest, ::testing::Values(Restart::Reopen, Restart::CloseThenUse));
 
 TEST_F(PrefsTest, MissingKeysAndOtherKindsReadAsTheDefault) {
-  PlayerPrefs::SetString("BGSound", "on");
-  PlayerPrefs::SetInt("GameSound", 1);
-  EXPECT_EQ(PlayerPrefs::GetInt("BGSound", 5), 5);
-  EXPECT_EQ(PlayerPrefs::GetFloat("GameSound", 0.5f), 0.5f);
-  EXPECT_EQ(PlayerPrefs::GetString("GameSound", "d"), "d");
-  EXPECT_EQ(PlayerPrefs::GetInt("never set", 9), 9);
-  EXPECT_EQ(PlayerPrefs::GetString("never set"), "");
-  EXPECT_FALSE(PlayerPrefs::HasKey("never set"));
+  PreferenceStore::SetString("BGSound", "on");
+  PreferenceStore::SetInt("GameSound", 1);
+  EXPECT_EQ(PreferenceStore::GetInt("BGSound", 5), 5);
+  EXPECT_EQ(PreferenceStore::GetFloat("GameSound", 0.5f), 0.5f);
+  EXPECT_EQ(PreferenceStore::GetString("GameSound", "d"), "d");
+  EXPECT_EQ(PreferenceStore::GetInt("never set", 9), 9);
+  EXPECT_EQ(PreferenceStore::GetString("never set"), "");
+  EXPECT_FALSE(PreferenceStore::HasKey("never set"));
 }
 
 TEST_F(PrefsTest, SettingAnotherKindReplacesTheValue) {
-  PlayerPrefs::SetString("dayRewardType", "2");
-  PlayerPrefs::SetInt("dayRewardType", 2);
-  EXPECT_EQ(PlayerPrefs::GetInt("dayRewardType"), 2);
-  EXPECT_EQ(PlayerPrefs::GetString("dayRewardType", "gone"), "gone");
+  PreferenceStore::SetString("dayRewardType", "2");
+  PreferenceStore::SetInt("dayRewardType", 2);
+  EXPECT_EQ(PreferenceStore::GetInt("dayRewardType"), 2);
+  EXPECT_EQ(PreferenceStore::GetString("dayRewardType", "gone"), "gone");
 }
 
 TEST_F(PrefsTest, DeleteKeyAndDeleteAllLastAcrossARestart) {
-  PlayerPrefs::SetInt("a", 1);
-  PlayerPrefs::SetInt("b", 2);
-  PlayerPrefs::SetProtectedString("WXToken", "t");
-  PlayerPrefs::DeleteKey("a");
-  ASSERT_TRUE(PlayerPrefs::Reopen());
-  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
-  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
-  PlayerPrefs::DeleteAll();
-  ASSERT_TRUE(PlayerPrefs::Reopen());
-  EXPECT_FALSE(PlayerPrefs::HasKey("b"));
-  EXPECT_FALSE(PlayerPrefs::HasProtectedKey("WXToken"));
+  PreferenceStore::SetInt("a", 1);
+  PreferenceStore::SetInt("b", 2);
+  PreferenceStore::SetProtectedString("WXToken", "t");
+  PreferenceStore::DeleteKey("a");
+  ASSERT_TRUE(PreferenceStore::Reopen());
+  EXPECT_FALSE(PreferenceStore::HasKey("a"));
+  EXPECT_EQ(PreferenceStore::GetInt("b"), 2);
+  PreferenceStore::DeleteAll();
+  ASSERT_TRUE(PreferenceStore::Reopen());
+  EXPECT_FALSE(PreferenceStore::HasKey("b"));
+  EXPECT_FALSE(PreferenceStore::HasProtectedKey("WXToken"));
 }
 
 TEST_F(PrefsTest, AWriteIsCommittedWhenTheCallReturns) {
-  PlayerPrefs::SetInt("verifyTime", 42);
+  PreferenceStore::SetInt("verifyTime", 42);
   // Another connection, while ours stays open, sees only committed data.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(prefsFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -111,11 +111,11 @@ TEST_F(PrefsTest, AWriteIsCommittedWhenTheCallReturns) {
 }
 
 TEST_F(PrefsTest, AMalformedStoredRowReadsAsTheDefaultWithAWarning) {
-  PlayerPrefs::SetInt("GuidanceSteps", 1);
-  PlayerPrefs::Close();
+  PreferenceStore::SetInt("GuidanceSteps", 1);
+  PreferenceStore::Close();
   Sql("UPDATE prefs SET value = 'not a number' WHERE key = 'GuidanceSteps'");
   LogRecorder log;
-  EXPECT_EQ(PlayerPrefs::GetInt("GuidanceSteps", -1), -1);
+  EXPECT_EQ(PreferenceStore::GetInt("GuidanceSteps", -1), -1);
   EXPECT_TRUE(log.Contains("STORAGE:"));
 }
 
@@ -129,27 +129,27 @@ struct Damage {
 class PrefsDamageTest : public PrefsTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(PrefsDamageTest, ADamagedFileIsSetAsideAndANewOneStarted) {
-  PlayerPrefs::SetInt("GuidanceSteps", 4);
-  PlayerPrefs::SetProtectedString("tttk", "before");
-  PlayerPrefs::Close();
+  PreferenceStore::SetInt("GuidanceSteps", 4);
+  PreferenceStore::SetProtectedString("tttk", "before");
+  PreferenceStore::Close();
   std::string damaged = GetParam().make(prefstest::ReadFile(prefsFile()));
   prefstest::WriteFile(prefsFile(), damaged);
   prefstest::WriteFile(dir_ / "drovik.log", "other data");
   std::string keyBefore = prefstest::ReadFile(dir_ / "prefs.key");
 
   LogRecorder log;
-  PlayerPrefs::SetInt("GameSound", 1);
+  PreferenceStore::SetInt("GameSound", 1);
   EXPECT_TRUE(log.Contains("STORAGE:")) << "no warning for a damaged file";
-  EXPECT_EQ(PlayerPrefs::GetInt("GameSound"), 1);
-  EXPECT_FALSE(PlayerPrefs::HasKey("GuidanceSteps"));
+  EXPECT_EQ(PreferenceStore::GetInt("GameSound"), 1);
+  EXPECT_FALSE(PreferenceStore::HasKey("GuidanceSteps"));
   // The damaged file is kept for inspection and nothing beside it is touched.
   EXPECT_TRUE(prefstest::ReadFile(dir_ / "prefs.sqlite.corrupt") == damaged) << "copy differs from the damaged file";
   EXPECT_EQ(prefstest::ReadFile(dir_ / "drovik.log"), "other data");
   EXPECT_TRUE(prefstest::ReadFile(dir_ / "prefs.key") == keyBefore) << "install key changed";
-  PlayerPrefs::SetProtectedString("tttk", "after");
-  ASSERT_TRUE(PlayerPrefs::Reopen());
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("tttk"), "after");
-  EXPECT_EQ(PlayerPrefs::GetInt("GameSound"), 1);
+  PreferenceStore::SetProtectedString("tttk", "after");
+  ASSERT_TRUE(PreferenceStore::Reopen());
+  EXPECT_EQ(PreferenceStore::GetProtectedString("tttk"), "after");
+  EXPECT_EQ(PreferenceStore::GetInt("GameSound"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,41 +179,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, AFileLostBetweenRunsIsRecreatedWithAWarning) {
-  PlayerPrefs::SetInt("GuidanceSteps", 2);
-  PlayerPrefs::Close();
+  PreferenceStore::SetInt("GuidanceSteps", 2);
+  PreferenceStore::Close();
   fs::remove(prefsFile());
   LogRecorder log;
-  EXPECT_EQ(PlayerPrefs::GetInt("GuidanceSteps", -1), -1);
+  EXPECT_EQ(PreferenceStore::GetInt("GuidanceSteps", -1), -1);
   EXPECT_TRUE(log.Contains("STORAGE:"));
-  PlayerPrefs::SetInt("GuidanceSteps", 3);
-  ASSERT_TRUE(PlayerPrefs::Reopen());
-  EXPECT_EQ(PlayerPrefs::GetInt("GuidanceSteps"), 3);
+  PreferenceStore::SetInt("GuidanceSteps", 3);
+  ASSERT_TRUE(PreferenceStore::Reopen());
+  EXPECT_EQ(PreferenceStore::GetInt("GuidanceSteps"), 3);
 }
 
 TEST_F(PrefsTest, AFirstStartHasNoWarning) {
   LogRecorder log;
-  PlayerPrefs::SetInt("GuidanceSteps", 1);
+  PreferenceStore::SetInt("GuidanceSteps", 1);
   EXPECT_EQ(log.Count(engine::LogType::Warning) + log.Count(engine::LogType::Error), 0);
 }
 
 TEST_F(PrefsTest, AFileRemovedWhileOpenDoesNotSwallowLaterWrites) {
-  PlayerPrefs::SetInt("a", 1);
+  PreferenceStore::SetInt("a", 1);
   fs::remove(prefsFile());
   LogRecorder log;
-  PlayerPrefs::SetInt("b", 2);
+  PreferenceStore::SetInt("b", 2);
   EXPECT_TRUE(log.Contains("STORAGE:"));
-  ASSERT_TRUE(PlayerPrefs::Reopen());
-  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+  ASSERT_TRUE(PreferenceStore::Reopen());
+  EXPECT_EQ(PreferenceStore::GetInt("b"), 2);
 }
 
 TEST_F(PrefsTest, TheStoreFollowsTheDataFolder) {
-  PlayerPrefs::SetInt("where", 1);
+  PreferenceStore::SetInt("where", 1);
   fs::path other = dir_ / "other";
   engine::Application::SetPersistentDataPath(other.string());
-  EXPECT_FALSE(PlayerPrefs::HasKey("where"));
-  PlayerPrefs::SetInt("where", 2);
+  EXPECT_FALSE(PreferenceStore::HasKey("where"));
+  PreferenceStore::SetInt("where", 2);
   engine::Application::SetPersistentDataPath(dir_.string());
-  EXPECT_EQ(PlayerPrefs::GetInt("where"), 1);
+  EXPECT_EQ(PreferenceStore::GetInt("where"), 1);
   EXPECT_TRUE(fs::exists(other / "prefs.sqlite"));
 }
 

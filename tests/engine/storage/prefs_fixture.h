@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/platform/application.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preference_store.h"
 #include "tests/support/fixtures.h"
 
 namespace prefstest {
@@ -38,11 +38,11 @@ protected:
     dir_ = fs::path(previous_) / "prefs-tests" / name;
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    engine::PlayerPrefs::Close();
+    engine::PreferenceStore::Close();
     engine::Application::SetPersistentDataPath(dir_.string());
   }
   void TearDown() override {
-    engine::PlayerPrefs::Close();
+    engine::PreferenceStore::Close();
     engine::Application::SetPersistentDataPath(previous_);
     std::error_code ec;
     fs::remove_all(dir_, ec);

@@ -6,7 +6,7 @@
 
 namespace {
 
-using engine::PlayerPrefs;
+using engine::PreferenceStore;
 using prefstest::PrefsTest;
 using testsupport::LogRecorder;
 namespace fs = std::filesystem;
@@ -21,9 +21,9 @@ mode_t Mode(const fs::path& p) {
 }
 
 TEST_F(PrefsTest, ProtectedValuesNeverReachTheFileInClear) {
-  PlayerPrefs::SetProtectedString("WXToken", SECRET);
-  PlayerPrefs::SetProtectedString("tttk", SIGNING_KEY);
-  PlayerPrefs::SetString("plain", "visible-plain-marker");
+  PreferenceStore::SetProtectedString("WXToken", SECRET);
+  PreferenceStore::SetProtectedString("tttk", SIGNING_KEY);
+  PreferenceStore::SetString("plain", "visible-plain-marker");
   // Looked at both while open (journal present) and after closing.
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "open" : "closed");
@@ -33,27 +33,27 @@ TEST_F(PrefsTest, ProtectedValuesNeverReachTheFileInClear) {
     EXPECT_EQ(bytes.find(SECRET), std::string::npos);
     EXPECT_EQ(bytes.find("secret-token"), std::string::npos);
     EXPECT_EQ(bytes.find(SIGNING_KEY), std::string::npos);
-    PlayerPrefs::Close();
+    PreferenceStore::Close();
   }
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken"), SECRET);
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("tttk"), SIGNING_KEY);
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), SECRET);
+  EXPECT_EQ(PreferenceStore::GetProtectedString("tttk"), SIGNING_KEY);
 }
 
 TEST_F(PrefsTest, ProtectedAndPlainKeysAreSeparate) {
-  PlayerPrefs::SetProtectedString("WXToken", SECRET);
-  EXPECT_FALSE(PlayerPrefs::HasKey("WXToken"));
-  EXPECT_EQ(PlayerPrefs::GetString("WXToken", "none"), "none");
-  PlayerPrefs::SetString("WXToken", "plain");
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken"), SECRET);
-  PlayerPrefs::DeleteProtectedKey("WXToken");
-  EXPECT_FALSE(PlayerPrefs::HasProtectedKey("WXToken"));
-  EXPECT_EQ(PlayerPrefs::GetString("WXToken"), "plain");
+  PreferenceStore::SetProtectedString("WXToken", SECRET);
+  EXPECT_FALSE(PreferenceStore::HasKey("WXToken"));
+  EXPECT_EQ(PreferenceStore::GetString("WXToken", "none"), "none");
+  PreferenceStore::SetString("WXToken", "plain");
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), SECRET);
+  PreferenceStore::DeleteProtectedKey("WXToken");
+  EXPECT_FALSE(PreferenceStore::HasProtectedKey("WXToken"));
+  EXPECT_EQ(PreferenceStore::GetString("WXToken"), "plain");
 }
 
 TEST_F(PrefsTest, EqualValuesAreSealedDifferently) {
-  PlayerPrefs::SetProtectedString("a", SECRET);
-  PlayerPrefs::SetProtectedString("b", SECRET);
-  PlayerPrefs::Close();
+  PreferenceStore::SetProtectedString("a", SECRET);
+  PreferenceStore::SetProtectedString("b", SECRET);
+  PreferenceStore::Close();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(prefsFile().c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
@@ -77,25 +77,25 @@ struct Tamper {
 class ProtectedTamperTest : public PrefsTest, public ::testing::WithParamInterface<Tamper> {};
 
 TEST_P(ProtectedTamperTest, AnAlteredValueReadsAsAbsentWithAWarning) {
-  PlayerPrefs::SetProtectedString("WXToken", SECRET);
-  PlayerPrefs::SetProtectedString("other", "other-secret-value");
-  PlayerPrefs::SetProtectedString("tttk", SIGNING_KEY);
-  PlayerPrefs::Close();
+  PreferenceStore::SetProtectedString("WXToken", SECRET);
+  PreferenceStore::SetProtectedString("other", "other-secret-value");
+  PreferenceStore::SetProtectedString("tttk", SIGNING_KEY);
+  PreferenceStore::Close();
   Sql(GetParam().sql);
 
   LogRecorder log;
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken", "absent"), "absent");
-  EXPECT_FALSE(PlayerPrefs::HasProtectedKey("WXToken"));
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken", "absent"), "absent");
+  EXPECT_FALSE(PreferenceStore::HasProtectedKey("WXToken"));
   EXPECT_TRUE(log.Contains("STORAGE:"));
   // Untouched neighbours still read, and no log line carries a value.
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("tttk"), SIGNING_KEY);
+  EXPECT_EQ(PreferenceStore::GetProtectedString("tttk"), SIGNING_KEY);
   for (const auto& [type, line] : log.lines) {
     EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     EXPECT_EQ(line.find(SIGNING_KEY), std::string::npos) << line;
   }
   // A fresh value under the same key works again.
-  PlayerPrefs::SetProtectedString("WXToken", "renewed");
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken"), "renewed");
+  PreferenceStore::SetProtectedString("WXToken", "renewed");
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), "renewed");
 }
 
 // Sealed layout: byte 1 the version, 2..13 the nonce, then the ciphertext,
@@ -125,48 +125,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, ValuesSealedUnderAnotherInstallKeyReadAsAbsent) {
-  PlayerPrefs::SetProtectedString("WXToken", SECRET);
-  PlayerPrefs::Close();
+  PreferenceStore::SetProtectedString("WXToken", SECRET);
+  PreferenceStore::Close();
   prefstest::WriteFile(dir_ / "prefs.key", std::string(32, '\x11'));
   LogRecorder log;
-  EXPECT_FALSE(PlayerPrefs::HasProtectedKey("WXToken"));
+  EXPECT_FALSE(PreferenceStore::HasProtectedKey("WXToken"));
   EXPECT_TRUE(log.Contains("STORAGE:"));
 }
 
 TEST_F(PrefsTest, ADamagedKeyFileIsReplacedAndOldValuesReadAsAbsent) {
-  PlayerPrefs::SetProtectedString("WXToken", SECRET);
-  PlayerPrefs::Close();
+  PreferenceStore::SetProtectedString("WXToken", SECRET);
+  PreferenceStore::Close();
   prefstest::WriteFile(dir_ / "prefs.key", "short");
   ::chmod((dir_ / "prefs.key").c_str(), 0600);
   LogRecorder log;
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken", "absent"), "absent");
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken", "absent"), "absent");
   EXPECT_TRUE(log.Contains("STORAGE:"));
   EXPECT_EQ(prefstest::ReadFile(dir_ / "prefs.key.corrupt"), "short");
-  PlayerPrefs::SetProtectedString("WXToken", "new");
-  ASSERT_TRUE(PlayerPrefs::Reopen());
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken"), "new");
+  PreferenceStore::SetProtectedString("WXToken", "new");
+  ASSERT_TRUE(PreferenceStore::Reopen());
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), "new");
 }
 
 TEST_F(PrefsTest, TheKeyFileIsReadableByItsOwnerOnly) {
-  PlayerPrefs::SetProtectedString("WXToken", SECRET);
+  PreferenceStore::SetProtectedString("WXToken", SECRET);
   fs::path key = dir_ / "prefs.key";
   ASSERT_TRUE(fs::exists(key));
   EXPECT_EQ(fs::file_size(key), 32u);
   EXPECT_EQ(Mode(key), 0600u);
-  PlayerPrefs::Close();
+  PreferenceStore::Close();
 
   ::chmod(key.c_str(), 0644);
   LogRecorder log;
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken"), SECRET);
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), SECRET);
   EXPECT_EQ(Mode(key), 0600u) << "permissions not repaired";
   EXPECT_TRUE(log.Contains("STORAGE:"));
 }
 
 TEST_F(PrefsTest, TheKeyStaysTheSameAcrossRestarts) {
-  PlayerPrefs::SetProtectedString("WXToken", SECRET);
+  PreferenceStore::SetProtectedString("WXToken", SECRET);
   std::string key = prefstest::ReadFile(dir_ / "prefs.key");
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(PlayerPrefs::Reopen());
-  EXPECT_EQ(PlayerPrefs::GetProtectedString("WXToken"), SECRET);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(PreferenceStore::Reopen());
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), SECRET);
   EXPECT_EQ(prefstest::ReadFile(dir_ / "prefs.key"), key);
 }
 

@@ -1,4 +1,4 @@
-// PlayerPrefs: the key-value preference store (ints, floats, texts) kept in
+// PreferenceStore: the key-value preference store (ints, floats, texts) kept in
 // "prefs.sqlite" in the persistent data folder, with a protected area whose
 // values are encrypted (AES-256-GCM) under a per-install key file.
 //
@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class PlayerPrefs {
+class PreferenceStore {
 public:
   // Plain values. A key holds one value of one kind; setting another kind
   // replaces it, and reading it as a different kind gives the default.

@@ -1,12 +1,12 @@
-// UnityWebRequest: one HTTP request (method, address, headers, raw body) and
+// HttpRequest: one HTTP request (method, address, headers, raw body) and
 // its reply (status, headers, body). It is started with SendWebRequest and
 // awaited inside a routine; the transfer advances in the frame loop and never
 // blocks a frame.
 //
 //   engine::Routine Load(std::string url) {
-//     auto request = engine::UnityWebRequest::Get(url);
+//     auto request = engine::HttpRequest::Get(url);
 //     co_await request.SendWebRequest();
-//     if (request.result() == engine::UnityWebRequest::Result::Success) Use(request.downloadHandler()->text());
+//     if (request.result() == engine::HttpRequest::Result::Success) Use(request.downloadHandler()->text());
 //   }
 //
 // Destroying the request (for example with the routine that holds it, when
@@ -40,10 +40,10 @@ struct HeaderNameLess {
 };
 using WebHeaders = std::map<std::string, std::string, HeaderNameLess>;
 
-class UnityWebRequest;
+class HttpRequest;
 
 // What SendWebRequest returns: `co_await` it to wait until the request is done.
-class UnityWebRequestAsyncOperation {
+class HttpRequestOperation {
 public:
   bool isDone() const;
   // 0 until the first reply byte, then the received share of the announced size.
@@ -51,12 +51,12 @@ public:
   WaitUntil operator co_await() const;
 
 private:
-  friend class UnityWebRequest;
-  explicit UnityWebRequestAsyncOperation(std::weak_ptr<detail::WebTransfer> t) : transfer_(std::move(t)) {}
+  friend class HttpRequest;
+  explicit HttpRequestOperation(std::weak_ptr<detail::WebTransfer> t) : transfer_(std::move(t)) {}
   std::weak_ptr<detail::WebTransfer> transfer_;
 };
 
-class UnityWebRequest {
+class HttpRequest {
 public:
   enum class Result { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
@@ -64,20 +64,20 @@ public:
   static constexpr size_t DEFAULT_MAX_RESPONSE_BYTES = 8u * 1024u * 1024u;
 
   // A request with a memory buffer for the reply and no body.
-  UnityWebRequest(std::string url, std::string method);
-  ~UnityWebRequest();
-  UnityWebRequest(UnityWebRequest&&) noexcept;
-  UnityWebRequest& operator=(UnityWebRequest&&) noexcept;
-  UnityWebRequest(const UnityWebRequest&) = delete;
-  UnityWebRequest& operator=(const UnityWebRequest&) = delete;
+  HttpRequest(std::string url, std::string method);
+  ~HttpRequest();
+  HttpRequest(HttpRequest&&) noexcept;
+  HttpRequest& operator=(HttpRequest&&) noexcept;
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
 
-  static UnityWebRequest Get(std::string url);
+  static HttpRequest Get(std::string url);
   // POST of `body` as it stands (no encoding applied) with that content type.
-  static UnityWebRequest Post(std::string url, std::string body,
+  static HttpRequest Post(std::string url, std::string body,
                               std::string contentType = "application/x-www-form-urlencoded");
-  static UnityWebRequest Put(std::string url, std::string body, std::string contentType = "application/octet-stream");
-  static UnityWebRequest Delete(std::string url);
-  static UnityWebRequest Head(std::string url);
+  static HttpRequest Put(std::string url, std::string body, std::string contentType = "application/octet-stream");
+  static HttpRequest Delete(std::string url);
+  static HttpRequest Head(std::string url);
 
   // ---- before sending ----
   const std::string& url() const;
@@ -107,7 +107,7 @@ public:
 
   // Starts the transfer. A request is sent once; sending again logs an error
   // and returns the first operation.
-  UnityWebRequestAsyncOperation SendWebRequest();
+  HttpRequestOperation SendWebRequest();
 
   // ---- the outcome ----
   bool isDone() const;
@@ -141,6 +141,6 @@ private:
   std::shared_ptr<detail::WebTransfer> t_;
 };
 
-const char* WebRequestResultName(UnityWebRequest::Result r);
+const char* WebRequestResultName(HttpRequest::Result r);
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preference_store.h"
 
 #include <openssl/crypto.h>
 #include <sqlite3.h>
@@ -260,11 +260,11 @@ std::optional<std::string> FetchProtected(const std::string& key) {
 
 }  // namespace
 
-void PlayerPrefs::SetInt(const std::string& key, int value) {
+void PreferenceStore::SetInt(const std::string& key, int value) {
   Put(key, KIND_INT, [&](sqlite3_stmt* st, int i) { sqlite3_bind_int64(st, i, value); });
 }
 
-int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
   sqlite3_int64 v = 0;
   if (!Fetch(key, KIND_INT, SQLITE_INTEGER, [&](sqlite3_stmt* st) { v = sqlite3_column_int64(st, 1); }))
     return defaultValue;
@@ -275,49 +275,49 @@ int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
   return int(v);
 }
 
-void PlayerPrefs::SetFloat(const std::string& key, float value) {
+void PreferenceStore::SetFloat(const std::string& key, float value) {
   Put(key, KIND_FLOAT, [&](sqlite3_stmt* st, int i) { sqlite3_bind_double(st, i, double(value)); });
 }
 
-float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+float PreferenceStore::GetFloat(const std::string& key, float defaultValue) {
   double v = 0;
   if (!Fetch(key, KIND_FLOAT, SQLITE_FLOAT, [&](sqlite3_stmt* st) { v = sqlite3_column_double(st, 1); }))
     return defaultValue;
   return float(v);
 }
 
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+void PreferenceStore::SetString(const std::string& key, const std::string& value) {
   // Stored as a blob so any bytes (invalid UTF-8, NULs) come back unchanged.
   Put(key, KIND_STRING,
       [&](sqlite3_stmt* st, int i) { sqlite3_bind_blob(st, i, value.data(), int(value.size()), SQLITE_TRANSIENT); });
 }
 
-std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
   std::string v;
   if (!Fetch(key, KIND_STRING, SQLITE_BLOB, [&](sqlite3_stmt* st) { v = ColumnBytes(st, 1); })) return defaultValue;
   return v;
 }
 
-bool PlayerPrefs::HasKey(const std::string& key) {
+bool PreferenceStore::HasKey(const std::string& key) {
   bool found = false;
   Run("SELECT 1 FROM prefs WHERE key = ?1", [&](sqlite3_stmt* st) { BindKey(st, key); },
       [&](sqlite3_stmt*) { found = true; }, "look up \"" + key + "\"");
   return found;
 }
 
-void PlayerPrefs::DeleteKey(const std::string& key) {
+void PreferenceStore::DeleteKey(const std::string& key) {
   Run("DELETE FROM prefs WHERE key = ?1", [&](sqlite3_stmt* st) { BindKey(st, key); }, nullptr,
       "delete \"" + key + "\"");
 }
 
-void PlayerPrefs::DeleteAll() {
+void PreferenceStore::DeleteAll() {
   Run("DELETE FROM prefs", nullptr, nullptr, "delete all preferences");
   Run("DELETE FROM protected_prefs", nullptr, nullptr, "delete all protected preferences");
 }
 
-void PlayerPrefs::Save() { Db(); }
+void PreferenceStore::Save() { Db(); }
 
-void PlayerPrefs::SetProtectedString(const std::string& key, const std::string& value) {
+void PreferenceStore::SetProtectedString(const std::string& key, const std::string& value) {
   const PrefsKey* k = Key();
   if (!k) {
     Debug::LogError("STORAGE: no install key; the protected value of \"" + key + "\" was not saved");
@@ -333,28 +333,28 @@ void PlayerPrefs::SetProtectedString(const std::string& key, const std::string& 
       nullptr, "save protected \"" + key + "\"");
 }
 
-std::string PlayerPrefs::GetProtectedString(const std::string& key, const std::string& defaultValue) {
+std::string PreferenceStore::GetProtectedString(const std::string& key, const std::string& defaultValue) {
   std::optional<std::string> v = FetchProtected(key);
   return v ? *v : defaultValue;
 }
 
-bool PlayerPrefs::HasProtectedKey(const std::string& key) {
+bool PreferenceStore::HasProtectedKey(const std::string& key) {
   std::optional<std::string> v = FetchProtected(key);
   if (v) OPENSSL_cleanse(v->data(), v->size());
   return v.has_value();
 }
 
-void PlayerPrefs::DeleteProtectedKey(const std::string& key) {
+void PreferenceStore::DeleteProtectedKey(const std::string& key) {
   Run("DELETE FROM protected_prefs WHERE key = ?1", [&](sqlite3_stmt* st) { BindKey(st, key); }, nullptr,
       "delete protected \"" + key + "\"");
 }
 
-void PlayerPrefs::Close() { CloseDb(); }
+void PreferenceStore::Close() { CloseDb(); }
 
-bool PlayerPrefs::Reopen() { return OpenStore(); }
+bool PreferenceStore::Reopen() { return OpenStore(); }
 
-std::string PlayerPrefs::FilePath() { return Application::persistentDataPath() + "/" + FILE_NAME; }
+std::string PreferenceStore::FilePath() { return Application::persistentDataPath() + "/" + FILE_NAME; }
 
-std::string PlayerPrefs::KeyFilePath() { return Application::persistentDataPath() + "/" + InstallKey::FILE_NAME; }
+std::string PreferenceStore::KeyFilePath() { return Application::persistentDataPath() + "/" + InstallKey::FILE_NAME; }
 
 }  // namespace engine

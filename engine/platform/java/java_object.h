@@ -1,15 +1,15 @@
-// AndroidJavaObject and AndroidJavaClass: handles on Java objects and
+// JavaObject and JavaClass: handles on Java objects and
 // classes, as the native SDK's code is reached.
 //
-//   AndroidJavaClass tools("com.vantor.tools.ToolsUtil");
+//   JavaClass tools("com.vantor.tools.ToolsUtil");
 //   bool has = tools.CallStatic<bool>("checkClass", std::string("com.x.Y"));
-//   AndroidJavaObject ads = AndroidJavaClass("com.vantor.control.VantorSDKAds")
-//                               .CallStatic<AndroidJavaObject>("instance");
+//   JavaObject ads = JavaClass("com.vantor.control.VantorSDKAds")
+//                               .CallStatic<JavaObject>("instance");
 //   ads.Call("showBanner", activity, true);
 //
 // C++ types map to Java kinds: std::string and const char* → String, bool →
 // boolean, 8–32-bit integers → int, 64-bit integers → long, float, double,
-// AndroidJavaObject → object. A handle is empty when its class is not
+// JavaObject → object. A handle is empty when its class is not
 // present (as on a device without that SDK) or a call answered nothing:
 // every call through an empty handle does nothing and returns the empty
 // value ("", false, 0, an empty handle). Main thread only.
@@ -23,7 +23,7 @@
 
 namespace engine {
 
-class AndroidJavaObject;
+class JavaObject;
 
 namespace detail {
 template <class T>
@@ -32,7 +32,7 @@ constexpr JavaKind JavaResultKind() {
   if constexpr (std::is_same_v<D, void>) return JavaKind::Void;
   else if constexpr (std::is_same_v<D, std::string>) return JavaKind::String;
   else if constexpr (std::is_same_v<D, bool>) return JavaKind::Bool;
-  else if constexpr (std::is_same_v<D, AndroidJavaObject>) return JavaKind::Object;
+  else if constexpr (std::is_same_v<D, JavaObject>) return JavaKind::Object;
   else if constexpr (std::is_same_v<D, float>) return JavaKind::Float;
   else if constexpr (std::is_same_v<D, double>) return JavaKind::Double;
   else if constexpr (std::is_integral_v<D> && sizeof(D) <= 4) return JavaKind::Int;
@@ -45,22 +45,22 @@ struct JavaResult {
 };
 }  // namespace detail
 
-class AndroidJavaObject {
+class JavaObject {
 public:
-  AndroidJavaObject() = default;
+  JavaObject() = default;
   // new className(args...) through the bridge's runtime; empty when the
   // class is absent.
   template <class... A>
-  explicit AndroidJavaObject(const std::string& className, A&&... args)
-      : AndroidJavaObject(Construct(className, {ToJava(std::forward<A>(args))...})) {}
-  explicit AndroidJavaObject(JavaObjectHandle handle) : handle_(std::move(handle)) {}
+  explicit JavaObject(const std::string& className, A&&... args)
+      : JavaObject(Construct(className, {ToJava(std::forward<A>(args))...})) {}
+  explicit JavaObject(JavaObjectHandle handle) : handle_(std::move(handle)) {}
 
   bool IsValid() const { return handle_.runtime && handle_.ref; }
   explicit operator bool() const { return IsValid(); }
   // The Java class name; "" for an empty handle.
   std::string GetClassName() const { return handle_.ref ? handle_.ref->className() : std::string(); }
   const JavaObjectHandle& handle() const { return handle_; }
-  friend bool operator==(const AndroidJavaObject& a, const AndroidJavaObject& b) { return a.handle_ == b.handle_; }
+  friend bool operator==(const JavaObject& a, const JavaObject& b) { return a.handle_ == b.handle_; }
 
   template <class R = void, class... A>
   R Call(const std::string& method, A&&... args) const {
@@ -82,7 +82,7 @@ public:
   template <class T>
   static JavaValue ToJava(T&& v) {
     using D = std::decay_t<T>;
-    if constexpr (std::is_base_of_v<AndroidJavaObject, D>) return JavaValue(v.handle_);
+    if constexpr (std::is_base_of_v<JavaObject, D>) return JavaValue(v.handle_);
     else return JavaValue(std::forward<T>(v));
   }
 
@@ -98,7 +98,7 @@ private:
   template <class R>
   static R From(const JavaValue& v) {
     if constexpr (std::is_same_v<R, void>) return;
-    else if constexpr (std::is_same_v<R, AndroidJavaObject>) return AndroidJavaObject(v.AsObject());
+    else if constexpr (std::is_same_v<R, JavaObject>) return JavaObject(v.AsObject());
     else if constexpr (std::is_same_v<R, std::string>) return v.AsString();
     else if constexpr (std::is_same_v<R, bool>) return v.AsBool();
     else if constexpr (std::is_same_v<R, float>) return v.AsFloat();
@@ -119,10 +119,10 @@ private:
 };
 
 // A handle on a Java class, for static calls and fields.
-class AndroidJavaClass : public AndroidJavaObject {
+class JavaClass : public JavaObject {
 public:
-  AndroidJavaClass() = default;
-  explicit AndroidJavaClass(const std::string& className) : AndroidJavaObject(LookUpClass(className)) {}
+  JavaClass() = default;
+  explicit JavaClass(const std::string& className) : JavaObject(LookUpClass(className)) {}
 };
 
 }  // namespace engine

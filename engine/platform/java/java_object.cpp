@@ -1,11 +1,11 @@
-#include "engine/platform/java/android_java_object.h"
+#include "engine/platform/java/java_object.h"
 
 #include "engine/core/debug.h"
 #include "engine/platform/java/java_bridge.h"
 
 namespace engine {
 
-JavaObjectHandle AndroidJavaObject::Construct(const std::string& className, const std::vector<JavaValue>& args) {
+JavaObjectHandle JavaObject::Construct(const std::string& className, const std::vector<JavaValue>& args) {
   auto runtime = JavaBridge::Runtime();
   auto ref = runtime->NewObject(className, args);
   if (!ref) {
@@ -15,7 +15,7 @@ JavaObjectHandle AndroidJavaObject::Construct(const std::string& className, cons
   return {runtime, ref};
 }
 
-JavaObjectHandle AndroidJavaObject::LookUpClass(const std::string& className) {
+JavaObjectHandle JavaObject::LookUpClass(const std::string& className) {
   auto runtime = JavaBridge::Runtime();
   auto ref = runtime->FindClass(className);
   if (!ref) {
@@ -25,18 +25,18 @@ JavaObjectHandle AndroidJavaObject::LookUpClass(const std::string& className) {
   return {runtime, ref};
 }
 
-JavaValue AndroidJavaObject::Raw(bool isStatic, const std::string& method, const std::vector<JavaValue>& args,
+JavaValue JavaObject::Raw(bool isStatic, const std::string& method, const std::vector<JavaValue>& args,
                                  JavaKind kind) const {
   if (!IsValid()) return JavaValue();
   return handle_.runtime->Call(*handle_.ref, isStatic, method, args, kind);
 }
 
-JavaValue AndroidJavaObject::RawGet(bool isStatic, const std::string& field, JavaKind kind) const {
+JavaValue JavaObject::RawGet(bool isStatic, const std::string& field, JavaKind kind) const {
   if (!IsValid()) return JavaValue();
   return handle_.runtime->GetField(*handle_.ref, isStatic, field, kind);
 }
 
-void AndroidJavaObject::Write(bool isStatic, const std::string& field, const JavaValue& value) const {
+void JavaObject::Write(bool isStatic, const std::string& field, const JavaValue& value) const {
   if (IsValid()) handle_.runtime->SetField(*handle_.ref, isStatic, field, value);
 }
 
