@@ -13,6 +13,7 @@
 #include "game/board/score_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
+#include "game/ui/screens/game_over_view.h"
 
 namespace Quorbex {
 
@@ -38,6 +39,9 @@ void GameManager::Awake(engine::Component* mono) {
   m_ScoreManager = std::move(scoreManager);
   gameMainView = engine::Ref<GameMainView>(
       UIManager::Instance()->ShowView<GameMainView>(UIType::Game_Main_View, UIViewAniType::None, false));
+  m_ScoreManager->OnScoreShown = [hud = gameMainView](int score) {
+    if (hud) hud->ShowScore(score);
+  };
 }
 
 void GameManager::Start() {
@@ -157,7 +161,8 @@ void GameManager::UpdateJudgeGaveOverAndWarning() {
 
 void GameManager::OnGameOver() {
   m_FruitManager->OnGameOver();
-  UIManager::Instance()->ShowView(UIType::Game_Over_View, UIViewAniType::None, false);
+  if (auto* view = UIManager::Instance()->ShowView<GameOverView>(UIType::Game_Over_View, UIViewAniType::None, false))
+    view->ShowScore(m_ScoreManager ? m_ScoreManager->Score() : 0);
 }
 
 }  // namespace Quorbex

@@ -53,6 +53,8 @@ void GameMainView::OnEnter() { Init(); }
 
 void GameMainView::OnActive() { Refresh(); }
 
+void GameMainView::ShowScore(int32_t score) { SetText(scoreText, std::to_string(score)); }
+
 void GameMainView::Init() {
   StartCoroutine(DelayedLayoutRebuild());
   StartCoroutine(LoopObjects());
