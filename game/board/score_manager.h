@@ -12,14 +12,12 @@ public:
   int32_t m_Score = 0;
   // Called with the new score whenever it changes.
   std::function<void(int)> OnValueChanged;
-  // The HUD's running score: called like OnValueChanged, and with 0 at Init.
-  std::function<void(int)> OnScoreShown;
 
   int32_t Score() const { return m_Score; }
   // Stores a different value and calls OnValueChanged with it; the same value does nothing.
   void SetScore(int32_t value);
 
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override {}
   void Destroy() override;
 };

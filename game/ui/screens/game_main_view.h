@@ -24,19 +24,19 @@ class GameMainView : public BaseView {
   DROVIK_COMPONENT(GameMainView)
 
   GameMainView() = default;
-  GameMainView(const GameMainView&) = default;
 
   // Shows the red-envelope icon at `UIPosition`, a point in the local
   // coordinates of UIManager::_fixedLayer (canvas units of the 1080 × 1920
   // layout), then flies it to `redEnvelopeFlyPos` in one second and hides it.
+  // Called for every BoardEvents::reward while the view exists.
   void SingleSyntheticRewards(engine::Vector2 UIPosition);
   // Opens the red-envelope popup on the first and second call of every
   // three; the third logs the interstitial line instead.
   void MultipleSyntheticRewards();
   // Recomputes every text and badge from UserData.
   void Refresh();
-  // Shows the running score of the board (the board calls it whenever the
-  // score changes, and with 0 when a game starts).
+  // Shows the running score of the board; called for every
+  // BoardEvents::scoreChanged while the view exists.
   void ShowScore(int32_t score);
 
   void OnClickUserBtn();
@@ -137,6 +137,7 @@ class GameMainView : public BaseView {
 protected:
   void OnEnter() override;
   void OnActive() override;
+  void OnExit() override;
 
 private:
   void Init();
@@ -152,4 +153,6 @@ private:
   std::string DrawNameLine();
 
   engine::Coroutine flight_;
+  int rewardListener_ = 0;  // on BoardEvents::reward while the view exists
+  int scoreListener_ = 0;   // on BoardEvents::scoreChanged while the view exists
 };

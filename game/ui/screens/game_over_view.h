@@ -14,7 +14,6 @@ class GameOverView : public BaseView {
   DROVIK_COMPONENT(GameOverView)
 
   GameOverView() = default;
-  GameOverView(const GameOverView&) = default;
 
   // Preference key of the best score (an integer; absent: 0).
   static constexpr const char* BEST_SCORE_KEY = "BestScore";
