@@ -2,6 +2,7 @@
 
 #include "engine/core/scene.h"
 #include "game/board/board_module.h"
+#include "game/sdk/sdk_module.h"
 #include "game/ui/ui_registration.h"
 
 namespace game {
@@ -9,6 +10,7 @@ namespace game {
 void InitGame() {
   RegisterUIModule();
   Quorbex::RegisterBoardModule();
+  VantorSDK::RegisterSdkModule();
   // Scene 0 is the login scene, scene 1 the board.
   engine::SceneManager::RegisterScene(0, "Login", "Scenes/Login");
   engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");
