@@ -2,12 +2,14 @@
 
 #include "engine/core/scene.h"
 #include "game/board/board_module.h"
+#include "game/resources/global_data.h"
 #include "game/sdk/sdk_module.h"
 #include "game/ui/ui_registration.h"
 
 namespace game {
 
 void InitGame() {
+  globalData::LoadSettings();
   RegisterUIModule();
   Quorbex::RegisterBoardModule();
   VantorSDK::RegisterSdkModule();
