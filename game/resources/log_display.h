@@ -21,9 +21,6 @@ public:
     v("scrollRect", scrollRect);
   }
 
-  LogDisplay() = default;
-  // A copy does not share the original's log subscription.
-  LogDisplay(const LogDisplay& o) : engine::Component(o), logText(o.logText), scrollRect(o.scrollRect) {}
   ~LogDisplay() override;
 
 protected:

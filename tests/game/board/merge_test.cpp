@@ -114,11 +114,14 @@ TEST_F(MergeTest, TwoPiecesOfAKindBecomeOneOfTheNextWithItsScore) {
     EXPECT_EQ(fm()->GetSpawnedFruitsCount(c.made), madeBefore + 1);
     EXPECT_EQ(Score(), c.points);
     EXPECT_TRUE(fm()->rewardLog.empty()) << "the reward waits for the growth";
+    engine::Ref<Fruit> madeRef(made[0]);
     StepSeconds(1.1f);
-    EXPECT_EQ(made[0]->transform()->localScale(), engine::Vector3(1, 1, 1));
+    if (c.made != FruitSeriesType::SoftCandy10) EXPECT_EQ(madeRef->transform()->localScale(), engine::Vector3(1, 1, 1));
+    else EXPECT_FALSE(madeRef) << "the largest kind leaves the board when its growth is over";
     EXPECT_EQ(fm()->rewardLog.size(), 1u) << "one full growth, one reward";
     StepSeconds(1.0f);
-    EXPECT_EQ(PiecesOf(c.made).size(), 1u) << "the merged piece stays on the board";
+    // Every kind but the largest stays; the largest flies to the HUD.
+    EXPECT_EQ(PiecesOf(c.made).size(), c.made == FruitSeriesType::SoftCandy10 ? 0u : 1u);
     EXPECT_EQ(Score(), c.points);
   }
 }
