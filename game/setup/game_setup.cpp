@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 #include "game/board/board_module.h"
 #include "game/resources/global_data.h"
+#include "game/resources/resources_module.h"
 #include "game/sdk/sdk_module.h"
 #include "game/ui/ui_registration.h"
 
@@ -10,6 +11,7 @@ namespace game {
 
 void InitGame() {
   globalData::LoadSettings();
+  RegisterResourcesModule();
   RegisterUIModule();
   Quorbex::RegisterBoardModule();
   VantorSDK::RegisterSdkModule();
