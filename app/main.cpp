@@ -22,6 +22,7 @@
 #include "engine/render/graphics.h"
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
+#include "game/resources/resource_loader.h"
 #include "game/setup/game_setup.h"
 
 namespace {
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
 
   engine::InitEngine(eo);
   game::InitGame();
+  // The language document and the configured bundles come from the resource server.
+  game::StartResourceLoader();
   if (!RequestStartScene(opt.scene)) {
     engine::ShutdownEngine();
     return Fail(EXIT_USAGE, "no scene " + (opt.scene.empty() ? std::string("with build index 0") : "'" + opt.scene + "'") +
