@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     std::cout << app::UsageText();
     return 0;
   }
+  engine::Debug::SetFilterLogType(engine::LogType::Debug);  // drovik.log keeps everything
   engine::Debug::SetStderrLevel(opt.logLevel);
   app::QuietSoundLibrary();
 

@@ -13,7 +13,7 @@ namespace {
 struct LogState {
   std::map<int, Debug::Listener> listeners;
   int nextId = 1;
-  LogType filter = LogType::Debug;
+  LogType filter = LogType::Log;
   bool toStderr = true;
   LogType stderrLevel = LogType::Warning;
   LogType fileLevel = LogType::Debug;

@@ -40,7 +40,8 @@ public:
   static void RemoveListener(int id);
 
   // From now on only messages at or above this level pass anywhere
-  // (sinks and listeners). Default Debug: all.
+  // (sinks and listeners). Default Log: debug lines are dropped unless a
+  // program asks for them (the game does, for its log file).
   static void SetFilterLogType(LogType minimum);
   static LogType GetFilterLogType();
 

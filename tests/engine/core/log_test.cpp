@@ -61,6 +61,7 @@ TEST(DebugLog, TheFileKeepsEveryLevelWhileStderrHasItsOwn) {
   const std::string savedFile = Debug::LogFilePath();
   ASSERT_TRUE(Debug::OpenLogFile(path));
   const LogType savedStderr = Debug::StderrLevel();
+  Debug::SetFilterLogType(LogType::Debug);
   Debug::SetStderrLevel(LogType::Error);
   Debug::SetStderrEnabled(true);  // the test entry point turns it off
   testing::internal::CaptureStderr();
@@ -71,6 +72,7 @@ TEST(DebugLog, TheFileKeepsEveryLevelWhileStderrHasItsOwn) {
   const std::string err = testing::internal::GetCapturedStderr();
   Debug::SetStderrEnabled(std::getenv("DROVIK_TEST_LOG") != nullptr);
   Debug::SetStderrLevel(savedStderr);
+  Debug::SetFilterLogType(LogType::Log);
   Debug::CloseLogFile();
   std::ifstream in(path);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
