@@ -15,7 +15,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 
