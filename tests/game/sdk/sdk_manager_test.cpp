@@ -51,6 +51,10 @@ TEST_F(SdkTest, StartUpTakesTheHandlesInOrderAndKeepsTheBridgeAcrossSceneLoads) 
   EXPECT_EQ(SDKManager::CreateBridge(), bridge);
   EXPECT_EQ(engine::GameObject::Find(SDKManager::CALLBACK_OBJECT), bridge->gameObject());
   EXPECT_EQ(bridge->gameObject()->scene(), &engine::SceneManager::DontDestroyOnLoadScene());
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Game"));
+  Frames(2);
+  EXPECT_EQ(engine::GameObject::Find(SDKManager::CALLBACK_OBJECT), bridge->gameObject());
+  EXPECT_EQ(SDKManager::CreateBridge(), bridge);
 }
 
 TEST_F(SdkTest, WithoutTheFirebaseClassItsOperationsOnlyLog) {
