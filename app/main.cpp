@@ -12,6 +12,7 @@
 #include "app/autoplay_bot.h"
 #include "app/options.h"
 #include "app/startup.h"
+#include "app/server_check.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   }
 
   engine::EngineOptions eo;
-  eo.headless = opt.headless || opt.frames.has_value();
+  eo.headless = opt.headless || opt.frames.has_value() || opt.serverCheck;
   std::string settingError;
   auto width = engine::Settings::GetIntInRange("window.width", 450, 1, 16384, settingError);
   auto height = engine::Settings::GetIntInRange("window.height", 800, 1, 16384, settingError);
@@ -95,6 +96,11 @@ int main(int argc, char** argv) {
 
   engine::InitEngine(eo);
   game::InitGame();
+  if (opt.serverCheck) {
+    const int rc = app::RunServerCheck(std::cout);
+    engine::ShutdownEngine();
+    return rc;
+  }
   // The language document and the configured bundles come from the resource server.
   game::StartResourceLoader();
   if (!RequestStartScene(opt.scene)) {

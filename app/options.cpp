@@ -79,6 +79,10 @@ const std::vector<OptionRow>& Table() {
        }},
       {"--print-settings", nullptr, "print the settings in effect (secrets masked) and exit",
        [](Options& o, auto&, auto&) { o.printSettings = true; }},
+      {"--server-check", nullptr,
+       "log in to the configured game server, send every call once and print one line per endpoint (code, what "
+       "was read); exit",
+       [](Options& o, auto&, auto&) { o.serverCheck = true; }},
       {"--log-level", "LEVEL", "what reaches stderr: debug, info, warning (default) or error",
        [](Options& o, const std::string& v, std::string& error) {
          if (auto level = engine::ParseLogLevel(v)) o.logLevel = *level;
@@ -105,7 +109,22 @@ std::string UsageText() {
     std::string left = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
     if (left.size() < 27) left.resize(27, ' ');
     else left += "  ";
-    text += left + row.help + "\n";
+    // Help lines wrap at 100 columns under their own start.
+    std::string line = left;
+    std::string help = row.help;
+    for (size_t at = 0; at < help.size();) {
+      size_t end = help.find(' ', at);
+      if (end == std::string::npos) end = help.size();
+      std::string word = help.substr(at, end - at);
+      if (line.size() + word.size() > 100 && line.size() > 27) {
+        text += line + "\n";
+        line = std::string(27, ' ');
+      }
+      line += word + (end < help.size() ? " " : "");
+      at = end + 1;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
   }
   text +=
       "\nEnvironment: DROVIK_<KEY> overrides a setting too (dots become underscores).\n"

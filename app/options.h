@@ -26,6 +26,7 @@ struct Options {
   bool autoplay = false;
   std::string report;              // JSON report of an autoplay run
   bool printSettings = false;
+  bool serverCheck = false;        // check the configured game server and exit
   engine::LogType logLevel = engine::LogType::Warning;  // what reaches stderr
   std::string error;               // set when the command line is wrong (exit 2)
 };
