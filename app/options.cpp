@@ -117,6 +117,7 @@ std::string UsageText() {
       if (end == std::string::npos) end = help.size();
       std::string word = help.substr(at, end - at);
       if (line.size() + word.size() > 100 && line.size() > 27) {
+        while (line.back() == ' ') line.pop_back();
         text += line + "\n";
         line = std::string(27, ' ');
       }
