@@ -9,7 +9,9 @@
 // a scene file the first path segment names a root object. It is resolved
 // after the whole tree is built.
 #pragma once
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -81,6 +83,48 @@ template <class T> struct IsStringMap<std::map<std::string, T>> : std::true_type
 
 // Finds the component of a type on an object; used by reference resolution.
 Component* FindComponent(GameObject* go, bool (*matches)(Component*));
+
+// Whole numbers that fit the field (a float with a whole value counts);
+// anything else throws std::invalid_argument, never converts out of range.
+template <class I>
+I ReadInteger(const nlohmann::json& j) {
+  if (j.is_number_unsigned()) {
+    auto u = j.get<unsigned long long>();
+    if (u > static_cast<unsigned long long>(std::numeric_limits<I>::max()))
+      throw std::invalid_argument("number " + std::to_string(u) + " is too large for the field");
+    return static_cast<I>(u);
+  }
+  if (j.is_number_integer()) {
+    auto n = j.get<long long>();
+    if (n < 0 && !std::is_signed_v<I>) throw std::invalid_argument("expected a number of 0 or more");
+    if (std::is_signed_v<I> && (n < static_cast<long long>(std::numeric_limits<I>::min()) ||
+                                n > static_cast<long long>(std::numeric_limits<I>::max())))
+      throw std::invalid_argument("number " + std::to_string(n) + " is out of the field's range");
+    return static_cast<I>(n);
+  }
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    // The bounds are exact powers of two, so the comparisons are exact.
+    double lo = std::is_signed_v<I> ? -std::ldexp(1.0, std::numeric_limits<I>::digits) : 0.0;
+    double hi = std::ldexp(1.0, std::numeric_limits<I>::digits);
+    if (!(d >= lo && d < hi) || d != std::trunc(d))
+      throw std::invalid_argument("expected a whole number in the field's range");
+    return static_cast<I>(d);
+  }
+  throw std::invalid_argument("expected a whole number");
+}
+
+// Numbers past the field's range become an infinity of their sign (a plain
+// conversion would be undefined); the component's checks refuse those.
+template <class F>
+F ReadFloating(const nlohmann::json& j) {
+  if (!j.is_number()) throw std::invalid_argument("expected a number");
+  double d = j.get<double>();
+  const double max = double(std::numeric_limits<F>::max());
+  if (d > max) return std::numeric_limits<F>::infinity();
+  if (d < -max) return -std::numeric_limits<F>::infinity();
+  return static_cast<F>(d);
+}
 }  // namespace detail
 
 // Default reading: a type with Fields is read as a JSON object; vectors and
@@ -103,8 +147,18 @@ struct FieldIO {
       using E = typename detail::IsStringMap<T>::elem;
       if (!j.is_object()) throw std::invalid_argument("expected an object");
       for (auto it = j.begin(); it != j.end(); ++it) FieldIO<E>::Read(it.value(), v[it.key()], ctx, path + "." + it.key());
+    } else if constexpr (std::is_same_v<T, bool>) {
+      if (!j.is_boolean()) throw std::invalid_argument("expected true or false");
+      v = j.get<bool>();
+    } else if constexpr (std::is_integral_v<T>) {
+      v = detail::ReadInteger<T>(j);
+    } else if constexpr (std::is_floating_point_v<T>) {
+      v = detail::ReadFloating<T>(j);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      if (!j.is_string()) throw std::invalid_argument("expected a text");
+      v = j.get<std::string>();
     } else if constexpr (std::is_enum_v<T>) {
-      if (j.is_number_integer()) v = static_cast<T>(j.get<long long>());
+      if (j.is_number()) v = static_cast<T>(detail::ReadInteger<std::underlying_type_t<T>>(j));
       else j.get_to(v);
     } else {
       j.get_to(v);
