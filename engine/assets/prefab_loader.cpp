@@ -1,6 +1,9 @@
 #include "engine/assets/prefab_loader.h"
 
+#include <cmath>
+
 #include "engine/assets/component_registry.h"
+#include "engine/assets/field_loader.h"
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -43,7 +46,7 @@ void ApplyTransform(const nlohmann::json& node, GameObject* go, LoadContext& ctx
     go->AddComponentPtr(std::move(t));
   }
   FieldLoader loader(*it, ctx, path + ".transform");
-  go->transform()->LoadFields(loader);
+  go->transform()->VisitFields(loader);
 }
 
 // The object's own fields; a value of the wrong kind is reported at its path.
@@ -57,12 +60,9 @@ void ApplyObjectFields(const nlohmann::json& node, GameObject* go, LoadContext& 
     else ctx.Fail(path + ".tag", "expected a text");
   }
   if (auto it = node.find("layer"); it != node.end()) {
-    int layer = -1;
-    try {
-      layer = detail::ReadInteger<int>(*it);
-    } catch (const std::exception&) {
-    }
-    if (layer >= 0 && layer < kLayerCount) go->SetLayer(layer);
+    const bool whole = it->is_number_integer() || (it->is_number_float() && it->get<double>() == std::trunc(it->get<double>()));
+    const double layer = whole ? it->get<double>() : -1;
+    if (layer >= 0 && layer < kLayerCount) go->SetLayer(int(layer));
     else ctx.Fail(path + ".layer", "expected a whole number from 0 to " + std::to_string(kLayerCount - 1));
   }
   if (auto it = node.find("active"); it != node.end()) {
@@ -116,7 +116,7 @@ GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* pare
         }
         Component* raw = go->AddComponentPtr(std::move(c));
         FieldLoader loader(cj, ctx, cpath);
-        raw->LoadFields(loader);
+        raw->VisitFields(loader);
         if (auto en = cj.find("enabled"); en != cj.end()) {
           if (en->is_boolean()) raw->SetEnabled(en->get<bool>());
           else ctx.Fail(cpath + ".enabled", "expected true or false");

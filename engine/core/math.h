@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 
@@ -117,20 +116,5 @@ inline bool Approximately(float a, float b) {
 }
 }  // namespace Mathf
 
-// A JSON number as a float: false when `j` is not a number. A number past
-// the float range becomes an infinity of its sign (a plain conversion would
-// be undefined); callers that need finite values check for them.
-bool JsonToFloat(const nlohmann::json& j, float& out);
-
-// JSON forms: [x, y] / [x, y, z] / [r, g, b, a] or {"x":..}; "#RRGGBB(AA)" for colours.
-// Components that are not numbers throw std::invalid_argument.
-void to_json(nlohmann::json& j, const Vector2& v);
-void from_json(const nlohmann::json& j, Vector2& v);
-void to_json(nlohmann::json& j, const Vector3& v);
-void from_json(const nlohmann::json& j, Vector3& v);
-void to_json(nlohmann::json& j, const Color& v);
-void from_json(const nlohmann::json& j, Color& v);
-void to_json(nlohmann::json& j, const Rect& v);
-void from_json(const nlohmann::json& j, Rect& v);
 
 }  // namespace engine

@@ -1,7 +1,7 @@
-#include "engine/core/math.h"
+#include "engine/assets/json_math.h"
 
 #include <cfloat>
-#include <nlohmann/json.hpp>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
