@@ -54,7 +54,7 @@ DROVIK_FUZZ_TARGET(animation) {
       if (!curve.empty() && !(t > curve.keys().front().time)) FUZZ_CHECK(v == curve.keys().front().value);
     }
     for (auto& k : curve.keys()) curve.Evaluate(k.time);
-    AnimationCurve again = AnimationCurve::FromJson(curve.ToJson());
+    AnimationCurve again = AnimationCurve::FromJson(curve.ToJson<nlohmann::json>());
     FUZZ_CHECK(again.keys().size() == curve.keys().size());
   } catch (const std::invalid_argument&) {
   }
