@@ -104,7 +104,8 @@ struct WorldAccess {
   static void CompactScene(Scene& s);
   static void RunPass(Scene& s, Pass pass);
   static uint8_t FrameCallsOf(GameObject* go);
-  static GameObject* CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map);
+  static GameObject* CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map,
+                               std::vector<std::pair<Component*, Component*>>& pairs);
 };
 
 // Recomputes activeInHierarchy below `go` and returns the objects whose flag changed.
@@ -548,7 +549,8 @@ void World::RequestLoad(const std::string& name, int buildIndex, const std::stri
 
 // ---- instantiation ---------------------------------------------------------
 
-GameObject* WorldAccess::CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map) {
+GameObject* WorldAccess::CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map,
+                                   std::vector<std::pair<Component*, Component*>>& pairs) {
   auto owned = std::unique_ptr<GameObject>(new GameObject(src->name));
   GameObject* go = owned.get();
   ++GameObject::hierarchySerial_;
@@ -558,15 +560,18 @@ GameObject* WorldAccess::CloneTree(const GameObject* src, Scene& scene, std::map
   map[src] = go;
   for (auto& c : src->components_) {
     if (!c) continue;
-    std::unique_ptr<Component> copy = c->Clone();
+    std::unique_ptr<Component> copy = c->NewOfSameType();
     copy->gameObject_ = go;
+    copy->name = c->name;
+    copy->enabled_ = c->enabled_;
     map[c.get()] = copy.get();
+    pairs.emplace_back(c.get(), copy.get());
     if (c.get() == src->transform_) go->transform_ = static_cast<Transform*>(copy.get());
     go->components_.push_back(std::move(copy));
   }
   AddToScene(scene, std::move(owned));
   for (Transform* ch : src->transform_->children_) {
-    GameObject* cc = CloneTree(ch->gameObject_, scene, map);
+    GameObject* cc = CloneTree(ch->gameObject_, scene, map, pairs);
     go->transform_->AttachChild(cc->transform_);
   }
   return go;
@@ -580,10 +585,10 @@ static GameObject* InstantiateImpl(const GameObject* original, Transform* parent
   }
   Scene& scene = parent ? *parent->gameObject()->scene() : World::ActiveScene();
   std::map<const Object*, Object*> map;
-  GameObject* copy = WorldAccess::CloneTree(original, scene, map);
-  RefVisitor remap(map);
-  for (auto& [from, to] : map)
-    if (auto* c = dynamic_cast<Component*>(to)) c->VisitRefs(remap);
+  std::vector<std::pair<Component*, Component*>> pairs;
+  GameObject* copy = WorldAccess::CloneTree(original, scene, map, pairs);
+  // Fields after the whole tree exists, so references into it find their copies.
+  for (auto& [from, to] : pairs) CopyFields(*from, *to, map);
   copy->name = original->name + "(Clone)";
   Transform* t = copy->transform();
   Transform* ot = original->transform();

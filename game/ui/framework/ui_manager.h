@@ -32,7 +32,6 @@ class UIManager : public engine::Component {
   DROVIK_COMPONENT(UIManager)
 
   UIManager() = default;
-  UIManager(const UIManager&) = default;
 
   // The singleton; the first use (and the first after its object was
   // destroyed) creates the object, builds the root and reads the table.

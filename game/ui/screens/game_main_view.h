@@ -24,7 +24,6 @@ class GameMainView : public BaseView {
   DROVIK_COMPONENT(GameMainView)
 
   GameMainView() = default;
-  GameMainView(const GameMainView&) = default;
 
   // Shows the red-envelope icon at `UIPosition`, a point in the local
   // coordinates of UIManager::_fixedLayer (canvas units of the 1080 × 1920
