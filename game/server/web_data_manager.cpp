@@ -66,12 +66,20 @@ WebSaveQueBack WebDataManager::Bind(Reader reader) {
   };
 }
 
+engine::Routine WebDataManager::Send(engine::Routine request) {
+  ++requestsInFlight_;
+  co_await std::move(request);
+  --requestsInFlight_;
+}
+
 void WebDataManager::Get(const std::string& apiUrl, std::optional<WebParams> query, Reader reader) {
-  StartCoroutine(WebRequest::inst()->GetQueue(std::move(query), apiUrl, reader ? Bind(reader) : WebSaveQueBack{}));
+  StartCoroutine(
+      Send(WebRequest::inst()->GetQueue(std::move(query), apiUrl, reader ? Bind(reader) : WebSaveQueBack{})));
 }
 
 void WebDataManager::Post(const std::string& apiUrl, std::optional<WebParams> body, Reader reader) {
-  StartCoroutine(WebRequest::inst()->PostQueue(std::move(body), apiUrl, reader ? Bind(reader) : WebSaveQueBack{}));
+  StartCoroutine(
+      Send(WebRequest::inst()->PostQueue(std::move(body), apiUrl, reader ? Bind(reader) : WebSaveQueBack{})));
 }
 
 // ---------------------------------------------------------------- login and profile

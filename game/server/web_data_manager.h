@@ -46,9 +46,6 @@ public:
 class WebDataManager : public engine::Component, public PassCalls {
   DROVIK_COMPONENT(WebDataManager)
 
-  WebDataManager() = default;
-  WebDataManager(const WebDataManager&) = default;
-
   // The facade: the first one found in the loaded scenes, else a new object
   // "WebDataManager" that survives scene loads.
   static WebDataManager* inst();
@@ -66,6 +63,9 @@ class WebDataManager : public engine::Component, public PassCalls {
   // The open withdrawal history screen, or null; put in by the screens'
   // set-up (the server layer sits below the screens).
   static inline std::function<WithdrawRecordScreen*()> FindWithdrawRecordScreen;
+
+  // Requests sent by this facade whose handling has not ended yet.
+  int RequestsInFlight() const { return requestsInFlight_; }
 
   // ---- login and profile ----
   void WXLoginFun();
@@ -141,4 +141,7 @@ private:
   WebSaveQueBack Bind(Reader reader);
   void Get(const std::string& apiUrl, std::optional<WebParams> query, Reader reader);
   void Post(const std::string& apiUrl, std::optional<WebParams> body, Reader reader);
+  // Runs one request, counted in requestsInFlight_ while it runs.
+  engine::Routine Send(engine::Routine request);
+  int requestsInFlight_ = 0;
 };
