@@ -1,6 +1,10 @@
 #include "protocol/clock.h"
 
 #include <chrono>
+#include <cstring>
+#include <random>
+
+#include <openssl/rand.h>
 
 #include "protocol/wire.h"
 
@@ -42,6 +46,22 @@ std::optional<int> ParseNonce(std::string_view text) {
 bool TimestampFresh(int64_t timestamp, int64_t now) {
   const int64_t d = timestamp > now ? timestamp - now : now - timestamp;
   return d <= kTimestampWindowSeconds;
+}
+
+int DrawNonce() {
+  constexpr uint32_t span = uint32_t(kNonceMax - kNonceMin);
+  // Rejection sampling keeps every value equally likely.
+  constexpr uint32_t limit = UINT32_MAX - UINT32_MAX % span;
+  while (true) {
+    uint32_t r = 0;
+    unsigned char bytes[sizeof r];
+    if (RAND_bytes(bytes, sizeof bytes) == 1) {
+      std::memcpy(&r, bytes, sizeof r);
+    } else {
+      r = std::random_device{}();
+    }
+    if (r < limit) return kNonceMin + int(r % span);
+  }
 }
 
 }  // namespace protocol

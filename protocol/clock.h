@@ -25,3 +25,10 @@ std::optional<int> ParseNonce(std::string_view text);
 bool TimestampFresh(int64_t timestamp, int64_t now);
 
 }  // namespace protocol
+
+namespace protocol {
+// A fresh nonce in [kNonceMin, kNonceMax) from the system's random source,
+// never from a seeded generator: a seeded run repeated within the server's
+// window must not send the nonces of the run before it.
+int DrawNonce();
+}  // namespace protocol

@@ -1,122 +1,159 @@
-// A reference game server on a free loopback port for one test, over a fresh
-// SQLite file, with the game's server address pointed at it and the player
-// state, the request layer and the stored credentials of a fresh install.
+// A fixture for the request layer: a local HTTP server that records what
+// arrives and answers what the test says, a host object for the request
+// routines, fresh credentials and a log that remembers the game time of
+// every line.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
+#include <any>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "backend/game_server.h"
-#include "backend/sqlite_storage.h"
-#include "engine/core/engine.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/storage/preference_store.h"
 #include "game/resources/global_data.h"
-#include "game/server/user_data.h"
-#include "game/server/web_data_manager.h"
 #include "game/server/web_request.h"
+#include "tests/engine/net/test_server.h"
 #include "tests/support/fixtures.h"
 
 namespace servertest {
 
+class Host : public engine::Component {
+  DROVIK_COMPONENT(Host)
+};
+
+// What one request looked like on arrival.
+struct Arrival {
+  std::string method, path, target, body;
+  httplib::Headers headers;
+  httplib::Params params;  // decoded query and form pairs
+  std::string Header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? "" : it->second;
+  }
+  std::string Param(const std::string& name) const {
+    auto it = params.find(name);
+    return it == params.end() ? "" : it->second;
+  }
+};
+
+// The outcome a WebSaveQueBack saw.
+struct Outcome {
+  bool called = false;
+  int code = -1;
+  std::string msg;
+  nlohmann::json records;
+  std::any customParam;
+  WebSaveQueBack Callback() {
+    return [this](int c, const std::string& m, const nlohmann::json& r, const std::any& p) {
+      called = true, code = c, msg = m, records = r, customParam = p;
+    };
+  }
+};
+
+struct TimedLine {
+  engine::LogType type;
+  std::string text;
+  double gameTime;
+};
+
 class ServerTest : public testsupport::EngineTest {
 protected:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
   void SetUp() override {
-    testsupport::EngineTest::SetUp();
-    for (const char* key : {"tttk", "WXToken", "WechatDevCode"}) engine::PreferenceStore::DeleteProtectedKey(key);
+    EngineTest::SetUp();
+    auto record = [this](const httplib::Request& req, httplib::Response& res) {
+      Handler h;
+      {
+        std::lock_guard lock(mutex_);
+        arrivals_.push_back({req.method, req.path, req.target, req.body, req.headers, req.params});
+        h = reply_;
+      }
+      if (h) h(req, res);
+      else res.set_content(R"({"code":6000,"msg":"ok","records":null})", "application/json");
+    };
+    server_.server.Get(".*", record);
+    server_.server.Post(".*", record);
+    server_.server.Put(".*", record);
+    server_.Start();
+    globalData::formalUrl = server_.Url("");
+    for (const char* key : {"WXToken", "tttk"}) engine::PreferenceStore::DeleteProtectedKey(key);
     WebRequest::Reset();
-    *UserData::inst() = UserData();
-    savedUrl_ = globalData::formalUrl;
-    StartServer();
+    host_ = engine::GameObject::Create("host")->AddComponent<Host>();
+    listener_ = engine::Debug::AddListener([this](engine::LogType t, const std::string& m) {
+      lines_.push_back({t, m, engine::Time::timeAsDouble()});
+    });
   }
   void TearDown() override {
-    engine::Engine::Reset();  // ends the facade and its transfers before the server goes
-    server.reset();
-    storage.reset();
-    globalData::formalUrl = savedUrl_;
-    *UserData::inst() = UserData();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    testsupport::EngineTest::TearDown();
+    engine::Debug::RemoveListener(listener_);
+    server_.Stop();
+    EngineTest::TearDown();
   }
 
-  void StartServer(backend::EconomyRules rules = {}) {
-    server.reset();
-    storage.reset();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("drovik-facade-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::string error;
-    storage = backend::SqliteStorage::Open((dir_ / "server.sqlite").string(), &error);
-    ASSERT_TRUE(storage) << error;
-    backend::ServerConfig config;
-    config.port = 0;
-    config.threads = 8;
-    config.log = [this](const std::string& line) {
-      std::lock_guard lock(logMutex_);
-      serverLog_.push_back(line);
-    };
-    server = std::make_unique<backend::GameServer>(*storage, rules, config);
-    ASSERT_TRUE(server->Bind(&error)) << error;
-    server->Start();
-    globalData::formalUrl = "http://127.0.0.1:" + std::to_string(server->Port());
+  void Reply(Handler h) {
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(h);
   }
-  void StopServer() {
-    server.reset();
+  // Answers every request with this status, body and headers.
+  void ReplyWith(int status, std::string body, httplib::Headers headers = {}) {
+    Reply([=](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      for (auto& [k, v] : headers) res.set_header(k, v);
+      res.set_content(body, "application/json");
+    });
+  }
+  std::vector<Arrival> Arrivals() {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
   }
 
-  static WebDataManager* facade() { return WebDataManager::inst(); }
-  static UserData* data() { return UserData::inst(); }
+  // Starts the routine on the host and steps frames until `outcome` was called.
+  void Run(engine::Routine routine, Outcome& outcome) {
+    host_->StartCoroutine(std::move(routine));
+    ASSERT_GE(nettest::StepUntil([&] { return outcome.called; }), 0) << "the call never ended";
+  }
+  Outcome Get(std::optional<WebParams> query, const std::string& path) {
+    Outcome o;
+    Run(WebRequest::inst()->GetQueue(std::move(query), path, o.Callback()), o);
+    return o;
+  }
+  Outcome Post(std::optional<WebParams> body, const std::string& path) {
+    Outcome o;
+    Run(WebRequest::inst()->PostQueue(std::move(body), path, o.Callback()), o);
+    return o;
+  }
 
-  // Steps frames until `done` holds (at most about ten seconds of frames).
-  static bool StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-      if (done()) return true;
-      engine::Engine::Step(1.f / 60.f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+  bool Logged(const std::string& part) const {
+    for (auto& l : lines_)
+      if (l.text.find(part) != std::string::npos) return true;
+    return false;
   }
-  // Steps until every request of the facade, follow-ups included, has been handled.
-  static void Settle() {
-    ASSERT_TRUE(StepUntil([] { return facade()->RequestsInFlight() == 0; })) << "requests still in flight";
-  }
-  // Logs in with `code` and waits for the login and its follow-ups.
-  void LogIn(const std::string& code) {
-    facade()->WxLogin(code);
-    Settle();
-    ASSERT_FALSE(data()->UserUniqueID.empty()) << "the login did not land";
-  }
-  std::int64_t Player() const { return std::stoll(UserData::inst()->UserUniqueID); }
-
-  // How many requests the server has answered whose log line holds `part`.
-  int ServerCalls(const std::string& part) {
-    std::lock_guard lock(logMutex_);
+  int CountLogged(const std::string& part) const {
     int n = 0;
-    for (const std::string& line : serverLog_) n += line.find(part) != std::string::npos;
+    for (auto& l : lines_) n += l.text.find(part) != std::string::npos;
     return n;
   }
-  std::vector<std::string> ServerLog() {
-    std::lock_guard lock(logMutex_);
-    return serverLog_;
+  std::string AllLog() const {
+    std::string all;
+    for (auto& l : lines_) all += l.text + "\n";
+    return all;
   }
 
-  std::unique_ptr<backend::SqliteStorage> storage;
-  std::unique_ptr<backend::GameServer> server;
+  nettest::TestServer server_;
+  Host* host_ = nullptr;
+  std::vector<TimedLine> lines_;
 
 private:
-  std::filesystem::path dir_;
-  std::string savedUrl_;
-  std::mutex logMutex_;
-  std::vector<std::string> serverLog_;
+  std::mutex mutex_;
+  std::vector<Arrival> arrivals_;
+  Handler reply_;
+  int listener_ = 0;
 };
 
 }  // namespace servertest

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/server/server_fixture.h"
+#include "tests/game/server/reference_server_fixture.h"
 
 #include "engine/platform/java/java_bridge.h"
 
-namespace servertest {
+namespace facadetest {
 namespace {
 
 int WechatLogins() { return int(engine::JavaBridge::Desktop()->CallsTo("WechatLogin").size()); }
 
-using FacadeTest = ServerTest;
+using FacadeTest = ReferenceServerTest;
 
 TEST_F(FacadeTest, ALoginBringsProfileProgressAccountAndPassCountWhateverTheirOrder) {
   // A first visit puts the player on the server; the server's copy is then changed behind the game's back.
@@ -268,4 +268,4 @@ TEST_F(FacadeTest, TheGameSceneLogsInOnceWhenNoSigningKeyIsStored) {
 }
 
 }  // namespace
-}  // namespace servertest
+}  // namespace facadetest
