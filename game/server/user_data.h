@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/server/records.h"
 #include "game/server/user_save_net_work.h"
-
-// One entry of the other players' withdrawal names the HUD's marquee shows.
-struct getWithdrawGetUserNameList {
-  std::string nickname;
-  std::string getHeadImgUrl;
-};
 
 class UserData {
 public:

@@ -3,6 +3,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/platform/java/desktop_java_runtime.h"
 #include "engine/platform/java/java_object.h"
 #include "engine/storage/preference_store.h"
 #include "game/server/net_url.h"
