@@ -17,6 +17,7 @@
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
 #include "game/board/autoplay_bot.h"
+#include "game/resources/resource_loader.h"
 #include "game/setup/game_setup.h"
 
 namespace {
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   eo.windowHeight = engine::Settings::GetInt("window.height", 800);
   engine::InitEngine(eo);
   game::InitGame();
+  // The language document and the configured bundles come from the resource server.
+  game::StartResourceLoader();
   // A screenshot needs pixels: headless runs then draw into an off-screen surface.
   if (!opt.screenshot.empty() && eo.headless)
     engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());

@@ -14,6 +14,7 @@
 namespace engine {
 
 std::shared_ptr<AudioClip> LoadAudioClipFile(const std::string& resourcePath);
+void RegisterAudioBundleKinds();
 
 namespace {
 
@@ -43,6 +44,7 @@ void InstallAudioModule(const EngineOptions& options) {
 
   ComponentRegistry::Register<AudioSource>();
   Resources::RegisterLoader<AudioClip>(LoadAudioClipFile);
+  RegisterAudioBundleKinds();
   Resources::RegisterLoader<AudioMixer>(LoadMixerFile);
   Engine::AddSystem(FramePhase::PostUpdate, VOICE_STEP_ORDER, "audio.voices", [] { AudioVoices::Step(); });
   Engine::AddResetHook([] { AudioVoices::Clear(); });

@@ -25,7 +25,6 @@ class Collision2D;
 class Sprite;
 }  // namespace engine
 
-class GameMainView;
 
 namespace Quorbex {
 
@@ -54,7 +53,6 @@ public:
   float m_LastCompoundTime = 0;           // seconds of game time
   int32_t m_ConsecutiveCompounds = 0;
   bool stopScaleCoroutine = false;
-  engine::Ref<GameMainView> m_GameMainView;  // the main HUD, for rewards
 
   // Facts of the run, kept for the autoplay report and the tests.
   struct MergeRecord {
@@ -75,7 +73,7 @@ public:
   std::vector<RewardRecord> rewardLog;
 
   // manager: [0] the routine host, [1] EffectManager, [2] AudioManager, [3] ScoreManager.
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override { UpdateFruitOperation(); }
   // Destroys every piece (last child first) and drops the templates and collaborators.
   void Destroy() override;

@@ -20,8 +20,8 @@
 #include "game/board/score_manager.h"
 #include "game/server/pass_calls.h"
 #include "game/server/user_data.h"
+#include "game/ui/framework/board_events.h"
 #include "game/ui/framework/ui_manager.h"
-#include "game/ui/screens/game_main_view.h"
 
 namespace Quorbex {
 
@@ -183,7 +183,8 @@ engine::Routine FruitManager::ScaleAndResetFruit(engine::Ref<Fruit> fruit) {
 void FruitManager::PaySyntheticReward(Fruit* fruit) {
   const engine::Vector2 UIPosition = FixedLayerPoint(fruit->transform()->position());
   rewardLog.push_back(RewardRecord{engine::Time::time(), UIPosition});
-  if (m_GameMainView) m_GameMainView->SingleSyntheticRewards(UIPosition);
+  BoardEvents::Instance().reward.Invoke(
+      BoardReward{UIPosition, fruit->transform()->position(), int32_t(fruit->FruitType())});
 }
 
 engine::Routine FruitManager::CountConsecutiveCompoundTime() {

@@ -36,13 +36,10 @@ float Advance(float& elapsedTime, float duration) {
 }  // namespace
 
 engine::Vector2 FruitManager::FixedLayerPoint(engine::Vector3 world) const {
-  engine::Vector2 local;
   UIManager* ui = UIManager::Instance();
-  if (!m_MainCamera) return local;
+  if (!m_MainCamera || !ui) return {};
   engine::Vector3 screen = m_MainCamera->WorldToScreenPoint(world);
-  engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(ui->_fixedLayer, {screen.x, screen.y},
-                                                                   ui->_uiCamera, local);
-  return local;
+  return ui->ScreenToFixedLayerPoint({screen.x, screen.y});
 }
 
 engine::Routine FruitManager::SoftCandyMove(engine::Ref<Fruit> fruit) {

@@ -5,6 +5,7 @@
 #include "engine/platform/java/java_bridge.h"
 #include "game/board/board_module.h"
 #include "game/resources/global_data.h"
+#include "game/resources/resources_module.h"
 #include "game/sdk/desktop/wechat_login.h"
 #include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
@@ -14,6 +15,7 @@ namespace game {
 
 void InitGame() {
   globalData::LoadSettings();
+  RegisterResourcesModule();
   RegisterUIModule();
   Quorbex::RegisterBoardModule();
   // Scene 0 is the login scene, scene 1 the board.

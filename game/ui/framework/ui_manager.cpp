@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
 
 using engine::Debug;
 using engine::GameObject;
@@ -222,6 +223,13 @@ BaseView* UIManager::FindOpenView(UIType uiType) const {
   for (auto v = _currentViewList.rbegin(); v != _currentViewList.rend(); ++v)
     if (*v && (*v)->GetUIType() == uiType) return v->get();
   return nullptr;
+}
+
+engine::Vector2 UIManager::ScreenToFixedLayerPoint(engine::Vector2 screen) const {
+  engine::Vector2 local;
+  if (!_fixedLayerRef || !_uiCameraRef) return local;
+  engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(_fixedLayer, screen, _uiCamera, local);
+  return local;
 }
 
 Transform* UIManager::GetChildLayer(UILayer uiLayer) const {

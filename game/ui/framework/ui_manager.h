@@ -62,6 +62,9 @@ class UIManager : public engine::Component {
 
   BaseView* GetTopView() const;
   engine::Transform* GetChildLayer(UILayer uiLayer) const;
+  // A screen point (pixels) as a local point of the fixed layer, the HUD's
+  // coordinates; (0, 0) before the UI root exists.
+  engine::Vector2 ScreenToFixedLayerPoint(engine::Vector2 screen) const;
 
   // ---- state, as the views and the board read it ----
   engine::RectTransform* _fixedLayer = nullptr;  // rect of "FixedCanvas"; the HUD's coordinates
