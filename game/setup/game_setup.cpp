@@ -7,6 +7,7 @@
 #include "game/resources/global_data.h"
 #include "game/resources/resources_module.h"
 #include "game/sdk/desktop/wechat_login.h"
+#include "game/sdk/sdk_module.h"
 #include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/ui_registration.h"
@@ -18,6 +19,7 @@ void InitGame() {
   RegisterResourcesModule();
   RegisterUIModule();
   Quorbex::RegisterBoardModule();
+  VantorSDK::RegisterSdkModule();
   // Scene 0 is the login scene, scene 1 the board.
   engine::SceneManager::RegisterScene(0, "Login", "Scenes/Login");
   engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");
