@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/options.h"
+#include "app/server_check.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   }
 
   engine::EngineOptions eo;
-  eo.headless = opt.headless || opt.frames.has_value();
+  eo.headless = opt.headless || opt.frames.has_value() || opt.serverCheck;
   eo.dataDir = opt.dataDir;
   eo.assetsDir = opt.assetsDir;
   eo.seed = opt.seed;
@@ -58,6 +59,11 @@ int main(int argc, char** argv) {
   eo.windowHeight = engine::Settings::GetInt("window.height", 800);
   engine::InitEngine(eo);
   game::InitGame();
+  if (opt.serverCheck) {
+    const int rc = app::RunServerCheck(std::cout);
+    engine::ShutdownEngine();
+    return rc;
+  }
   // The language document and the configured bundles come from the resource server.
   game::StartResourceLoader();
   // A screenshot needs pixels: headless runs then draw into an off-screen surface.
