@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/options.h"
+#include "app/server_check.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -17,6 +18,7 @@
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
 #include "game/board/autoplay_bot.h"
+#include "game/resources/resource_loader.h"
 #include "game/setup/game_setup.h"
 
 namespace {
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
   }
 
   engine::EngineOptions eo;
-  eo.headless = opt.headless || opt.frames.has_value();
+  eo.headless = opt.headless || opt.frames.has_value() || opt.serverCheck;
   eo.dataDir = opt.dataDir;
   eo.assetsDir = opt.assetsDir;
   eo.seed = opt.seed;
@@ -57,6 +59,13 @@ int main(int argc, char** argv) {
   eo.windowHeight = engine::Settings::GetInt("window.height", 800);
   engine::InitEngine(eo);
   game::InitGame();
+  if (opt.serverCheck) {
+    const int rc = app::RunServerCheck(std::cout);
+    engine::ShutdownEngine();
+    return rc;
+  }
+  // The language document and the configured bundles come from the resource server.
+  game::StartResourceLoader();
   // A screenshot needs pixels: headless runs then draw into an off-screen surface.
   if (!opt.screenshot.empty() && eo.headless)
     engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());

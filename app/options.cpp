@@ -23,6 +23,8 @@ Options:
   --config FILE          settings file (default: config/drovik.json)
   --set KEY=VALUE        override one setting (repeatable)
   --print-settings       print the effective settings (secrets masked) and exit
+  --server-check         log in to the configured game server, send every call once
+                         and print one line per endpoint (code, what was read); exit
 
 Environment: DROVIK_<KEY> overrides a setting too (dots become underscores).
 )";
@@ -53,6 +55,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (a == "--headless") o.headless = true;
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--print-settings") o.printSettings = true;
+    else if (a == "--server-check") o.serverCheck = true;
     else if (a == "--frames") { if (auto v = need(i, a); v && number(v, a, n)) o.frames = int(n); }
     else if (a == "--seed") { if (auto v = need(i, a); v && number(v, a, n)) o.seed = uint64_t(n); }
     else if (a == "--scene") { if (auto v = need(i, a)) o.scene = v; }

@@ -21,6 +21,7 @@ struct Options {
   bool autoplay = false;
   std::string report;              // JSON report of an autoplay run
   bool printSettings = false;
+  bool serverCheck = false;        // check the configured game server and exit
   std::string error;               // set when the command line is wrong
 };
 

@@ -2,8 +2,8 @@
 # A module with no sources yet becomes an interface library, so the tree
 # builds while subsystems are still being written.
 option(DROVIK_PCH "Precompile the heavy standard and JSON headers" ON)
-# The JSON library is included through every component header; parsing it
-# once per target instead of once per file halves the build.
+# The JSON library is used by most modules' sources (never by component
+# headers); parsing it once per target instead of once per file saves build time.
 function(drovik_precompile target)
   if(DROVIK_PCH)
     target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <memory> <functional> <map>)

@@ -201,7 +201,9 @@ def game_scene():
     }
     start = {"name": "GameStart", "transform": {"type": "Transform", "position": [0, 0, 0]},
              "components": [{"type": "GameStart"}]}
-    return {"name": "Game", "objects": [world, ui, config, start]}
+    # Placeholder ads for desktop runs (the SDK bridge's simulator and its panels).
+    fake_ads = {"prefab": "Prefabs/SDK/FakeAds", "name": "FakeAds"}
+    return {"name": "Game", "objects": [world, ui, config, start, fake_ads]}
 
 
 def login_scene():

@@ -1,6 +1,7 @@
 #include "engine/assets/prefab_loader.h"
 
 #include "engine/assets/component_registry.h"
+#include "engine/assets/field_loader.h"
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -33,7 +34,7 @@ void ApplyTransform(const nlohmann::json& node, GameObject* go, LoadContext& ctx
     go->AddComponentPtr(std::move(t));
   }
   FieldLoader loader(*it, ctx, path + ".transform");
-  go->transform()->LoadFields(loader);
+  go->transform()->VisitFields(loader);
 }
 
 GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* parent, LoadContext& ctx,
@@ -87,7 +88,7 @@ GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* pare
         }
         Component* raw = go->AddComponentPtr(std::move(c));
         FieldLoader loader(cj, ctx, cpath);
-        raw->LoadFields(loader);
+        raw->VisitFields(loader);
         if (cj.contains("enabled") && cj["enabled"].is_boolean()) raw->SetEnabled(cj["enabled"].get<bool>());
       }
     }

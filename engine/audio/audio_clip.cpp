@@ -1,5 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
+#include "engine/assets/field_loader.h"
+
 #include <filesystem>
 
 #include "engine/assets/resources.h"
@@ -34,6 +36,18 @@ std::shared_ptr<AudioClip> LoadAudioClipFile(const std::string& resourcePath) {
     return nullptr;
   }
   return clip;
+}
+
+void FieldCodec<std::shared_ptr<AudioClip>>::Read(const FieldSource& src, std::shared_ptr<AudioClip>& v, LoadContext&,
+                                                   const std::string&) {
+  const nlohmann::json& j = src.json;
+  if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+    v.reset();
+    return;
+  }
+  if (!j.is_string()) throw std::invalid_argument("a clip must be a resource path text");
+  v = AudioClip::Load(j.get<std::string>());
+  if (!v) throw std::invalid_argument("no audio clip at '" + j.get<std::string>() + "'");
 }
 
 }  // namespace engine

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/fields.h"
 
 namespace engine {
@@ -31,13 +29,8 @@ public:
 
 // Prefab and scene fields name a clip by its resource path; null clears it.
 template <>
-struct FieldIO<std::shared_ptr<AudioClip>> {
-  static void Read(const nlohmann::json& j, std::shared_ptr<AudioClip>& v, LoadContext&, const std::string&) {
-    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) { v.reset(); return; }
-    if (!j.is_string()) throw std::invalid_argument("a clip must be a resource path text");
-    v = AudioClip::Load(j.get<std::string>());
-    if (!v) throw std::invalid_argument("no audio clip at '" + j.get<std::string>() + "'");
-  }
+struct FieldCodec<std::shared_ptr<AudioClip>> {
+  static void Read(const FieldSource& src, std::shared_ptr<AudioClip>& v, LoadContext&, const std::string&);
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/assets/field_loader.h"
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
 
@@ -20,12 +21,13 @@ float AudioMixerGroup::Gain() const {
   return g;
 }
 
-std::shared_ptr<AudioMixer> AudioMixer::FromJson(const nlohmann::json& doc, std::string& error) {
+template <class Json>
+std::shared_ptr<AudioMixer> AudioMixer::FromJson(const Json& doc, std::string& error) {
   if (!doc.is_object()) { error = "the top level must be an object"; return nullptr; }
   auto mixer = std::make_shared<AudioMixer>();
   if (auto it = doc.find("name"); it != doc.end()) {
     if (!it->is_string()) { error = "name: expected a text"; return nullptr; }
-    mixer->name = it->get<std::string>();
+    mixer->name = it->template get<std::string>();
   }
   auto groups = doc.find("groups");
   if (groups == doc.end() || !groups->is_array() || groups->empty()) {
@@ -37,21 +39,21 @@ std::shared_ptr<AudioMixer> AudioMixer::FromJson(const nlohmann::json& doc, std:
   for (size_t i = 0; i < groups->size(); ++i) {
     const auto& g = (*groups)[i];
     const std::string where = "groups[" + std::to_string(i) + "]";
-    if (!g.is_object() || !g.contains("name") || !g["name"].is_string() || g["name"].get<std::string>().empty()) {
+    if (!g.is_object() || !g.contains("name") || !g["name"].is_string() || g["name"].template get<std::string>().empty()) {
       error = where + ": each group needs a name";
       return nullptr;
     }
     auto group = std::make_unique<AudioMixerGroup>();
-    group->name = g["name"].get<std::string>();
+    group->name = g["name"].template get<std::string>();
     group->mixer_ = mixer.get();
     if (byName.count(group->name)) { error = where + ": a second group named '" + group->name + "'"; return nullptr; }
     if (auto v = g.find("volume"); v != g.end()) {
-      if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < MIN_VOLUME_DB ||
-          v->get<double>() > MAX_VOLUME_DB) {
+      if (!v->is_number() || !std::isfinite(v->template get<double>()) || v->template get<double>() < MIN_VOLUME_DB ||
+          v->template get<double>() > MAX_VOLUME_DB) {
         error = where + ".volume: expected decibels in [-80, 20]";
         return nullptr;
       }
-      group->volumeDb_ = group->assetVolumeDb_ = v->get<float>();
+      group->volumeDb_ = group->assetVolumeDb_ = v->template get<float>();
     }
     auto parent = g.find("parent");
     if (parent == g.end() || parent->is_null()) {
@@ -59,9 +61,9 @@ std::shared_ptr<AudioMixer> AudioMixer::FromJson(const nlohmann::json& doc, std:
       group->path_ = group->name;
     } else {
       if (!parent->is_string()) { error = where + ".parent: expected a group name"; return nullptr; }
-      auto p = byName.find(parent->get<std::string>());
+      auto p = byName.find(parent->template get<std::string>());
       if (p == byName.end()) {
-        error = where + ".parent: no group '" + parent->get<std::string>() + "' listed before it";
+        error = where + ".parent: no group '" + parent->template get<std::string>() + "' listed before it";
         return nullptr;
       }
       group->parent_ = p->second;
@@ -73,15 +75,17 @@ std::shared_ptr<AudioMixer> AudioMixer::FromJson(const nlohmann::json& doc, std:
   if (auto ex = doc.find("exposedParameters"); ex != doc.end()) {
     if (!ex->is_object()) { error = "exposedParameters: expected an object"; return nullptr; }
     for (auto it = ex->begin(); it != ex->end(); ++it) {
-      if (!it->is_string() || !byName.count(it->get<std::string>())) {
+      if (!it->is_string() || !byName.count(it->template get<std::string>())) {
         error = "exposedParameters." + it.key() + ": expected the name of a group";
         return nullptr;
       }
-      mixer->exposed_[it.key()] = byName[it->get<std::string>()];
+      mixer->exposed_[it.key()] = byName[it->template get<std::string>()];
     }
   }
   return mixer;
 }
+template std::shared_ptr<AudioMixer> AudioMixer::FromJson<nlohmann::json>(const nlohmann::json&, std::string&);
+
 
 std::shared_ptr<AudioMixer> AudioMixer::Load(const std::string& resourcePath) {
   return Resources::Load<AudioMixer>(resourcePath);
@@ -138,6 +142,22 @@ std::vector<std::string> AudioMixer::ExposedParameters() const {
   std::vector<std::string> out;
   for (auto& [k, g] : exposed_) out.push_back(k);
   return out;
+}
+
+void FieldCodec<std::shared_ptr<AudioMixerGroup>>::Read(const FieldSource& src, std::shared_ptr<AudioMixerGroup>& v,
+                                                        LoadContext&, const std::string&) {
+  const nlohmann::json& j = src.json;
+  if (j.is_null()) {
+    v.reset();
+    return;
+  }
+  if (!j.is_object() || !j.contains("mixer") || !j["mixer"].is_string() || !j.contains("group") || !j["group"].is_string())
+    throw std::invalid_argument("an output group is { \"mixer\": path, \"group\": name }");
+  auto mixer = AudioMixer::Load(j["mixer"].get<std::string>());
+  if (!mixer) throw std::invalid_argument("no audio mixer at '" + j["mixer"].get<std::string>() + "'");
+  auto groups = mixer->FindMatchingGroups(j["group"].get<std::string>());
+  if (groups.empty()) throw std::invalid_argument("the mixer has no group matching '" + j["group"].get<std::string>() + "'");
+  v = groups.front();
 }
 
 }  // namespace engine

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/fields.h"
 
 namespace engine {
@@ -56,7 +54,9 @@ public:
   std::string name;
 
   // Builds a mixer from its JSON form; null with `error` set when invalid.
-  static std::shared_ptr<AudioMixer> FromJson(const nlohmann::json& doc, std::string& error);
+  // (Json is nlohmann::json; the JSON library stays out of this header.)
+  template <class Json>
+  static std::shared_ptr<AudioMixer> FromJson(const Json& doc, std::string& error);
   // Resources::Load<AudioMixer>(path): one shared mixer per resource path.
   static std::shared_ptr<AudioMixer> Load(const std::string& resourcePath);
 
@@ -89,17 +89,8 @@ private:
 // Prefab and scene fields name an output group as
 // { "mixer": "Audio/MainMixer", "group": "BGSoundGroup" }; null clears it.
 template <>
-struct FieldIO<std::shared_ptr<AudioMixerGroup>> {
-  static void Read(const nlohmann::json& j, std::shared_ptr<AudioMixerGroup>& v, LoadContext&, const std::string&) {
-    if (j.is_null()) { v.reset(); return; }
-    if (!j.is_object() || !j.contains("mixer") || !j["mixer"].is_string() || !j.contains("group") || !j["group"].is_string())
-      throw std::invalid_argument("an output group is { \"mixer\": path, \"group\": name }");
-    auto mixer = AudioMixer::Load(j["mixer"].get<std::string>());
-    if (!mixer) throw std::invalid_argument("no audio mixer at '" + j["mixer"].get<std::string>() + "'");
-    auto groups = mixer->FindMatchingGroups(j["group"].get<std::string>());
-    if (groups.empty()) throw std::invalid_argument("the mixer has no group matching '" + j["group"].get<std::string>() + "'");
-    v = groups.front();
-  }
+struct FieldCodec<std::shared_ptr<AudioMixerGroup>> {
+  static void Read(const FieldSource& src, std::shared_ptr<AudioMixerGroup>& v, LoadContext&, const std::string&);
 };
 
 }  // namespace engine

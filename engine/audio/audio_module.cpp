@@ -9,11 +9,12 @@
 #include "engine/audio/audio_voices.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
-#include "engine/setup/engine_setup.h"
+#include "engine/core/engine_options.h"
 
 namespace engine {
 
 std::shared_ptr<AudioClip> LoadAudioClipFile(const std::string& resourcePath);
+void RegisterAudioBundleKinds();
 
 namespace {
 
@@ -43,6 +44,7 @@ void InstallAudioModule(const EngineOptions& options) {
 
   ComponentRegistry::Register<AudioSource>();
   Resources::RegisterLoader<AudioClip>(LoadAudioClipFile);
+  RegisterAudioBundleKinds();
   Resources::RegisterLoader<AudioMixer>(LoadMixerFile);
   Engine::AddSystem(FramePhase::PostUpdate, VOICE_STEP_ORDER, "audio.voices", [] { AudioVoices::Step(); });
   Engine::AddResetHook([] { AudioVoices::Clear(); });

@@ -7,14 +7,6 @@
 
 namespace engine {
 
-AudioSource::AudioSource(const AudioSource& o)
-    : Component(o),
-      clip(o.clip),
-      loop(o.loop),
-      volume(o.volume),
-      mute(o.mute),
-      playOnAwake(o.playOnAwake),
-      outputAudioMixerGroup(o.outputAudioMixerGroup) {}
 
 AudioSource::~AudioSource() { AudioVoices::StopAll(this); }
 

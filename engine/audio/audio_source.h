@@ -35,8 +35,6 @@ class AudioSource : public Component {
   }
 
   AudioSource() = default;
-  // A copy takes the settings, never the sounds playing on the original.
-  AudioSource(const AudioSource& other);
   ~AudioSource() override;
 
   // Starts `clip` from the beginning (restarting it if it plays). Logs a

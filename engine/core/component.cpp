@@ -5,7 +5,6 @@
 
 namespace engine {
 
-Component::Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
 
 Component::~Component() { Routines::StopAllFor(this); }
 

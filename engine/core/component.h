@@ -18,7 +18,7 @@
 // engine, logged with the object's name, and the frame goes on.
 //
 // Every concrete component class starts with DROVIK_COMPONENT(ClassName),
-// which gives it its type name, copying and field visiting.
+// which gives it its type name, creation of a fresh copy and field visiting.
 #pragma once
 #include <functional>
 #include <map>
@@ -30,7 +30,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/fields.h"
 #include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 
@@ -56,7 +56,7 @@ public:
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T> T* GetComponentInParent() const;
 
-  // Routines (see engine/routine/routine.h).
+  // Routines (see engine/core/routine.h).
   Coroutine StartCoroutine(Routine routine);
   void StopCoroutine(Coroutine c);
   void StopAllCoroutines();
@@ -65,7 +65,9 @@ public:
   void RegisterMessage(const std::string& method, std::function<void(const std::string&)> handler);
 
   virtual const char* TypeName() const = 0;
-  virtual std::unique_ptr<Component> Clone() const = 0;
+  // A new, default-constructed component of the same type (Instantiate then
+  // copies the fields into it, see engine/core/fields.h).
+  virtual std::unique_ptr<Component> NewOfSameType() const = 0;
   // Which of FixedUpdate, Update and LateUpdate the type overrides (CALLS_*
   // bits): the frame loop calls only those. Types declared with
   // DROVIK_COMPONENT answer this themselves; others get every call.
@@ -74,15 +76,16 @@ public:
   // final type compare addresses instead of running dynamic_cast.
   virtual const void* TypeTag() const { return nullptr; }
   virtual uint8_t FrameCalls() const { return CALLS_FIXED | CALLS_UPDATE | CALLS_LATE | CALLS_KNOWN; }
-  virtual void VisitRefs(RefVisitor&) {}
-  virtual void LoadFields(FieldLoader&) {}
+  // Walks the type's Fields (the one list of its data) with a visitor.
+  virtual void VisitFields(FieldVisitor&) {}
 
   // Contact-begin event from the physics layer, on every component of both objects.
   virtual void OnCollisionEnter2D(const Collision2D&) {}
 
 protected:
   Component() = default;
-  Component(const Component& o);
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -122,6 +125,11 @@ bool SafeCall(const Object* context, F&& f) noexcept {
 }
 
 namespace detail {
+template <class T>
+void VisitFieldsIfAny(T& t, FieldVisitor& v) {
+  if constexpr (requires { t.Fields(v); }) t.Fields(v);
+}
+
 // Whether components of one type (by TypeTag) are T: asked of dynamic_cast
 // once per type, remembered after.
 template <class T>
@@ -157,9 +165,8 @@ T* ComponentCast(Component* c) {
 public:                                                                                                 \
   static constexpr const char* kTypeName = #Type;                                                       \
   const char* TypeName() const override { return #Type; }                                               \
-  std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); } \
-  void VisitRefs(::engine::RefVisitor& v) override { ::engine::detail::VisitFieldsIfAny(*this, v); }    \
-  void LoadFields(::engine::FieldLoader& l) override { ::engine::detail::VisitFieldsIfAny(*this, l); }  \
+  std::unique_ptr<::engine::Component> NewOfSameType() const override { return std::make_unique<Type>(); } \
+  void VisitFields(::engine::FieldVisitor& v) override { ::engine::detail::VisitFieldsIfAny(*this, v); }    \
   static const void* StaticTypeTag() {                                                                  \
     static const char tag = 0;                                                                          \
     return &tag;                                                                                        \

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 
@@ -117,14 +116,5 @@ inline bool Approximately(float a, float b) {
 }
 }  // namespace Mathf
 
-// JSON forms: [x, y] / [x, y, z] / [r, g, b, a] or {"x":..}; "#RRGGBB(AA)" for colours.
-void to_json(nlohmann::json& j, const Vector2& v);
-void from_json(const nlohmann::json& j, Vector2& v);
-void to_json(nlohmann::json& j, const Vector3& v);
-void from_json(const nlohmann::json& j, Vector3& v);
-void to_json(nlohmann::json& j, const Color& v);
-void from_json(const nlohmann::json& j, Color& v);
-void to_json(nlohmann::json& j, const Rect& v);
-void from_json(const nlohmann::json& j, Rect& v);
 
 }  // namespace engine

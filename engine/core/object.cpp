@@ -10,7 +10,6 @@ Object::Object() : handle_(std::make_shared<detail::ObjectHandle>()), instanceId
   handle_->ptr = this;
 }
 Object::Object(std::string n) : Object() { name = std::move(n); }
-Object::Object(const Object& o) : Object() { name = o.name; }
 Object::~Object() {
   if (handle_) handle_->ptr = nullptr;
 }

@@ -30,8 +30,8 @@ public:
 protected:
   Object();
   explicit Object(std::string n);
-  // A copy is a new object: new id, new handle, same name.
-  Object(const Object& other);
+  // Objects are not copied: Instantiate makes a new object and copies fields.
+  Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
 private:

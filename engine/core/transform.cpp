@@ -9,8 +9,6 @@
 
 namespace engine {
 
-Transform::Transform(const Transform& o)
-    : Component(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_), localScale_(o.localScale_) {}
 
 void Transform::SetLocalPosition(Vector3 p) {
   if (!p.IsFinite()) {

@@ -16,7 +16,6 @@ class Transform : public Component {
   DROVIK_COMPONENT(Transform)
 
   Transform() = default;
-  Transform(const Transform& o);
 
   // Local pose, relative to the parent.
   Vector3 localPosition() const { return localPosition_; }

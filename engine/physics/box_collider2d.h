@@ -8,7 +8,6 @@ class BoxCollider2D : public Collider2D {
   DROVIK_COMPONENT(BoxCollider2D)
 
   BoxCollider2D() = default;
-  BoxCollider2D(const BoxCollider2D&) = default;
 
   // Full width and height in object units, both > 0 (default (1, 1)).
   Vector2 size() const { return size_; }

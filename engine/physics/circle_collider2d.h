@@ -9,7 +9,6 @@ class CircleCollider2D final : public Collider2D {
   DROVIK_COMPONENT(CircleCollider2D)
 
   CircleCollider2D() = default;
-  CircleCollider2D(const CircleCollider2D&) = default;
 
   // Object units, > 0 (default 0.5).
   float radius() const { return radius_; }

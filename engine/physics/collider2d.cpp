@@ -13,8 +13,6 @@ using physics_detail::PhysicsWorld;
 
 Collider2D::Collider2D() = default;
 
-Collider2D::Collider2D(const Collider2D& o)
-    : Component(o), friction_(o.friction_), bounciness_(o.bounciness_), density_(o.density_), offset_(o.offset_) {}
 
 Collider2D::~Collider2D() {
   if (state_ && state_->registered) PhysicsWorld::Get().RemoveCollider(*this);

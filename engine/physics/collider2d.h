@@ -50,7 +50,6 @@ public:
 
 protected:
   Collider2D();
-  Collider2D(const Collider2D& o);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -11,7 +11,6 @@ class EdgeCollider2D : public Collider2D {
   DROVIK_COMPONENT(EdgeCollider2D)
 
   EdgeCollider2D() = default;
-  EdgeCollider2D(const EdgeCollider2D&) = default;
 
   // At least 2 points in object units (default (-0.5, 0) to (0.5, 0)).
   const std::vector<Vector2>& points() const { return points_; }

@@ -1,5 +1,7 @@
 #include "engine/physics/polygon_collider2d.h"
 
+#include "engine/assets/field_loader.h"
+
 #include "engine/core/debug.h"
 #include "engine/physics/physics_world.h"
 
@@ -11,8 +13,11 @@ const std::vector<Vector2> EMPTY_PATH;
 
 PolygonCollider2D::PolygonCollider2D() : paths_{{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}} {}
 
-PolygonCollider2D::PolygonCollider2D(const PolygonCollider2D& o)
-    : Collider2D(o), paths_(o.paths_), parts_(o.parts_), partsValid_(o.partsValid_) {}
+void FieldCodec<PointListField>::Read(const FieldSource& src, PointListField& v, LoadContext& ctx,
+                                      const std::string& path) {
+  ReadField(src.json, v.points, ctx, path);
+  v.present = true;
+}
 
 const std::vector<Vector2>& PolygonCollider2D::points() const { return GetPath(0); }
 
@@ -27,14 +32,14 @@ void PolygonCollider2D::SetPath(int index, std::vector<Vector2> pts) {
   if (index < 0) return;
   if (index >= int(paths_.size())) paths_.resize(index + 1);
   paths_[index] = std::move(pts);
-  partsValid_ = false;
+  convex_.valid = false;
   ShapeChanged();
 }
 
 void PolygonCollider2D::SetPathCount(int count) {
   if (count < 0) count = 0;
   paths_.resize(count);
-  partsValid_ = false;
+  convex_.valid = false;
   ShapeChanged();
 }
 
@@ -47,7 +52,7 @@ int PolygonCollider2D::GetTotalPointCount() const {
 int PolygonCollider2D::convexPartCount() const {
   Decompose();
   int n = 0;
-  for (auto& p : parts_) n += int(p.parts.size());
+  for (auto& p : convex_.parts) n += int(p.parts.size());
   return n;
 }
 
@@ -57,14 +62,14 @@ void PolygonCollider2D::AfterLoad() {
     paths_[0] = std::move(firstPathField_.points);
     firstPathField_ = {};
   }
-  partsValid_ = false;
+  convex_.valid = false;
 }
 
 void PolygonCollider2D::Decompose() const {
-  if (partsValid_) return;
-  parts_.clear();
-  for (auto& path : paths_) parts_.push_back(DecomposeOutline(path, b2_maxPolygonVertices));
-  partsValid_ = true;
+  if (convex_.valid) return;
+  convex_.parts.clear();
+  for (auto& path : paths_) convex_.parts.push_back(DecomposeOutline(path, b2_maxPolygonVertices));
+  convex_.valid = true;
 }
 
 bool PolygonCollider2D::BuildGeometry(physics_detail::LocalGeometry& out) const {
@@ -74,8 +79,8 @@ bool PolygonCollider2D::BuildGeometry(physics_detail::LocalGeometry& out) const 
     return false;
   }
   Decompose();
-  for (size_t i = 0; i < parts_.size(); ++i) {
-    const ConvexParts& cp = parts_[i];
+  for (size_t i = 0; i < convex_.parts.size(); ++i) {
+    const ConvexParts& cp = convex_.parts[i];
     if (cp.status != OutlineStatus::Ok)
       Debug::LogWarning("PHYSICS: " + Describe() + ": outline " + std::to_string(i) + " " +
                         OutlineStatusText(cp.status) +

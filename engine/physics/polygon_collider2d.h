@@ -17,18 +17,14 @@ struct PointListField {
 };
 
 template <>
-struct FieldIO<PointListField> {
-  static void Read(const nlohmann::json& j, PointListField& v, LoadContext& ctx, const std::string& path) {
-    FieldIO<std::vector<Vector2>>::Read(j, v.points, ctx, path);
-    v.present = true;
-  }
+struct FieldCodec<PointListField> {
+  static void Read(const FieldSource& src, PointListField& v, LoadContext& ctx, const std::string& path);
 };
 
 class PolygonCollider2D final : public Collider2D {
   DROVIK_COMPONENT(PolygonCollider2D)
 
   PolygonCollider2D();
-  PolygonCollider2D(const PolygonCollider2D& o);
 
   // The first path, exactly as set (default: a unit square around the origin).
   const std::vector<Vector2>& points() const;
@@ -52,7 +48,8 @@ class PolygonCollider2D final : public Collider2D {
     ColliderFields(v);
     v("paths", paths_);
     v("points", firstPathField_);
-    if constexpr (std::is_same_v<V, FieldLoader>) AfterLoad();
+    v("convexParts", convex_);  // copied with the outlines; never read from files
+    if (v.Loading()) AfterLoad();
   }
 
 protected:
@@ -64,8 +61,12 @@ private:
 
   std::vector<std::vector<Vector2>> paths_;
   PointListField firstPathField_;  // only carries "points" from a prefab file
-  mutable std::vector<ConvexParts> parts_;  // per path, in object units
-  mutable bool partsValid_ = false;
+  // The outlines split into convex parts, per path, in object units.
+  struct ConvexCache {
+    std::vector<ConvexParts> parts;
+    bool valid = false;
+  };
+  mutable ConvexCache convex_;
 };
 
 }  // namespace engine

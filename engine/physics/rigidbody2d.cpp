@@ -1,5 +1,7 @@
 #include "engine/physics/rigidbody2d.h"
 
+#include "engine/assets/field_loader.h"
+
 #include <cmath>
 
 #include "engine/core/debug.h"
@@ -21,7 +23,8 @@ void Refuse(const Rigidbody2D* rb, const std::string& what) {
 
 }  // namespace
 
-void FieldIO<RigidbodyType2D>::Read(const nlohmann::json& j, RigidbodyType2D& v, LoadContext&, const std::string&) {
+void FieldCodec<RigidbodyType2D>::Read(const FieldSource& src, RigidbodyType2D& v, LoadContext&, const std::string&) {
+  const nlohmann::json& j = src.json;
   if (j.is_number_integer()) {
     long long n = j.get<long long>();
     if (n < 0 || n > 2) throw std::invalid_argument("body type " + std::to_string(n) + " is not 0, 1 or 2");
@@ -38,16 +41,6 @@ void FieldIO<RigidbodyType2D>::Read(const nlohmann::json& j, RigidbodyType2D& v,
 
 Rigidbody2D::Rigidbody2D() = default;
 
-Rigidbody2D::Rigidbody2D(const Rigidbody2D& o)
-    : Component(o),
-      bodyType_(o.bodyType_),
-      useAutoMass_(o.useAutoMass_),
-      mass_(o.mass_),
-      gravityScale_(o.gravityScale_),
-      drag_(o.drag_),
-      angularDrag_(o.angularDrag_),
-      simulated_(o.simulated_),
-      ignoreCollisionsWithin_(o.ignoreCollisionsWithin_) {}
 
 Rigidbody2D::~Rigidbody2D() {
   if (state_ && state_->body) PhysicsWorld::Get().RemoveRigidbody(*this);

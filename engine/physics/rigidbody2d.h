@@ -3,7 +3,6 @@
 // transform after every physics step (see docs/physics.md for the rules).
 #pragma once
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -16,15 +15,12 @@ class PhysicsWorld;
 }  // namespace physics_detail
 
 enum class RigidbodyType2D { Dynamic = 0, Kinematic = 1, Static = 2 };
-NLOHMANN_JSON_SERIALIZE_ENUM(RigidbodyType2D, {{RigidbodyType2D::Dynamic, "Dynamic"},
-                                               {RigidbodyType2D::Kinematic, "Kinematic"},
-                                               {RigidbodyType2D::Static, "Static"}})
 
 // Body types in prefab files are names ("Dynamic", "Kinematic", "Static");
 // an unknown name is a load error rather than a silent default.
 template <>
-struct FieldIO<RigidbodyType2D> {
-  static void Read(const nlohmann::json& j, RigidbodyType2D& v, LoadContext& ctx, const std::string& path);
+struct FieldCodec<RigidbodyType2D> {
+  static void Read(const FieldSource& src, RigidbodyType2D& v, LoadContext& ctx, const std::string& path);
 };
 
 enum class ForceMode2D { Force = 0, Impulse = 1 };
@@ -33,8 +29,6 @@ class Rigidbody2D final : public Component {
   DROVIK_COMPONENT(Rigidbody2D)
 
   Rigidbody2D();
-  // Copies the settings, never the live body (the copy makes its own when woken).
-  Rigidbody2D(const Rigidbody2D& o);
   ~Rigidbody2D() override;
 
   // Dynamic (default), Kinematic or Static; may be switched at any time.

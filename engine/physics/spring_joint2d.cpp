@@ -26,16 +26,6 @@ bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 SpringJoint2D::SpringJoint2D() = default;
 
-SpringJoint2D::SpringJoint2D(const SpringJoint2D& o)
-    : Component(o),
-      connectedBody_(o.connectedBody_),
-      anchor_(o.anchor_),
-      connectedAnchor_(o.connectedAnchor_),
-      distance_(o.distance_),
-      frequency_(o.frequency_),
-      dampingRatio_(o.dampingRatio_),
-      autoConfigureDistance_(o.autoConfigureDistance_),
-      enableCollision_(o.enableCollision_) {}
 
 SpringJoint2D::~SpringJoint2D() {
   if (state_ && state_->registered) PhysicsWorld::Get().RemoveJoint(*this);

@@ -21,8 +21,6 @@ class SpringJoint2D final : public Component {
   DROVIK_COMPONENT(SpringJoint2D)
 
   SpringJoint2D();
-  // Copies the settings, never the live joint.
-  SpringJoint2D(const SpringJoint2D& o);
   ~SpringJoint2D() override;
 
   // The other body; empty joins the spring to the fixed point connectedAnchor

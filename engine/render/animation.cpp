@@ -1,5 +1,7 @@
 #include "engine/render/animation.h"
 
+#include "engine/assets/field_loader.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,17 +71,18 @@ float AnimationClip::GetLength() const {
   return end;
 }
 
-bool AnimationClip::FromJson(const nlohmann::json& j, AnimationClip& out, std::string& error) {
+template <class Json>
+bool AnimationClip::FromJson(const Json& j, AnimationClip& out, std::string& error) {
   AnimationClip c;
   if (!j.is_object()) return error = "a clip must be a JSON object", false;
-  if (auto it = j.find("name"); it != j.end() && it->is_string()) c.name = it->get<std::string>();
+  if (auto it = j.find("name"); it != j.end() && it->is_string()) c.name = it->template get<std::string>();
   if (c.name.empty()) return error = "a clip needs a name", false;
   if (auto it = j.find("length"); it != j.end()) {
-    if (!it->is_number() || !std::isfinite(it->get<float>())) return error = "clip '" + c.name + "': length is not a number", false;
-    c.length = it->get<float>();
+    if (!it->is_number() || !std::isfinite(it->template get<float>())) return error = "clip '" + c.name + "': length is not a number", false;
+    c.length = it->template get<float>();
   }
   if (auto it = j.find("wrapMode"); it != j.end()) {
-    std::string w = it->is_string() ? it->get<std::string>() : "";
+    std::string w = it->is_string() ? it->template get<std::string>() : "";
     if (w == "Once") c.wrapMode = WrapMode::Once;
     else if (w == "Loop") c.wrapMode = WrapMode::Loop;
     else if (w == "ClampForever") c.wrapMode = WrapMode::ClampForever;
@@ -94,9 +97,9 @@ bool AnimationClip::FromJson(const nlohmann::json& j, AnimationClip& out, std::s
     AnimationCurve3 cv;
     if (auto it = cj.find("path"); it != cj.end()) {
       if (!it->is_string()) return error = where + ": path is not a text", false;
-      cv.path = it->get<std::string>();
+      cv.path = it->template get<std::string>();
     }
-    if (auto it = cj.find("property"); it != cj.end() && it->is_string()) cv.property = it->get<std::string>();
+    if (auto it = cj.find("property"); it != cj.end() && it->is_string()) cv.property = it->template get<std::string>();
     if (!KnownProperty(cv.property)) return error = where + ": unknown property '" + cv.property + "'", false;
     auto keys = cj.find("keys");
     if (keys == cj.end() || !keys->is_array() || keys->empty()) return error = where + ": needs at least one key", false;
@@ -104,7 +107,7 @@ bool AnimationClip::FromJson(const nlohmann::json& j, AnimationClip& out, std::s
       AnimationKey k;
       if (!kj.is_object() || !kj.contains("time") || !kj["time"].is_number() || !kj.contains("value"))
         return error = where + ": a key needs a time and a value", false;
-      k.time = kj["time"].get<float>();
+      k.time = kj["time"].template get<float>();
       if (!std::isfinite(k.time) || !ReadValue(kj["value"], k.value))
         return error = where + ": a key's time or value is not a finite number", false;
       cv.keys.push_back(k);
@@ -115,6 +118,8 @@ bool AnimationClip::FromJson(const nlohmann::json& j, AnimationClip& out, std::s
   out = std::move(c);
   return true;
 }
+template bool AnimationClip::FromJson<nlohmann::json>(const nlohmann::json&, AnimationClip&, std::string&);
+
 
 bool AnimationClip::Load(const std::string& resourcePath, AnimationClip& out) {
   auto j = Resources::LoadJson(resourcePath);
@@ -130,9 +135,9 @@ bool AnimationClip::Load(const std::string& resourcePath, AnimationClip& out) {
   return true;
 }
 
-void FieldIO<AnimationClip>::Read(const nlohmann::json& j, AnimationClip& v, LoadContext&, const std::string&) {
+void FieldCodec<AnimationClip>::Read(const FieldSource& src, AnimationClip& v, LoadContext&, const std::string&) {
   std::string err;
-  if (!AnimationClip::FromJson(j, v, err)) throw std::invalid_argument(err);
+  if (!AnimationClip::FromJson(src.json, v, err)) throw std::invalid_argument(err);
 }
 
 void Animation::Awake() {

@@ -42,15 +42,17 @@ struct AnimationClip {
   float GetLength() const;
   // Parses a clip; false with `error` set when malformed (unknown property,
   // missing keys, non-finite values).
-  static bool FromJson(const nlohmann::json& j, AnimationClip& out, std::string& error);
+  // (Json is nlohmann::json; the JSON library stays out of this header.)
+  template <class Json>
+  static bool FromJson(const Json& j, AnimationClip& out, std::string& error);
   // Loads "Animations/<name>" through Resources; false with an "ANIMATION:" error.
   static bool Load(const std::string& resourcePath, AnimationClip& out);
 };
 
 // Clips in prefab fields are read with AnimationClip::FromJson.
 template <>
-struct FieldIO<AnimationClip> {
-  static void Read(const nlohmann::json& j, AnimationClip& v, LoadContext& ctx, const std::string& path);
+struct FieldCodec<AnimationClip> {
+  static void Read(const FieldSource& src, AnimationClip& v, LoadContext& ctx, const std::string& path);
 };
 
 class Animation : public Component {

@@ -31,24 +31,17 @@ bool Refuse(const Camera* cam, const char* what, Vector3 p) {
 }
 }  // namespace
 
-Camera::Camera() { Cams().push_back(this); }
-Camera::Camera(const Camera& o)
-    : Component(o),
-      orthographic(o.orthographic),
-      orthographicSize(o.orthographicSize),
-      depth(o.depth),
-      backgroundColor(o.backgroundColor),
-      clearFlags(o.clearFlags),
-      cullingMask(o.cullingMask),
-      rect(o.rect),
-      nearClipPlane(o.nearClipPlane),
-      farClipPlane(o.farClipPlane) {
-  Cams().push_back(this);
-}
-Camera::~Camera() {
+Camera::Camera() = default;
+Camera::~Camera() { std::erase(Cams(), this); }
+
+// Registered while enabled, kept in creation order.
+void Camera::OnEnable() {
   auto& v = Cams();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  auto at = std::lower_bound(v.begin(), v.end(), GetInstanceID(),
+                             [](const Camera* c, int id) { return c->GetInstanceID() < id; });
+  if (at == v.end() || *at != this) v.insert(at, this);
 }
+void Camera::OnDisable() { std::erase(Cams(), this); }
 
 const std::vector<Camera*>& Camera::Registry() { return Cams(); }
 

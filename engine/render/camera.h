@@ -16,7 +16,6 @@ class Camera : public Component {
   DROVIK_COMPONENT(Camera)
 
   Camera();
-  Camera(const Camera& o);
   ~Camera() override;
 
   bool orthographic = true;                     // only orthographic views are drawn
@@ -65,8 +64,12 @@ class Camera : public Component {
     v("farClipPlane", farClipPlane);
   }
 
-  // Registry of every camera object in existence, in creation order (renderer internals).
+  // Every enabled camera, in creation order (renderer internals).
   static const std::vector<Camera*>& Registry();
+
+protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

@@ -14,22 +14,6 @@ namespace {
 constexpr float GRAVITY = 9.81f;  // units / s², as the physics world uses
 }
 
-ParticleSystem::ParticleSystem(const ParticleSystem& o)
-    : Renderer(o),
-      duration(o.duration),
-      looping(o.looping),
-      playOnAwake(o.playOnAwake),
-      burstCount(o.burstCount),
-      emissionRate(o.emissionRate),
-      startLifetime(o.startLifetime),
-      startSpeed(o.startSpeed),
-      startSize(o.startSize),
-      startColor(o.startColor),
-      gravityModifier(o.gravityModifier),
-      shapeRadius(o.shapeRadius),
-      fadeOut(o.fadeOut),
-      maxParticles(o.maxParticles),
-      sprite(o.sprite) {}
 
 void ParticleSystem::Awake() {
   if (playOnAwake) Play();

@@ -15,8 +15,6 @@ class ParticleSystem : public Renderer {
   DROVIK_COMPONENT(ParticleSystem)
 
   ParticleSystem() = default;
-  // A copy takes the settings, not the live particles or the play state.
-  ParticleSystem(const ParticleSystem& o);
 
   struct Particle {
     Vector3 position;  // world units

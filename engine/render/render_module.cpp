@@ -12,8 +12,9 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/screen.h"
 #include "engine/render/sprite.h"
+#include "engine/render/sprite_atlas.h"
 #include "engine/render/sprite_renderer.h"
-#include "engine/setup/engine_setup.h"
+#include "engine/core/engine_options.h"
 
 namespace engine {
 
@@ -34,6 +35,7 @@ void InstallRenderModule(const EngineOptions& options) {
   ComponentRegistry::Register<ParticleSystem>();
   ComponentRegistry::Register<Animation>();
   RegisterSpriteLoader();
+  RegisterAtlasBundleKinds();
 
   g_defaultW = options.windowWidth > 0 ? options.windowWidth : 450;
   g_defaultH = options.windowHeight > 0 ? options.windowHeight : 800;

@@ -17,15 +17,17 @@ uint64_t g_serial = 0;
 
 Vector2 RenderView::ToScreen(Vector3 w) const { return origin + axisX * w.x + axisY * w.y; }
 
-Renderer::Renderer() : serial_(++g_serial) { All().push_back(this); }
-Renderer::Renderer(const Renderer& o)
-    : Component(o), sortingLayer(o.sortingLayer), sortingOrder(o.sortingOrder), serial_(++g_serial) {
-  All().push_back(this);
-}
-Renderer::~Renderer() {
+Renderer::Renderer() : serial_(++g_serial) {}
+Renderer::~Renderer() { std::erase(All(), this); }
+
+// Registered while enabled, kept in creation order.
+void Renderer::OnEnable() {
   auto& v = All();
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  auto at = std::lower_bound(v.begin(), v.end(), serial_,
+                             [](const Renderer* r, uint64_t s) { return r->serial_ < s; });
+  if (at == v.end() || *at != this) v.insert(at, this);
 }
+void Renderer::OnDisable() { std::erase(All(), this); }
 
 const std::vector<Renderer*>& Renderer::Registry() { return All(); }
 

@@ -34,13 +34,14 @@ public:
   virtual void Render(const RenderView& view) = 0;
   bool isVisible() const;  // active, enabled, in a running scene
 
-  // Every renderer object in existence, in creation order (camera internals).
+  // Every enabled renderer, in creation order (camera internals).
   static const std::vector<Renderer*>& Registry();
   uint64_t creationSerial() const { return serial_; }
 
 protected:
   Renderer();
-  Renderer(const Renderer& o);
+  void OnEnable() override;
+  void OnDisable() override;
 
 private:
   uint64_t serial_ = 0;

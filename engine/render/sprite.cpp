@@ -1,5 +1,7 @@
 #include "engine/render/sprite.h"
 
+#include "engine/assets/field_loader.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -193,8 +195,9 @@ void RegisterSpriteLoader() {
   });
 }
 
-void FieldIO<std::shared_ptr<Sprite>>::Read(const nlohmann::json& j, std::shared_ptr<Sprite>& v, LoadContext& ctx,
-                                            const std::string& path) {
+void FieldCodec<std::shared_ptr<Sprite>>::Read(const FieldSource& src, std::shared_ptr<Sprite>& v, LoadContext& ctx,
+                                               const std::string& path) {
+  const nlohmann::json& j = src.json;
   if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
     v.reset();
     return;

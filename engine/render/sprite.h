@@ -84,8 +84,8 @@ void RegisterSpriteLoader();
 // A sprite that fails to load is logged and leaves the field empty; the
 // rest of the template still loads.
 template <>
-struct FieldIO<std::shared_ptr<Sprite>> {
-  static void Read(const nlohmann::json& j, std::shared_ptr<Sprite>& v, LoadContext& ctx, const std::string& path);
+struct FieldCodec<std::shared_ptr<Sprite>> {
+  static void Read(const FieldSource& src, std::shared_ptr<Sprite>& v, LoadContext& ctx, const std::string& path);
 };
 
 }  // namespace engine

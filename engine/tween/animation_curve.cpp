@@ -1,5 +1,7 @@
 #include "engine/tween/animation_curve.h"
 
+#include "engine/assets/field_loader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -84,7 +86,8 @@ Keyframe ReadKey(const nlohmann::json& k, size_t i) {
 }
 }  // namespace
 
-AnimationCurve AnimationCurve::FromJson(const nlohmann::json& j) {
+template <class Json>
+AnimationCurve AnimationCurve::FromJson(const Json& j) {
   const nlohmann::json* keys = &j;
   if (j.is_object()) {
     auto it = j.find("keys");
@@ -97,11 +100,20 @@ AnimationCurve AnimationCurve::FromJson(const nlohmann::json& j) {
   for (size_t i = 0; i < keys->size(); ++i) out.push_back(ReadKey((*keys)[i], i));
   return AnimationCurve(std::move(out));
 }
+template AnimationCurve AnimationCurve::FromJson<nlohmann::json>(const nlohmann::json&);
 
-nlohmann::json AnimationCurve::ToJson() const {
+
+template <class Json>
+Json AnimationCurve::ToJson() const {
   nlohmann::json arr = nlohmann::json::array();
   for (auto& k : keys_) arr.push_back({k.time, k.value, k.inTangent, k.outTangent});
   return {{"keys", arr}};
+}
+template nlohmann::json AnimationCurve::ToJson<nlohmann::json>() const;
+
+
+void FieldCodec<AnimationCurve>::Read(const FieldSource& src, AnimationCurve& v, LoadContext&, const std::string&) {
+  v = AnimationCurve::FromJson(src.json);
 }
 
 }  // namespace engine

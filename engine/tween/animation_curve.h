@@ -3,7 +3,6 @@
 // last key's value outside their range. Used as easing curves by tweens and
 // as tuning curves in configuration components.
 #pragma once
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -43,8 +42,11 @@ public:
   // Reads {"keys": [[t, v, in, out], ...]} or {"keys": [{"time":..,"value":..,
   // "inTangent":..,"outTangent":..}, ...]} (a bare array of keys also works;
   // tangents default to 0). Throws std::invalid_argument naming the fault.
-  static AnimationCurve FromJson(const nlohmann::json& j);
-  nlohmann::json ToJson() const;
+  // (Json is nlohmann::json; the JSON library stays out of this header.)
+  template <class Json>
+  static AnimationCurve FromJson(const Json& j);
+  template <class Json>
+  Json ToJson() const;
 
 private:
   void Sort();
@@ -53,10 +55,8 @@ private:
 
 // Prefab and configuration fields of type AnimationCurve.
 template <>
-struct FieldIO<AnimationCurve> {
-  static void Read(const nlohmann::json& j, AnimationCurve& v, LoadContext&, const std::string&) {
-    v = AnimationCurve::FromJson(j);
-  }
+struct FieldCodec<AnimationCurve> {
+  static void Read(const FieldSource& src, AnimationCurve& v, LoadContext&, const std::string&);
 };
 
 }  // namespace engine

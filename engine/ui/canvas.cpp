@@ -21,14 +21,6 @@ std::vector<Canvas*>& Enabled() {
 }
 }  // namespace
 
-Canvas::Canvas(const Canvas& o)
-    : Component(o),
-      renderMode(o.renderMode),
-      worldCamera(o.worldCamera),
-      planeDistance(o.planeDistance),
-      sortingOrder(o.sortingOrder),
-      referencePixelsPerUnit(o.referencePixelsPerUnit),
-      scaleFactor_(o.scaleFactor_) {}
 
 Canvas::~Canvas() { std::erase(Enabled(), this); }
 

@@ -28,7 +28,6 @@ class Canvas final : public Component {
   DROVIK_COMPONENT(Canvas)
 
   Canvas() = default;
-  Canvas(const Canvas& o);
   ~Canvas() override;
 
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;

@@ -37,7 +37,6 @@ bool Execute(GameObject* go, F&& f) {
 
 EventSystem::EventSystem() = default;
 EventSystem::EventSystem(InertTag) : inert_(true) {}
-EventSystem::EventSystem(const EventSystem& o) : Component(o), pixelDragThreshold(o.pixelDragThreshold) {}
 EventSystem::~EventSystem() { std::erase(Systems(), this); }
 
 void EventSystem::OnEnable() {

@@ -30,7 +30,6 @@ class EventSystem : public Component {
   DROVIK_COMPONENT(EventSystem)
 
   EventSystem();
-  EventSystem(const EventSystem& o);
   ~EventSystem() override;
 
   int pixelDragThreshold = 10;  // pixels the pointer must move before a drag begins

@@ -48,7 +48,6 @@ public:
 
 protected:
   Graphic() = default;
-  Graphic(const Graphic&) = default;
 
   template <class V>
   void GraphicFields(V& v) {

@@ -50,7 +50,7 @@ class Image : public Graphic {
     v("fillClockwise", fillClockwise);
     v("fillCenter", fillCenter);
     v("fillAmount", fillAmount_);
-    if constexpr (std::is_same_v<V, FieldLoader>) SetFillAmount(fillAmount_);
+    if (v.Loading()) SetFillAmount(fillAmount_);
   }
 
 private:

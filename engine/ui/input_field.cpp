@@ -39,12 +39,6 @@ std::string Clean(const std::string& s) {
 }
 }  // namespace
 
-InputField::InputField(const InputField& o)
-    : Selectable(o),
-      textComponent(o.textComponent),
-      placeholder(o.placeholder),
-      text_(o.text_),
-      characterLimit_(o.characterLimit_) {}
 
 void InputField::Assign(const std::string& t, bool notify) {
   std::string v = Cut(Clean(t), characterLimit_);

@@ -18,7 +18,6 @@ class InputField : public Selectable, public IPointerClickHandler, public ISelec
   DROVIK_COMPONENT(InputField)
 
   InputField() = default;
-  InputField(const InputField& o);
 
   Ref<Text> textComponent;  // shows the text
   Ref<Graphic> placeholder;  // shown while the text is empty

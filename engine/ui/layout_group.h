@@ -58,7 +58,6 @@ public:
 
 protected:
   LayoutGroup() = default;
-  LayoutGroup(const LayoutGroup&) = default;
   template <class V>
   void GroupFields(V& v) {
     v("padding", padding);
@@ -87,7 +86,6 @@ public:
 
 protected:
   explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
-  HorizontalOrVerticalLayoutGroup(const HorizontalOrVerticalLayoutGroup&) = default;
   template <class V>
   void HVFields(V& v) {
     GroupFields(v);
@@ -110,7 +108,6 @@ private:
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   DROVIK_COMPONENT(HorizontalLayoutGroup)
   HorizontalLayoutGroup() : HorizontalOrVerticalLayoutGroup(false) {}
-  HorizontalLayoutGroup(const HorizontalLayoutGroup&) = default;
   template <class V>
   void Fields(V& v) { HVFields(v); }
 };
@@ -118,7 +115,6 @@ class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   DROVIK_COMPONENT(VerticalLayoutGroup)
   VerticalLayoutGroup() : HorizontalOrVerticalLayoutGroup(true) {}
-  VerticalLayoutGroup(const VerticalLayoutGroup&) = default;
   template <class V>
   void Fields(V& v) { HVFields(v); }
 };

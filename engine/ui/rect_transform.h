@@ -31,7 +31,6 @@ class RectTransform final : public Transform {
   enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
   RectTransform() = default;
-  RectTransform(const RectTransform&) = default;
 
   // Bumped by every change of any rect's size, anchors, pivot or parent:
   // the layout pass compares it instead of the serial of all transforms,
@@ -88,8 +87,7 @@ class RectTransform final : public Transform {
     v("pivot", pivot_);
     v("anchoredPosition", anchoredPosition_);
     v("sizeDelta", sizeDelta_);
-    if constexpr (std::is_same_v<V, FieldLoader>)
-      AfterLoad(v.json().contains("anchoredPosition") || !v.json().contains("position"));
+    if (v.Loading()) AfterLoad(v.Has("anchoredPosition") || !v.Has("position"));
   }
 
 protected:

@@ -5,12 +5,6 @@
 
 namespace engine {
 
-Selectable::Selectable(const Selectable& o)
-    : Component(o),
-      targetGraphic(o.targetGraphic),
-      transition(o.transition),
-      colors(o.colors),
-      interactable_(o.interactable_) {}
 
 void Selectable::Awake() {
   if (!targetGraphic) targetGraphic = Ref<Graphic>(GetComponent<Graphic>());

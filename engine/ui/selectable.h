@@ -55,7 +55,6 @@ public:
 
 protected:
   Selectable() = default;
-  Selectable(const Selectable& o);
 
   template <class V>
   void SelectableFields(V& v) {

@@ -47,7 +47,7 @@ class Slider : public Selectable, public IDragHandler {
     v("maxValue", maxValue_);
     v("wholeNumbers", wholeNumbers_);
     v("value", value_);
-    if constexpr (std::is_same_v<V, FieldLoader>) value_ = ClampValue(value_);
+    if (v.Loading()) value_ = ClampValue(value_);
   }
 
 protected:

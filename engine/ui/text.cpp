@@ -153,16 +153,6 @@ LaidOut Compute(const std::vector<TextRun>& runs, const std::string& font, float
 }
 }  // namespace
 
-Text::Text(const Text& o)
-    : Graphic(o),
-      font(o.font),
-      fontSize(o.fontSize),
-      alignment(o.alignment),
-      horizontalOverflow(o.horizontalOverflow),
-      verticalOverflow(o.verticalOverflow),
-      lineSpacing(o.lineSpacing),
-      supportRichText(o.supportRichText),
-      text_(o.text_) {}
 
 void Text::SetText(const std::string& t) {
   if (t == text_) return;

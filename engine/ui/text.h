@@ -27,7 +27,6 @@ class Text : public Graphic {
   DROVIK_COMPONENT(Text)
 
   Text() = default;
-  Text(const Text& o);
 
   std::string font;            // font file; empty: FontCache::DefaultFontPath()
   int fontSize = 14;           // canvas units

@@ -20,8 +20,6 @@ class Toggle : public Selectable, public IPointerClickHandler {
   UIEvent<bool> onValueChanged;
 
   Toggle() = default;
-  Toggle(const Toggle& o)
-      : Selectable(o), graphic(o.graphic), group(o.group), onValueChanged(o.onValueChanged), isOn_(o.isOn_) {}
   ~Toggle() override;
 
   bool isOn() const { return isOn_; }
@@ -56,7 +54,6 @@ class ToggleGroup : public Component {
   bool allowSwitchOff = false;
 
   ToggleGroup() = default;
-  ToggleGroup(const ToggleGroup& o) : Component(o), allowSwitchOff(o.allowSwitchOff) {}
   ~ToggleGroup() override;
 
   bool AnyTogglesOn() const;

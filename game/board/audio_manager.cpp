@@ -8,7 +8,8 @@
 
 namespace Quorbex {
 
-void AudioManager::Init(engine::Transform* worldTrans, engine::Transform*, const ManagerList&) {
+void AudioManager::Init(const BoardContext& context) {
+  engine::Transform* worldTrans = context.worldTrans;
   m_SpawnSound = engine::AudioClip::Load(ResPathDefine::AUDIO_SPAWN_PATH);
   m_BombSound = engine::AudioClip::Load(ResPathDefine::AUDIO_BOMB_PATH);
   engine::Transform* holder = worldTrans ? worldTrans->Find(GameObjectPathInSceneDefine::AUDIO_SOURCE_PATH) : nullptr;

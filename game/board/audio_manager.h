@@ -16,7 +16,7 @@ public:
   engine::Ref<engine::AudioSource> m_AudioSource;   // added by Init; empty: the board is silent
 
   // Loads both clips and adds a sound source to "AudioSource" under worldTrans.
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override {}
   void Destroy() override;
 

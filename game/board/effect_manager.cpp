@@ -6,7 +6,7 @@
 
 namespace Quorbex {
 
-void EffectManager::Init(engine::Transform*, engine::Transform*, const ManagerList&) {
+void EffectManager::Init(const BoardContext&) {
   m_EffectPrefab = engine::Ref<engine::GameObject>(engine::Resources::LoadPrefab(ResPathDefine::EFFECT_PREFAB_PATH));
   if (!m_EffectPrefab)
     engine::Debug::LogError(std::string("Quorbex.EffectManager") + "/Init()/m_EffectPrefab Loaded is null, path = " +

@@ -15,7 +15,7 @@ public:
   std::deque<engine::Ref<Effect>> m_IdleEffectQueue;  // finished effects, inactive, oldest first
 
   // Loads the template (an error is logged when it is missing) and empties the pool.
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override {}
   // Drops the template and destroys the idle effects; effects still showing
   // go with the scene.

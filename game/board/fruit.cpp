@@ -17,13 +17,6 @@ engine::Vector2 FallVelocityOrZero() {
 
 }  // namespace
 
-Fruit::Fruit(const Fruit& o)
-    : engine::Component(o),
-      m_FruitSeriesType(o.m_FruitSeriesType),
-      m_OnCompoundAction(o.m_OnCompoundAction),
-      triggeredCompoundCount(o.triggeredCompoundCount),
-      isCollider(o.isCollider),
-      colliderV2(o.colliderV2) {}
 
 engine::Rigidbody2D* Fruit::m_Rigidbody2D() {
   if (!rigidbody_) rigidbody_ = engine::Ref<engine::Rigidbody2D>(GetComponent<engine::Rigidbody2D>());

@@ -24,8 +24,6 @@ class Fruit final : public engine::Component {
   using CompoundAction = std::function<void(const engine::Collision2D& col, Fruit* toColFruit)>;
 
   Fruit() = default;
-  // A copy keeps the kind and counters but looks its own body up again.
-  Fruit(const Fruit& o);
 
   // The piece's rigid body and polygon collider, looked up on first use.
   engine::Rigidbody2D* m_Rigidbody2D();
@@ -38,6 +36,15 @@ class Fruit final : public engine::Component {
   engine::Vector2 colliderV2;         // world point of the contact of the last call
 
   FruitSeriesType FruitType() const { return m_FruitSeriesType; }
+
+  template <class V>
+  void Fields(V& v) {
+    v("m_FruitSeriesType", m_FruitSeriesType);
+    v("m_OnCompoundAction", m_OnCompoundAction);  // copied, never read from files
+    v("triggeredCompoundCount", triggeredCompoundCount);
+    v("isCollider", isCollider);
+    v("colliderV2", colliderV2);
+  }
 
   // DisableFruit, then stores the callback and the kind.
   void Init(FruitSeriesType kind, CompoundAction onCompoundAction);

@@ -26,9 +26,9 @@ namespace {
 const std::string CLASS_NAME = "Quorbex.FruitManager";
 }
 
-void FruitManager::Init(engine::Transform*, engine::Transform* uiTrans, const ManagerList& manager) {
+void FruitManager::Init(const BoardContext& context) {
+  engine::Transform* uiTrans = context.uiTrans;
   m_FuritPrefabList.clear();
-  m_GameMainView = engine::Ref<GameMainView>(UIManager::Instance()->GetView<GameMainView>(UIType::Game_Main_View));
   LoadFruitsPrefab();
   m_SpawnFruitPosTrans = engine::Ref<engine::Transform>(
       uiTrans ? uiTrans->Find(GameObjectPathInSceneDefine::SPAWN_FRUIT_POS_TRANS_PATH) : nullptr);
@@ -38,10 +38,10 @@ void FruitManager::Init(engine::Transform*, engine::Transform* uiTrans, const Ma
     m_FruitXRightLimitValue =
         Tools::ScreenPosToWorldPos(m_SpawnFruitPosTrans, m_MainCamera, {float(engine::Screen::width()), 0}).x;
   }
-  m_Mono = engine::Ref<engine::Component>(TakeManager<engine::Component>(manager, 0));
-  m_EffectManager = TakeManager<EffectManager>(manager, 1);
-  m_AudioManager = TakeManager<AudioManager>(manager, 2);
-  m_ScoreManager = TakeManager<ScoreManager>(manager, 3);
+  m_Mono = engine::Ref<engine::Component>(context.mono);
+  m_EffectManager = context.effects;
+  m_AudioManager = context.audio;
+  m_ScoreManager = context.score;
   if (m_Mono && m_SpawnFruitPosTrans)
     m_Mono->StartCoroutine(SpawnRandomFruit(m_SpawnFruitPosTrans->position(), m_SpawnFruitPosTrans));
 }
@@ -57,7 +57,6 @@ void FruitManager::Destroy() {
   m_EffectManager = nullptr;
   m_AudioManager = nullptr;
   m_ScoreManager = nullptr;
-  m_GameMainView.reset();
   scaleCoroutine = {};
 }
 

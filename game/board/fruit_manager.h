@@ -13,7 +13,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_series_type.h"
 #include "game/board/fruit_spawn_config.h"
@@ -25,7 +25,6 @@ class Collision2D;
 class Sprite;
 }  // namespace engine
 
-class GameMainView;
 
 namespace Quorbex {
 
@@ -54,7 +53,6 @@ public:
   float m_LastCompoundTime = 0;           // seconds of game time
   int32_t m_ConsecutiveCompounds = 0;
   bool stopScaleCoroutine = false;
-  engine::Ref<GameMainView> m_GameMainView;  // the main HUD, for rewards
 
   // Facts of the run, kept for the autoplay report and the tests.
   struct MergeRecord {
@@ -75,7 +73,7 @@ public:
   std::vector<RewardRecord> rewardLog;
 
   // manager: [0] the routine host, [1] EffectManager, [2] AudioManager, [3] ScoreManager.
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override { UpdateFruitOperation(); }
   // Destroys every piece (last child first) and drops the templates and collaborators.
   void Destroy() override;
@@ -124,6 +122,19 @@ public:
   // The praise image of a text ("Level1Low" … "Level3High"); any other text gives the first.
   std::shared_ptr<engine::Sprite> GetFloatingImageSprite(const std::string& level);
   static int FloatingImageIndex(const std::string& level);
+
+  // ---- largest-candy flight ----
+  static constexpr float moveDuration = 1.0f;     // seconds of game time to the middle
+  static constexpr float scaleDuration = 0.5f;    // seconds of the squeeze, and of the landing
+  static constexpr float enlargeDuration = 0.5f;  // seconds of the release
+  // Removes the piece from the board and flies GameManager.m_SoftCandyBig from
+  // its place to the middle of its parent (scale 0.2 to 1), squeezes it to 0.8
+  // and back, sets off GameManager.m_ParticleSystem, waits one second of real
+  // time and lands it on GameManager.m_BigPos, where it is deactivated.
+  engine::Routine SoftCandyMove(engine::Ref<Fruit> fruit);
+  // A world point seen by the main camera as a local point of the view
+  // manager's fixed layer (through its UI camera); (0, 0) without a camera.
+  engine::Vector2 FixedLayerPoint(engine::Vector3 world) const;
 
 private:
   void AfterLowerShrunk(engine::Ref<Fruit> upper, FruitSeriesType compoundFruitType);

@@ -1,6 +1,7 @@
 // FruitManager's merging: which contact event merges, the shrink of the two
 // pieces, the new piece and its growth, score, runs of merges and their praise
-// image, and the reward paid on the HUD when a growth completes.
+// image, the reward paid on the HUD when a growth completes, and the pass
+// counted when the largest kind completes its growth.
 #include <algorithm>
 #include <array>
 
@@ -17,8 +18,10 @@
 #include "game/board/game_config.h"
 #include "game/board/game_manager.h"
 #include "game/board/score_manager.h"
+#include "game/server/pass_calls.h"
+#include "game/server/user_data.h"
+#include "game/ui/framework/board_events.h"
 #include "game/ui/framework/ui_manager.h"
-#include "game/ui/screens/game_main_view.h"
 
 namespace Quorbex {
 
@@ -164,25 +167,24 @@ engine::Routine FruitManager::ScaleAndResetFruit(engine::Ref<Fruit> fruit) {
   PaySyntheticReward(fruit.get());
   SetScale(fruit.get(), ONE);
   if (fruit->FruitType() == FruitSeriesType::SoftCandy10) {
-    // LARGEST-CANDY HOOK: the pass calls to WebDataManager (GetPassAddNum(),
-    // then GetTimesAddEightieth() when UserData.PassNumToday > 4) and the
-    // flight to the HUD (SoftCandyMove on m_Mono) come here with the server
-    // work. Until then the largest piece keeps its merge reward and stays on
-    // the board.
+    // The pass is counted first (its reply comes later, so the test below
+    // sees the count from before this pass), then the piece flies.
+    if (PassCalls* calls = PassCalls::Get()) {
+      calls->GetPassAddNum();
+      if (UserData::inst()->PassNumToday > 4) calls->GetTimesAddEightieth();
+    } else {
+      engine::Debug::LogWarning("Quorbex.FruitManager/ScaleAndResetFruit()/ no server facade, the pass is not counted");
+    }
+    if (m_Mono) m_Mono->StartCoroutine(SoftCandyMove(fruit));
   }
   scaleCoroutine = {};
 }
 
 void FruitManager::PaySyntheticReward(Fruit* fruit) {
-  engine::Vector2 UIPosition;
-  UIManager* ui = UIManager::Instance();
-  if (m_MainCamera) {
-    engine::Vector3 screen = m_MainCamera->WorldToScreenPoint(fruit->transform()->position());
-    engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(ui->_fixedLayer, {screen.x, screen.y},
-                                                                     ui->_uiCamera, UIPosition);
-  }
+  const engine::Vector2 UIPosition = FixedLayerPoint(fruit->transform()->position());
   rewardLog.push_back(RewardRecord{engine::Time::time(), UIPosition});
-  if (m_GameMainView) m_GameMainView->SingleSyntheticRewards(UIPosition);
+  BoardEvents::Instance().reward.Invoke(
+      BoardReward{UIPosition, fruit->transform()->position(), int32_t(fruit->FruitType())});
 }
 
 engine::Routine FruitManager::CountConsecutiveCompoundTime() {

@@ -3,8 +3,9 @@
 // its template and the first part of every piece's name.
 #pragma once
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "engine/core/fields.h"
 
 namespace Quorbex {
 
@@ -28,19 +29,18 @@ enum class FruitSeriesType : int32_t {
 std::string FruitSeriesTypeName(FruitSeriesType type);
 
 // Scene and prefab files may name a kind ("SoftCandy3") or give its value (3).
-NLOHMANN_JSON_SERIALIZE_ENUM(FruitSeriesType, {
-                                                  {FruitSeriesType::SoftCandy, "SoftCandy"},
-                                                  {FruitSeriesType::SoftCandy1, "SoftCandy1"},
-                                                  {FruitSeriesType::SoftCandy2, "SoftCandy2"},
-                                                  {FruitSeriesType::SoftCandy3, "SoftCandy3"},
-                                                  {FruitSeriesType::SoftCandy4, "SoftCandy4"},
-                                                  {FruitSeriesType::SoftCandy5, "SoftCandy5"},
-                                                  {FruitSeriesType::SoftCandy6, "SoftCandy6"},
-                                                  {FruitSeriesType::SoftCandy7, "SoftCandy7"},
-                                                  {FruitSeriesType::SoftCandy8, "SoftCandy8"},
-                                                  {FruitSeriesType::SoftCandy9, "SoftCandy9"},
-                                                  {FruitSeriesType::SoftCandy10, "SoftCandy10"},
-                                                  {FruitSeriesType::SUM_COUNT, "SUM_COUNT"},
-                                              })
+DROVIK_ENUM_NAMES(FruitSeriesType,
+                  {FruitSeriesType::SoftCandy, "SoftCandy"},
+                  {FruitSeriesType::SoftCandy1, "SoftCandy1"},
+                  {FruitSeriesType::SoftCandy2, "SoftCandy2"},
+                  {FruitSeriesType::SoftCandy3, "SoftCandy3"},
+                  {FruitSeriesType::SoftCandy4, "SoftCandy4"},
+                  {FruitSeriesType::SoftCandy5, "SoftCandy5"},
+                  {FruitSeriesType::SoftCandy6, "SoftCandy6"},
+                  {FruitSeriesType::SoftCandy7, "SoftCandy7"},
+                  {FruitSeriesType::SoftCandy8, "SoftCandy8"},
+                  {FruitSeriesType::SoftCandy9, "SoftCandy9"},
+                  {FruitSeriesType::SoftCandy10, "SoftCandy10"},
+                  {FruitSeriesType::SUM_COUNT, "SUM_COUNT"})
 
 }  // namespace Quorbex

@@ -42,7 +42,10 @@ void GameManager::Awake(engine::Component* mono) {
 
 void GameManager::Start() {
   FindGameObjectInScene();
-  Init(m_WorldTrans, m_UITrans, ManagerList{ManagerRef(static_cast<IManager*>(this))});
+  BoardContext context;
+  context.worldTrans = m_WorldTrans.get();
+  context.uiTrans = m_UITrans.get();
+  Init(context);
 }
 
 namespace {
@@ -72,17 +75,22 @@ void GameManager::FindGameObjectInScene() {
   m_SpawnFruitPosTrans = engine::Ref<engine::Transform>(FindUnder(m_UITrans, Paths::SPAWN_FRUIT_POS_TRANS_PATH));
 }
 
-void GameManager::Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList&) {
+void GameManager::Init(const BoardContext& scene) {
   m_IsGameOVer = false;
   m_OverTimer = 0;
   gameOverTime = -1;
   m_ScoreManager->SetScore(0);
-  m_EffectManager->Init(worldTrans, uiTrans, {});
-  m_AudioManager->Init(worldTrans, uiTrans, {});
-  m_FruitManager->Init(worldTrans, uiTrans,
-                       ManagerList{ManagerRef(m_Mono.get()), ManagerRef(m_EffectManager.get()),
-                                   ManagerRef(m_AudioManager.get()), ManagerRef(m_ScoreManager.get())});
-  m_LineManager->Init(worldTrans, uiTrans, ManagerList{ManagerRef(m_FruitManager.get())});
+  BoardContext context = scene;
+  context.mono = m_Mono.get();
+  context.effects = m_EffectManager.get();
+  context.audio = m_AudioManager.get();
+  context.score = m_ScoreManager.get();
+  context.fruits = m_FruitManager.get();
+  // In this order: the fruit manager uses the effects and the sounds, the aim line the fruit manager.
+  m_EffectManager->Init(context);
+  m_AudioManager->Init(context);
+  m_FruitManager->Init(context);
+  m_LineManager->Init(context);
 }
 
 void GameManager::Update() {

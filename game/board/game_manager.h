@@ -54,7 +54,7 @@ public:
   // Before the first frame: FindGameObjectInScene, then Init.
   void Start();
   void FindGameObjectInScene();
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override;
   void Destroy() override;
 

@@ -15,7 +15,9 @@ namespace Quorbex {
 
 using Paths = GameObjectPathInSceneDefine;
 
-void LineManager::Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) {
+void LineManager::Init(const BoardContext& context) {
+  engine::Transform* worldTrans = context.worldTrans;
+  engine::Transform* uiTrans = context.uiTrans;
   auto under = [](engine::Transform* parent, const char* path) {
     return engine::Ref<engine::Transform>(parent ? parent->Find(path) : nullptr);
   };
@@ -26,7 +28,7 @@ void LineManager::Init(engine::Transform* worldTrans, engine::Transform* uiTrans
   m_MainCameraTrans = under(worldTrans, Paths::Main_Camera_TRANS_PATH);
   m_MainCamera = engine::Ref<engine::Camera>(m_MainCameraTrans ? m_MainCameraTrans->GetComponent<engine::Camera>() : nullptr);
   BorderLineSimpleAdaptScreen();
-  m_FruitManager = TakeManager<FruitManager>(manager, 0);
+  m_FruitManager = context.fruits;
 }
 
 void LineManager::Destroy() {

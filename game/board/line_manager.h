@@ -25,7 +25,7 @@ public:
   FruitManager* m_FruitManager = nullptr;
 
   // manager: [0] the FruitManager.
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override { UpdateAimlineHandle(); }
   void Destroy() override;
 

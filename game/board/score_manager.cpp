@@ -1,14 +1,17 @@
 #include "game/board/score_manager.h"
 
+#include "game/ui/framework/board_events.h"
+
 namespace Quorbex {
 
 void ScoreManager::SetScore(int32_t value) {
   if (value == m_Score) return;
   m_Score = value;
   if (OnValueChanged) OnValueChanged(value);
+  BoardEvents::Instance().scoreChanged.Invoke(value);
 }
 
-void ScoreManager::Init(engine::Transform*, engine::Transform*, const ManagerList&) { SetScore(0); }
+void ScoreManager::Init(const BoardContext&) { SetScore(0); }
 
 void ScoreManager::Destroy() {
   OnValueChanged = nullptr;

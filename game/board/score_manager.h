@@ -17,7 +17,7 @@ public:
   // Stores a different value and calls OnValueChanged with it; the same value does nothing.
   void SetScore(int32_t value);
 
-  void Init(engine::Transform* worldTrans, engine::Transform* uiTrans, const ManagerList& manager) override;
+  void Init(const BoardContext& context) override;
   void Update() override {}
   void Destroy() override;
 };

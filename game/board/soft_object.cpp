@@ -20,20 +20,6 @@ const char* JOINT_NAME_PREFIX = "Joint_";
 constexpr uint32_t CHECK_EVERY = 4;  // fixed steps between stray and rest checks
 }  // namespace
 
-SoftObject::SoftObject(const SoftObject& o)
-    : engine::Component(o),
-      jointCount(o.jointCount),
-      ringRadius(o.ringRadius),
-      jointRadius(o.jointRadius),
-      frequency(o.frequency),
-      dampingRatio(o.dampingRatio),
-      jointMassRatio(o.jointMassRatio),
-      maxStray(o.maxStray),
-      jointDrag(o.jointDrag),
-      jointLayer(o.jointLayer),
-      restSpeed(o.restSpeed),
-      restTime(o.restTime),
-      wakeSpeed(o.wakeSpeed) {}
 
 void SoftObject::Awake() {
   body_ = GetComponent<engine::Rigidbody2D>();

@@ -26,8 +26,6 @@ class SoftObject final : public engine::Component {
   DROVIK_COMPONENT(SoftObject)
 
   SoftObject() = default;
-  // A copy builds (or finds) its own joints.
-  SoftObject(const SoftObject& o);
 
   int jointCount = 6;                       // bodies on the ring (6..16 keep it soft; each costs solver time)
   engine::Vector2 ringRadius{0.8f, 0.76f};  // piece-local units: half axes of the ring of joint centres

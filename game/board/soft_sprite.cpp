@@ -10,8 +10,6 @@
 
 namespace Quorbex {
 
-SoftSprite::SoftSprite(const SoftSprite& o)
-    : engine::Component(o), sprite(o.sprite), meshScale(o.meshScale), gridSize(o.gridSize), bend(o.bend) {}
 
 void SoftSprite::Awake() {
   mesh_ = GetComponent<engine::MeshRenderer>();

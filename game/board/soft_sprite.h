@@ -20,7 +20,6 @@ class SoftSprite final : public engine::Component {
   DROVIK_COMPONENT(SoftSprite)
 
   SoftSprite() = default;
-  SoftSprite(const SoftSprite& o);
 
   std::shared_ptr<engine::Sprite> sprite;  // the piece's picture
   float meshScale = 1.f;                   // piece-local units per sprite unit

@@ -4,3 +4,20 @@ UserData* UserData::inst() {
   static UserData data;
   return &data;
 }
+
+UserSaveNetWork UserData::MakeUserSave() const {
+  UserSaveNetWork save;
+  save.curLevel = CurLevel;
+  save.userLevel = UserLevel;
+  save.taskCollection = TaskCollection;
+  save.withdrawalGearReceive = WithdrawalGearReceive;
+  save.turntablesNum = 0;
+  save.turntableUsageCount = 0;
+  save.turntableLevelNum = TurntableLevelNum;
+  save.indulgeStatus = IndulgeStatus;
+  save.singleSyntheticReward = SingleSyntheticReward;
+  save.multipleSyntheticReward = MultipleSyntheticReward;
+  return save;
+}
+
+std::string UserData::UserSaveDocument() const { return UserInfoContent{MakeUserSave()}.ToJson(); }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/server/user_save_net_work.h"
+
 // One entry of the other players' withdrawal names the HUD's marquee shows.
 struct getWithdrawGetUserNameList {
   std::string nickname;
@@ -46,4 +48,10 @@ public:
   std::string authorizationToken;  // not the request credentials (those live in the preference store)
   std::string tttk;
   std::vector<getWithdrawGetUserNameList> OtherUserList;  // no reply fills it yet
+
+  // The progress the server keeps for the player, taken from the fields
+  // above; the two turntable counters are always 0.
+  UserSaveNetWork MakeUserSave() const;
+  // The text of the progress document, {"userSave": MakeUserSave()}.
+  std::string UserSaveDocument() const;
 };

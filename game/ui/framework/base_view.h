@@ -22,7 +22,6 @@ class BaseView : public engine::Component {
   DROVIK_COMPONENT(BaseView)
 
   BaseView() = default;
-  BaseView(const BaseView&) = default;
 
   int64_t GetViewID() const { return _viewID; }
   UIType GetUIType() const { return static_cast<UIType>(_configData.uiType); }

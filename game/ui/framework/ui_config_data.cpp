@@ -12,7 +12,8 @@ int32_t IntOr(const nlohmann::json& row, const char* key, int32_t fallback) {
 }
 }  // namespace
 
-std::optional<UIConfigDatas> UIConfigDatas::FromJson(const nlohmann::json& j) {
+template <class Json>
+std::optional<UIConfigDatas> UIConfigDatas::FromJson(const Json& j) {
   if (!j.is_object()) {
     engine::Debug::LogError("UI: the view table is not a JSON object");
     return std::nullopt;
@@ -32,8 +33,10 @@ std::optional<UIConfigDatas> UIConfigDatas::FromJson(const nlohmann::json& j) {
     UIConfigData d;
     d.uiType = IntOr(row, "uiType", 0);
     d.uiLayer = IntOr(row, "uiLayer", 0);
-    if (auto p = row.find("prefabPath"); p != row.end() && p->is_string()) d.prefabPath = p->get<std::string>();
+    if (auto p = row.find("prefabPath"); p != row.end() && p->is_string()) d.prefabPath = p->template get<std::string>();
     out.Datas.push_back(std::move(d));
   }
   return out;
 }
+template std::optional<UIConfigDatas> UIConfigDatas::FromJson<nlohmann::json>(const nlohmann::json&);
+

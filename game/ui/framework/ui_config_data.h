@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 struct UIConfigData {
   int32_t uiType = 0;       // a UIType value
   std::string prefabPath;   // resource path of the view template
@@ -21,5 +19,7 @@ struct UIConfigDatas {
   // A missing or mistyped key leaves its field at the default; other keys are
   // ignored. nullopt (with one "UI:" error naming the fault) when the text is
   // not such an object.
-  static std::optional<UIConfigDatas> FromJson(const nlohmann::json& j);
+  // (Json is nlohmann::json; the JSON library stays out of this header.)
+  template <class Json>
+  static std::optional<UIConfigDatas> FromJson(const Json& j);
 };

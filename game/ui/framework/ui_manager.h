@@ -32,7 +32,6 @@ class UIManager : public engine::Component {
   DROVIK_COMPONENT(UIManager)
 
   UIManager() = default;
-  UIManager(const UIManager&) = default;
 
   // The singleton; the first use (and the first after its object was
   // destroyed) creates the object, builds the root and reads the table.
@@ -63,6 +62,9 @@ class UIManager : public engine::Component {
 
   BaseView* GetTopView() const;
   engine::Transform* GetChildLayer(UILayer uiLayer) const;
+  // A screen point (pixels) as a local point of the fixed layer, the HUD's
+  // coordinates; (0, 0) before the UI root exists.
+  engine::Vector2 ScreenToFixedLayerPoint(engine::Vector2 screen) const;
 
   // ---- state, as the views and the board read it ----
   engine::RectTransform* _fixedLayer = nullptr;  // rect of "FixedCanvas"; the HUD's coordinates

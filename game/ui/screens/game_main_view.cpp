@@ -1,5 +1,7 @@
 #include "game/ui/screens/game_main_view.h"
 
+#include "game/ui/framework/board_events.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +51,13 @@ void Open(UIType type) { UIManager::Instance()->ShowView(type, UIViewAniType::No
 
 }  // namespace
 
-void GameMainView::OnEnter() { Init(); }
+void GameMainView::OnEnter() {
+  rewardListener_ =
+      BoardEvents::Instance().reward.AddListener([this](const BoardReward& r) { SingleSyntheticRewards(r.hudPosition); });
+  Init();
+}
+
+void GameMainView::OnExit() { BoardEvents::Instance().reward.RemoveListener(rewardListener_); }
 
 void GameMainView::OnActive() { Refresh(); }
 

@@ -12,7 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -24,11 +24,11 @@ class GameMainView : public BaseView {
   DROVIK_COMPONENT(GameMainView)
 
   GameMainView() = default;
-  GameMainView(const GameMainView&) = default;
 
   // Shows the red-envelope icon at `UIPosition`, a point in the local
   // coordinates of UIManager::_fixedLayer (canvas units of the 1080 × 1920
   // layout), then flies it to `redEnvelopeFlyPos` in one second and hides it.
+  // Called for every BoardEvents::reward while the view exists.
   void SingleSyntheticRewards(engine::Vector2 UIPosition);
   // Opens the red-envelope popup on the first and second call of every
   // three; the third logs the interstitial line instead.
@@ -132,6 +132,7 @@ class GameMainView : public BaseView {
 protected:
   void OnEnter() override;
   void OnActive() override;
+  void OnExit() override;
 
 private:
   void Init();
@@ -147,4 +148,5 @@ private:
   std::string DrawNameLine();
 
   engine::Coroutine flight_;
+  int rewardListener_ = 0;  // on BoardEvents::reward while the view exists
 };

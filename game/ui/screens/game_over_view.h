@@ -9,7 +9,6 @@ class GameOverView : public BaseView {
   DROVIK_COMPONENT(GameOverView)
 
   GameOverView() = default;
-  GameOverView(const GameOverView&) = default;
 
   // Closes this screen (it is parked for the next game over), then reloads
   // the active scene by its name at the end of the frame.

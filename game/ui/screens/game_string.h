@@ -13,7 +13,6 @@ class GameString : public BaseView {
   DROVIK_COMPONENT(GameString)
 
   GameString() = default;
-  GameString(const GameString&) = default;
 
   // The registered instance; empty when none is alive.
   static inline engine::Ref<GameString> Ins;

@@ -2,6 +2,9 @@
 // and configuration fields.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/field_loader.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/animation_curve.h"
 
@@ -50,7 +53,7 @@ TEST(AnimationCurveTest, ReadsBothJsonForms) {
       nlohmann::json::parse(R"({"keys": [{"time": 0, "value": 1, "outTangent": 2}, {"time": 1, "value": 0}]})"));
   ASSERT_EQ(objects.length(), 2);
   EXPECT_EQ(objects.keys()[0].outTangent, 2);
-  auto round = AnimationCurve::FromJson(objects.ToJson());
+  auto round = AnimationCurve::FromJson(objects.ToJson<nlohmann::json>());
   EXPECT_FLOAT_EQ(round.Evaluate(0.3f), objects.Evaluate(0.3f));
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/assets/json_math.h"
 #include "engine/assets/prefab_loader.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"

@@ -83,7 +83,9 @@ TEST_F(EffectsSoundsTest, MissingSoundObjectIsReportedAndSilent) {
   testsupport::LogRecorder log;
   Quorbex::AudioManager audio;
   engine::GameObject* bare = engine::GameObject::Create("BareWorld");
-  audio.Init(bare->transform(), nullptr, {});
+  Quorbex::BoardContext context;
+  context.worldTrans = bare->transform();
+  audio.Init(context);
   EXPECT_TRUE(log.Contains("Quorbex.AudioManager/AudioSource()/ audiosSourceGO is null , path = AudioSource"));
   EXPECT_FALSE(audio.m_AudioSource);
   int before = int(engine::AudioVoices::Snapshot().size());

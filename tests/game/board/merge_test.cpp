@@ -9,6 +9,7 @@
 #include "engine/physics/collision2d.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/board/score_manager.h"
+#include "game/ui/framework/board_events.h"
 
 namespace boardtest {
 namespace {
@@ -114,11 +115,14 @@ TEST_F(MergeTest, TwoPiecesOfAKindBecomeOneOfTheNextWithItsScore) {
     EXPECT_EQ(fm()->GetSpawnedFruitsCount(c.made), madeBefore + 1);
     EXPECT_EQ(Score(), c.points);
     EXPECT_TRUE(fm()->rewardLog.empty()) << "the reward waits for the growth";
+    engine::Ref<Fruit> madeRef(made[0]);
     StepSeconds(1.1f);
-    EXPECT_EQ(made[0]->transform()->localScale(), engine::Vector3(1, 1, 1));
+    if (c.made != FruitSeriesType::SoftCandy10) EXPECT_EQ(madeRef->transform()->localScale(), engine::Vector3(1, 1, 1));
+    else EXPECT_FALSE(madeRef) << "the largest kind leaves the board when its growth is over";
     EXPECT_EQ(fm()->rewardLog.size(), 1u) << "one full growth, one reward";
     StepSeconds(1.0f);
-    EXPECT_EQ(PiecesOf(c.made).size(), 1u) << "the merged piece stays on the board";
+    // Every kind but the largest stays; the largest flies to the HUD.
+    EXPECT_EQ(PiecesOf(c.made).size(), c.made == FruitSeriesType::SoftCandy10 ? 0u : 1u);
     EXPECT_EQ(Score(), c.points);
   }
 }
@@ -300,6 +304,26 @@ TEST_F(MergeTest, AMergeUnderWayAtGameOverStillFinishesAndPays) {
   EXPECT_EQ(made[0]->transform()->localScale(), engine::Vector3(1, 1, 1));
   EXPECT_EQ(fm()->rewardLog.size(), 1u);
   EXPECT_EQ(Score(), 50);
+}
+
+// The board's events carry what the HUD shows: every new score total (a new
+// game starts from 0) and each reward where the board paid it.
+TEST_F(MergeTest, ScoreAndRewardEventsReachSubscribers) {
+  std::vector<int32_t> totals;
+  std::vector<BoardReward> rewards;
+  auto& events = BoardEvents::Instance();
+  const int scoreId = events.scoreChanged.AddListener([&](int32_t t) { totals.push_back(t); });
+  const int rewardId = events.reward.AddListener([&](const BoardReward& r) { rewards.push_back(r); });
+  PlaceTouchingPair(FruitSeriesType::SoftCandy4, 0);
+  StepUntilMerges(1);
+  StepSeconds(1.7f);
+  Reload();
+  events.scoreChanged.RemoveListener(scoreId);
+  events.reward.RemoveListener(rewardId);
+  EXPECT_EQ(totals, (std::vector<int32_t>{40, 0}));
+  ASSERT_EQ(rewards.size(), 1u);
+  EXPECT_EQ(rewards[0].kind, int32_t(FruitSeriesType::SoftCandy5));
+  EXPECT_GT(rewards[0].worldPosition.y, -6.f);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "engine/core/math.h"
+#include "engine/assets/json_math.h"
 
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 

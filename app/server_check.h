@@ -1,0 +1,16 @@
+// drovik --server-check: an operator's diagnostic of the configured game
+// server. It logs in (with the development code of setting
+// "server.checkCode") and sends every call of the endpoint table once through
+// the game's own request layer, then prints one line per endpoint: the path,
+// the reply code and what the reply's reader stores. Credentials are never
+// printed.
+#pragma once
+#include <ostream>
+
+namespace app {
+
+// Needs the engine and the game set up (headless is fine). Steps frames
+// until every call has ended. Answers 0 when every call got 6000, else 1.
+int RunServerCheck(std::ostream& out);
+
+}  // namespace app

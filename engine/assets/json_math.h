@@ -1,0 +1,19 @@
+// JSON forms of the math types: [x, y] / [x, y, z] / [r, g, b, a] or
+// {"x": ..}; "#RRGGBB(AA)" for colours.
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+void to_json(nlohmann::json& j, const Vector2& v);
+void from_json(const nlohmann::json& j, Vector2& v);
+void to_json(nlohmann::json& j, const Vector3& v);
+void from_json(const nlohmann::json& j, Vector3& v);
+void to_json(nlohmann::json& j, const Color& v);
+void from_json(const nlohmann::json& j, Color& v);
+void to_json(nlohmann::json& j, const Rect& v);
+void from_json(const nlohmann::json& j, Rect& v);
+
+}  // namespace engine

@@ -1,0 +1,4 @@
+// Registers the resource components (loader, interface sounds, log view).
+#pragma once
+
+void RegisterResourcesModule();

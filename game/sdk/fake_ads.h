@@ -1,0 +1,74 @@
+// FakeAds: placeholder ads where the native ad SDK is not available. It
+// shows banner, interstitial and rewarded-video panels in the scene and
+// raises the ad manager's events as the SDK's callbacks would, so screens
+// listening to AdsManager behave as with real ads. The rewarded video is a
+// countdown panel: it counts as watched only when the countdown has run
+// out before the player closes it.
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+
+namespace VantorSDK {
+
+class FakeAds : public engine::Component {
+  DROVIK_COMPONENT(FakeAds)
+
+  // The registered simulator: the first one started.
+  static inline engine::Ref<FakeAds> instance;
+
+  engine::Ref<engine::GameObject> TopBanner;
+  engine::Ref<engine::GameObject> BottomBanner;
+  engine::Ref<engine::GameObject> Interstitial;
+  engine::Ref<engine::GameObject> RewardVideo;
+  engine::Ref<engine::Text> rewardVideoCountTimeText;  // seconds left
+  // The panels' close buttons, wired to OnCloseInterstitial and
+  // OnClickCloseRewardVideo when the component starts.
+  engine::Ref<engine::Button> interstitialCloseButton;
+  engine::Ref<engine::Button> rewardVideoCloseButton;
+  int rewardVideoTimeLength = 5;            // seconds of a simulated rewarded video
+  bool isCompleteWatchRewardVideo = false;  // the current video ran to its end
+  bool isStop = false;                      // the last video was closed before its end
+
+  // Shows the top banner when `top`, else the bottom one; onBannerImpression.
+  void ShowBanner(bool top);
+  // Hides each banner that is showing.
+  void HideBanner();
+  // Shows the interstitial; onInterstitialOpen.
+  void ShowInterstitial();
+  // Hides it; onInterstitialClose; onInterstitialLoaded 0 to 9 s later.
+  void OnCloseInterstitial();
+  void onInterstitialLoaded();
+  // Shows the rewarded video; onRewardOpen; starts the countdown.
+  void ShowRewardVideo();
+  // Hides it; onRewardComplete when the countdown had run out, else
+  // onRewardInterrupt; onRewardLoaded 0 to 9 s later.
+  void OnClickCloseRewardVideo();
+  void onRewardLoaded();
+  // Native ads are not simulated. `where` is a screen position.
+  void ShowNative(engine::Vector2) {}
+  void HideNative() {}
+
+  template <class V>
+  void Fields(V& v) {
+    v("TopBanner", TopBanner);
+    v("BottomBanner", BottomBanner);
+    v("Interstitial", Interstitial);
+    v("RewardVideo", RewardVideo);
+    v("rewardVideoCountTimeText", rewardVideoCountTimeText);
+    v("interstitialCloseButton", interstitialCloseButton);
+    v("rewardVideoCloseButton", rewardVideoCloseButton);
+    v("rewardVideoTimeLength", rewardVideoTimeLength);
+  }
+
+protected:
+  void Start() override;
+
+private:
+  engine::Routine RewardVideoCountdown();
+  engine::Routine CallLater(int seconds, void (FakeAds::*call)());
+};
+
+}  // namespace VantorSDK

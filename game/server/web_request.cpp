@@ -1,0 +1,281 @@
+#include "game/server/web_request.h"
+
+#include "engine/core/debug.h"
+#include "engine/core/time.h"
+#include "engine/net/http_request.h"
+#include "engine/platform/settings.h"
+#include "engine/storage/preference_store.h"
+#include "game/resources/global_data.h"
+#include "game/server/net_url.h"
+#include "game/util/c_func.h"
+#include "game/util/fun.h"
+#include "protocol/clock.h"
+#include "protocol/key_pieces.h"
+#include "protocol/signing.h"
+#include "protocol/url_encoding.h"
+#include "protocol/wire.h"
+
+namespace {
+
+constexpr const char* kTokenKey = "WXToken";
+constexpr const char* kSigningKey = "tttk";
+constexpr const char* kFormType = "application/x-www-form-urlencoded";
+constexpr const char* kJsonType = "application/json;charset=utf-8";
+
+protocol::Params PlainTexts(const WebParams& params) {
+  protocol::Params out;
+  out.reserve(params.size());
+  for (const auto& [key, value] : params) out.emplace_back(key, value.ToText());
+  return out;
+}
+
+bool HasKey(const WebParams& params, const std::string& key) {
+  for (const auto& p : params)
+    if (p.first == key) return true;
+  return false;
+}
+
+std::string Stored(const char* key) { return engine::PreferenceStore::GetProtectedString(key); }
+
+// Reply text as it goes into a log line: long bodies are cut.
+std::string LoggedBody(const std::string& text) {
+  if (text.size() <= WebRequest::LOGGED_BODY_BYTES) return text;
+  return text.substr(0, WebRequest::LOGGED_BODY_BYTES) + "...(" + std::to_string(text.size()) + " bytes)";
+}
+
+bool TransportFailed(const engine::HttpRequest& r) { return r.isNetworkError() || r.isHttpError(); }
+
+WebRequest*& Instance() {
+  static WebRequest* instance = nullptr;
+  return instance;
+}
+
+}  // namespace
+
+WebRequest::WebRequest() {
+  testDV = engine::Settings::GetString("server.device", "drovik-desktop");
+  serverPackageName = engine::Settings::GetString("server.package", "com.drovik.game");
+}
+
+WebRequest* WebRequest::inst() {
+  // Lives for the whole process: routines in flight hold it.
+  if (!Instance()) Instance() = new WebRequest();
+  return Instance();
+}
+
+void WebRequest::Reset() {
+  WebRequest* w = inst();
+  w->testDV = engine::Settings::GetString("server.device", "drovik-desktop");
+  w->serverPackageName = engine::Settings::GetString("server.package", "com.drovik.game");
+  w->recordGameTime = 0;
+  w->serverTime = DateTime();
+  w->hasAssignServerTime = false;
+  w->retryTimes = 2;
+  ttttk.clear();
+  ResponseHeaderTK.clear();
+  ResponseHeaderTime.clear();
+}
+
+std::string WebRequest::DicToStrA(const WebParams& dataDic) { return protocol::SortedPairsText(PlainTexts(dataDic)); }
+
+std::string WebRequest::ToUrlParams(const std::optional<WebParams>& map) {
+  if (!map) return "";
+  std::string out = protocol::EncodeParams(PlainTexts(*map));
+  const size_t first = out.find_first_not_of('&');
+  if (first == std::string::npos) return "";
+  const size_t last = out.find_last_not_of('&');
+  return out.substr(first, last - first + 1);
+}
+
+std::string WebRequest::GetCurrentTimestampAsString() { return protocol::TimestampText(); }
+
+engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::string apiUrl, WebSaveQueBack callback,
+                                      std::any customParam) {
+  const bool login = apiUrl == NetUrl::wxLoginUrl;
+  WebParams query{{"pn", serverPackageName}, {"v", PROTOCOL_VERSION}};
+  if (login) query.emplace_back("code", postdata && !postdata->empty() ? postdata->front().second.ToText() : "");
+
+  const std::string nonce = protocol::NonceText(protocol::DrawNonce());
+  const std::string ts = GetCurrentTimestampAsString();
+  std::string signature, authorization;
+  if (!login) {
+    signature = protocol::Signature(nonce, ts, PlainTexts(query), Stored(kSigningKey));
+    authorization = "Bearer " + Stored(kTokenKey);
+  }
+
+  const std::string url = globalData::formalUrl + apiUrl + "?" + ToUrlParams(query);
+  const std::string body = postdata ? ToUrlParams(*postdata) : "";
+  // The login code is a one-time credential: the address and body logged leave it out.
+  std::string loggedUrl = url, loggedBody = body;
+  if (login) {
+    loggedUrl = globalData::formalUrl + apiUrl + "?" + ToUrlParams(WebParams(query.begin(), query.end() - 1));
+    loggedBody = postdata && !postdata->empty() ? ToUrlParams(WebParams(postdata->begin() + 1, postdata->end())) : "";
+  }
+  Fun::Log("HttpPost:" + loggedUrl + "?Post:" + loggedBody);
+
+  engine::HttpRequest request = engine::HttpRequest::Post(url, body, kFormType);
+  request.SetRequestHeader("Content-Type", kFormType);
+  if (login) {
+    request.SetRequestHeader("dv", testDV);
+  } else {
+    request.SetRequestHeader("ts", ts);
+    request.SetRequestHeader("nc", nonce);
+    request.SetRequestHeader("sg", signature);
+    request.SetRequestHeader("Authorization", authorization);
+    engine::Debug::LogWarning("ts:" + ts + "\nnc:" + nonce + "\nsg:" + signature);
+  }
+  co_await request.SendWebRequest();
+
+  if (TransportFailed(request)) {
+    Fun::Log("web请求错误:" + request.error() + "," + loggedUrl);
+    if (--retryTimes > 0) {
+      co_await engine::WaitForSeconds(RETRY_DELAY_SECONDS);
+      co_await PostQueue(std::move(postdata), std::move(apiUrl), std::move(callback), std::move(customParam));
+      co_return;
+    }
+    if (callback) callback(404, "", nullptr, customParam);
+    co_return;
+  }
+  HandleReply(request, /*post=*/true, login, apiUrl, callback, customParam);
+}
+
+engine::Routine WebRequest::GetQueue(std::optional<WebParams> getquery, std::string apiUrl, WebSaveQueBack callback,
+                                     std::any customParam) {
+  WebParams query{{"pn", serverPackageName}, {"v", PROTOCOL_VERSION}};
+  if (getquery)
+    for (const auto& entry : *getquery)
+      if (!HasKey(query, entry.first)) query.push_back(entry);
+
+  const std::string nonce = protocol::NonceText(protocol::DrawNonce());
+  const std::string ts = GetCurrentTimestampAsString();
+  const std::string signature = protocol::Signature(nonce, ts, PlainTexts(query), Stored(kSigningKey));
+  const std::string authorization = "Bearer " + Stored(kTokenKey);
+
+  const std::string url = globalData::formalUrl + apiUrl + "?" + ToUrlParams(query);
+  Fun::Log("HttpPost:" + url + "?Post:" + ToUrlParams(getquery));
+
+  engine::HttpRequest request = engine::HttpRequest::Get(url);
+  request.SetRequestHeader("Content-Type", kJsonType);
+  request.SetRequestHeader("ts", ts);
+  request.SetRequestHeader("nc", nonce);
+  request.SetRequestHeader("sg", signature);
+  request.SetRequestHeader("Authorization", authorization);
+  engine::Debug::LogWarning("ts:" + ts + "\nnc:" + nonce + "\nsg:" + signature);
+  co_await request.SendWebRequest();
+
+  if (TransportFailed(request)) {
+    Fun::Log("web请求错误:" + request.error() + "," + url);
+    engine::Debug::LogError("apiUrl ======  " + apiUrl);
+    if (--retryTimes > 0) {
+      co_await engine::WaitForSeconds(RETRY_DELAY_SECONDS);
+      co_await GetQueue(std::move(getquery), std::move(apiUrl), std::move(callback), std::move(customParam));
+      co_return;
+    }
+    if (callback) callback(404, "", nullptr, customParam);
+    co_return;
+  }
+  HandleReply(request, /*post=*/false, /*login=*/false, apiUrl, callback, customParam);
+}
+
+void WebRequest::HandleReply(engine::HttpRequest& request, bool post, bool login, const std::string& apiUrl,
+                             const WebSaveQueBack& callback, const std::any& customParam) {
+  // The bearer token.
+  ResponseHeaderTK = request.GetResponseHeader("tk");
+  if (!ResponseHeaderTK.empty()) {
+    const std::string stored = Stored(kTokenKey);
+    const bool same = post ? stored.ends_with(ResponseHeaderTK) : stored == ResponseHeaderTK;
+    if (!same) engine::PreferenceStore::SetProtectedString(kTokenKey, ResponseHeaderTK);
+  }
+  // The signing key.
+  if (post && login) {
+    const std::string st = request.GetResponseHeader("st");
+    if (!st.empty()) ReadKeyPieces(st);
+  }
+  // The server time.
+  const std::string date = request.GetResponseHeader("Date");
+  if (!date.empty()) ReadServerTime(date);
+
+  // The body.
+  const std::string& text = request.downloadHandler()->text();
+  if (!login) {
+    if (post) engine::Debug::LogError("HttpPostQueueGet:" + LoggedBody(text));
+    Fun::Log("HttpPostQueueGet:" + LoggedBody(text));
+  }
+  int code = 0;
+  std::string message;
+  nlohmann::json payload;
+  bool success = false;
+  if (auto ret = webRet::Parse(text)) {
+    code = ret->code;
+    retryTimes = 2;
+    message = std::move(ret->msg);
+    if (webRet::ok(code)) {
+      success = true;
+      payload = std::move(ret->records);
+    }
+  } else {
+    Fun::Log("HttpPostQueue 返回处理失败.");
+  }
+  if (!success)
+    engine::Debug::LogError("错误Msg ===== " + message + "    State======   " + std::to_string(code) +
+                            "      发生错误接口  " + apiUrl);
+  if (callback) callback(code, message, payload, customParam);
+}
+
+void WebRequest::ReadKeyPieces(const std::string& st) {
+  const std::string decoded = CFunc::DecodeBase64_Comm(st);
+  const auto joined = protocol::JoinKeyPieces(decoded);
+  if (joined.outcome == protocol::KeyPiecesOutcome::Joined) {
+    ttttk = joined.key;
+  } else {
+    // Neither the header nor its pieces are logged: they make up the key.
+    const bool base64 = decoded != st;
+    engine::Debug::LogWarning(
+        std::string("SERVER: \"st\" header ") + (base64 ? "" : "is not Base64 and ") +
+        (joined.outcome == protocol::KeyPiecesOutcome::UnknownSelector
+             ? "has an unknown selector"
+             : "has " + std::to_string(joined.pieces) + " of the seven pieces") +
+        "; the signing key stays as it was");
+  }
+  if (!ttttk.empty()) engine::PreferenceStore::SetProtectedString(kSigningKey, CFunc::EncodeBase64(ttttk));
+}
+
+void WebRequest::ReadServerTime(const std::string& date) {
+  ResponseHeaderTime = date;
+  const auto parsed = DateTime::TryParse(date);
+  if (!parsed) {
+    engine::Debug::LogWarning("SERVER: reply \"Date\" header \"" + date.substr(0, 64) +
+                              "\" is not a date; server time unchanged");
+    return;
+  }
+  recordGameTime = engine::Time::time();
+  serverTime = *parsed;
+  hasAssignServerTime = true;
+}
+
+engine::Routine WebRequest::GetAuthentication(std::string jsonStr, std::string apiurl, WebSaveQueBack callback,
+                                              std::string method, std::any customParam) {
+  Fun::Log("HttpPost:" + apiurl + "?" + method + ":" + jsonStr);
+  engine::HttpRequest request(apiurl, method);
+  request.SetUploadHandler(engine::UploadHandlerRaw(jsonStr, kJsonType));
+  request.SetRequestHeader("Content-Type", kJsonType);
+  co_await request.SendWebRequest();
+
+  if (TransportFailed(request)) {
+    Fun::Log("web请求错误:" + request.error() + "," + apiurl);
+    if (--retryTimes > 0) {
+      co_await engine::WaitForSeconds(AUTH_RETRY_DELAY_SECONDS);
+      co_await GetAuthentication(std::move(jsonStr), std::move(apiurl), std::move(callback), std::move(method),
+                                 std::move(customParam));
+      co_return;
+    }
+    if (callback) callback(404, "", nullptr, customParam);
+    co_return;
+  }
+  auto ret = webRet::Parse(request.downloadHandler()->text());
+  if (!ret) Fun::Log("HttpPostQueue 返回处理失败.");
+  if (callback) {
+    if (ret) callback(ret->code, ret->msg, ret->records, customParam);
+    else callback(0, "", nullptr, customParam);
+  }
+}

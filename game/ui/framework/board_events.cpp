@@ -1,0 +1,6 @@
+#include "game/ui/framework/board_events.h"
+
+BoardEvents& BoardEvents::Instance() {
+  static BoardEvents events;
+  return events;
+}
