@@ -30,7 +30,8 @@ std::string BaseName(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::shared_ptr<BundleAsset> MakeTemplate(const AssetBundle& bundle, const std::string& name, const std::string& bytes) {
+std::shared_ptr<BundleAsset> MakeTemplate(const AssetBundle& bundle, const std::string& name,
+                                          const std::string& bytes) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(bytes);
@@ -107,7 +108,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, cons
 
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return fail("no entry table");
-  if (size_t(count) > MAX_ENTRIES) return fail(std::to_string(count) + " entries, more than " + std::to_string(MAX_ENTRIES));
+  if (size_t(count) > MAX_ENTRIES)
+    return fail(std::to_string(count) + " entries, more than " + std::to_string(MAX_ENTRIES));
 
   auto bundle = std::shared_ptr<AssetBundle>(new AssetBundle());
   bundle->name_ = bundleName;
@@ -125,7 +127,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, cons
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
       return fail("'" + entryName + "' is encrypted");
     if (!seen.insert(entryName).second) return fail("'" + entryName + "' is listed twice");
-    if (st.size > MAX_TOTAL_BYTES - total) return fail("more than " + std::to_string(MAX_TOTAL_BYTES) + " bytes unpacked");
+    if (st.size > MAX_TOTAL_BYTES - total)
+      return fail("more than " + std::to_string(MAX_TOTAL_BYTES) + " bytes unpacked");
     total += size_t(st.size);
     std::string data(size_t(st.size), '\0');
     zip_file_t* f = zip_fopen_index(archive.get(), zip_uint64_t(i), 0);
@@ -177,7 +180,8 @@ std::shared_ptr<BundleAsset> AssetBundle::LoadAsset(const std::string& assetName
   std::shared_ptr<BundleAsset> asset;
   try {
     if (maker) asset = (*maker)(*this, e->name, e->bytes);
-    else if (EndsWith(e->name, ".prefab") || EndsWith(e->name, ".prefab.json")) asset = MakeTemplate(*this, e->name, e->bytes);
+    else if (EndsWith(e->name, ".prefab") || EndsWith(e->name, ".prefab.json"))
+      asset = MakeTemplate(*this, e->name, e->bytes);
     else asset = MakeText(*this, e->name, e->bytes);
   } catch (const std::exception& ex) {
     Debug::LogError("ASSET: " + name_ + ":" + e->name + ": " + ex.what());

@@ -92,8 +92,8 @@ public:
   std::vector<std::shared_ptr<BundleAsset>> LoadAllAssets() const;
 
   // Makes an asset from an entry; null (after logging why) when it cannot.
-  using Maker =
-      std::function<std::shared_ptr<BundleAsset>(const AssetBundle& bundle, const std::string& name, const std::string& bytes)>;
+  using Maker = std::function<std::shared_ptr<BundleAsset>(const AssetBundle& bundle, const std::string& name,
+                                                           const std::string& bytes)>;
   // Kinds by file ending (".png"); the longest matching ending wins.
   static void RegisterKind(const std::string& ending, Maker maker);
 

@@ -78,8 +78,8 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::FromMemory(const std::string& tableJso
     const std::string frame = f["name"].get<std::string>();
     const int64_t x = f["x"].get<int64_t>(), y = f["y"].get<int64_t>(), w = f["w"].get<int64_t>(),
                   h = f["h"].get<int64_t>();
-    const std::string where = "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + " x " +
-                              std::to_string(h) + ")";
+    const std::string where =
+        "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + " x " + std::to_string(h) + ")";
     if (w <= 0 || h <= 0) return fail("frame '" + frame + "' " + where + " has no area");
     if (x < 0 || y < 0 || x + w > W || y + h > H)
       return fail("frame '" + frame + "' " + where + " lies outside its " + std::to_string(W) + " x " +
@@ -121,26 +121,29 @@ void RegisterAtlasBundleKinds() {
     auto t = DecodeTexture(bytes, name);
     return t ? BundleAsset::Of(name, t) : nullptr;
   });
-  AssetBundle::RegisterKind(".atlas.json", [](const AssetBundle& bundle, const std::string& name,
-                                              const std::string& bytes) -> std::shared_ptr<BundleAsset> {
-    std::string image;
-    try {
-      auto doc = nlohmann::json::parse(bytes);
-      if (doc.is_object() && doc.contains("image") && doc["image"].is_string()) image = doc["image"].get<std::string>();
-    } catch (const std::exception&) {
-    }
-    const std::string atlasName = AssetBundle::ShortName(name);
-    size_t slash = name.find_last_of('/');
-    const std::string imagePath = (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + image;
-    const std::string* png = image.empty() ? nullptr : bundle.RawBytes(imagePath);
-    if (!png) {
-      Debug::LogError("RENDER: atlas '" + atlasName + "' refused: its picture " +
-                      (image.empty() ? std::string("is not named (\"image\")") : "'" + imagePath + "' is not in the bundle"));
-      return nullptr;
-    }
-    auto atlas = SpriteAtlas::FromMemory(bytes, *png, atlasName);
-    return atlas ? BundleAsset::Of(name, atlas) : nullptr;
-  });
+  AssetBundle::RegisterKind(
+      ".atlas.json",
+      [](const AssetBundle& bundle, const std::string& name, const std::string& bytes) -> std::shared_ptr<BundleAsset> {
+        std::string image;
+        try {
+          auto doc = nlohmann::json::parse(bytes);
+          if (doc.is_object() && doc.contains("image") && doc["image"].is_string())
+            image = doc["image"].get<std::string>();
+        } catch (const std::exception&) {
+        }
+        const std::string atlasName = AssetBundle::ShortName(name);
+        size_t slash = name.find_last_of('/');
+        const std::string imagePath = (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + image;
+        const std::string* png = image.empty() ? nullptr : bundle.RawBytes(imagePath);
+        if (!png) {
+          Debug::LogError(
+              "RENDER: atlas '" + atlasName + "' refused: its picture " +
+              (image.empty() ? std::string("is not named (\"image\")") : "'" + imagePath + "' is not in the bundle"));
+          return nullptr;
+        }
+        auto atlas = SpriteAtlas::FromMemory(bytes, *png, atlasName);
+        return atlas ? BundleAsset::Of(name, atlas) : nullptr;
+      });
 }
 
 }  // namespace engine

@@ -34,6 +34,31 @@ bool ReadId(const std::string& text, int& id) {
 
 }  // namespace
 
+void ReadLanguageXml(std::string_view txt, std::map<int, std::string>& langXML) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_buffer(txt.data(), txt.size());
+  if (!parsed)
+    throw std::runtime_error(std::string("language document: malformed XML at byte ") + std::to_string(parsed.offset) +
+                             ": " + parsed.description());
+  pugi::xml_node root = doc.document_element();
+  if (std::string(root.name()) != "root")
+    throw std::runtime_error(std::string("language document: the top element is <") + root.name() + ">, not <root>");
+  int index = 0;
+  for (pugi::xml_node child : root.children()) {
+    ++index;
+    if (child.type() == pugi::node_comment) continue;  // notes for translators
+    if (child.type() != pugi::node_element)
+      throw std::runtime_error("language document: child " + std::to_string(index) + " of <root> is not an element");
+    const std::string idText = child.attribute("id").value();
+    int id = 0;
+    if (!ReadId(idText, id))
+      throw std::runtime_error("language document: id \"" + idText + "\" of child " + std::to_string(index) +
+                               " is not an integer");
+    if (langXML.count(id)) throw std::runtime_error("language document: id " + std::to_string(id) + " is given twice");
+    langXML[id] = child.attribute("name").value();
+  }
+}
+
 void XMLRoot::InitXml() {
   _instance = engine::Ref<XMLRoot>(this);
   loadxmling = false;
@@ -98,30 +123,7 @@ std::shared_ptr<engine::AssetBundle> XMLRoot::OpenBundle(engine::HttpRequest* do
   return engine::AssetBundle::LoadFromMemory(download->downloadHandler()->data(), kind);
 }
 
-void XMLRoot::readLangXml(const std::string& txt) {
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(txt.data(), txt.size());
-  if (!parsed)
-    throw std::runtime_error(std::string("language document: malformed XML at byte ") +
-                             std::to_string(parsed.offset) + ": " + parsed.description());
-  pugi::xml_node root = doc.document_element();
-  if (std::string(root.name()) != "root")
-    throw std::runtime_error(std::string("language document: the top element is <") + root.name() + ">, not <root>");
-  int index = 0;
-  for (pugi::xml_node child : root.children()) {
-    ++index;
-    if (child.type() == pugi::node_comment) continue;  // notes for translators
-    if (child.type() != pugi::node_element)
-      throw std::runtime_error("language document: child " + std::to_string(index) + " of <root> is not an element");
-    const std::string idText = child.attribute("id").value();
-    int id = 0;
-    if (!ReadId(idText, id))
-      throw std::runtime_error("language document: id \"" + idText + "\" of child " + std::to_string(index) +
-                               " is not an integer");
-    if (langXML.count(id)) throw std::runtime_error("language document: id " + std::to_string(id) + " is given twice");
-    langXML[id] = child.attribute("name").value();
-  }
-}
+void XMLRoot::readLangXml(const std::string& txt) { ReadLanguageXml(txt, langXML); }
 
 void XMLRoot::LoadItemTemplateCallBack(engine::HttpRequest* download) {
   auto bundle = OpenBundle(download, "items");

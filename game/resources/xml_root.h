@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,6 +42,12 @@
 namespace engine {
 class Text;
 }
+
+// Reads a language XML document into `langXML` (see the notes above): a
+// document that is not well-formed adds nothing; a repeated id, an id that
+// is not an integer or text between the elements stops the reading with
+// the entries before it kept. Both raise std::runtime_error.
+void ReadLanguageXml(std::string_view txt, std::map<int, std::string>& langXML);
 
 class XMLRoot : public engine::Component {
   DROVIK_COMPONENT(XMLRoot)
@@ -80,8 +87,8 @@ public:
   std::vector<int> d_recommendVal;
   std::vector<int> d_recommendIdx;
   int nRecommendMax = 10;
-  float nPopSendSec = 10.0f;   // seconds between two ticks of the pacing timer
-  float nPspSendCount = 0;     // game time (seconds) of the pacing timer's last tick
+  float nPopSendSec = 10.0f;  // seconds between two ticks of the pacing timer
+  float nPspSendCount = 0;    // game time (seconds) of the pacing timer's last tick
   std::string commonNewTime;
   int commonNewCount = INT_MAX;
   bool isAuthorize = false;

@@ -191,8 +191,7 @@ void AdsManager::AgreeCOPPA(bool state) {
 }
 
 void AdsManager::LoadNative(double weight, double height) {
-  if (AJO)
-    AJO.Call("loadNativeAd", SDKManager::HostActivity, SDKFunc::ObjToStr(weight), SDKFunc::ObjToStr(height));
+  if (AJO) AJO.Call("loadNativeAd", SDKManager::HostActivity, SDKFunc::ObjToStr(weight), SDKFunc::ObjToStr(height));
 }
 
 bool AdsManager::IsAvailableNative() { return AJO && AJO.Call<bool>("hasNative"); }

@@ -20,7 +20,8 @@ std::string AnalyticsManager::ArgsJson(const nlohmann::json& args) { return Dump
 
 void AnalyticsManager::Set() { AJO = SDKManager::SDK_Analytics; }
 
-void AnalyticsManager::LogLaunchWithType(const std::string& type, const std::string& reason, const nlohmann::json& args) {
+void AnalyticsManager::LogLaunchWithType(const std::string& type, const std::string& reason,
+                                         const nlohmann::json& args) {
   if (AJO) AJO.Call("logLaunchEventWithType", type, reason, ArgsText(args));
 }
 

@@ -23,7 +23,8 @@ public:
 
   static void Set();
 
-  static void LogLaunchWithType(const std::string& type, const std::string& reason, const nlohmann::json& args = nullptr);
+  static void LogLaunchWithType(const std::string& type, const std::string& reason,
+                                const nlohmann::json& args = nullptr);
   // An event with properties: a filled map goes as a one-element array and
   // is emptied once sent; an empty map or nullptr sends the bare event.
   // Nothing happens for an empty name.

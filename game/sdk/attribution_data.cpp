@@ -34,7 +34,8 @@ std::optional<AttributionData> AttributionData::Parse(const std::string& text, s
     return std::nullopt;
   }
   AttributionData data;
-  if (!ReadField(doc, "att_network", data.att_network, why) || !ReadField(doc, "att_campaign", data.att_campaign, why) ||
+  if (!ReadField(doc, "att_network", data.att_network, why) ||
+      !ReadField(doc, "att_campaign", data.att_campaign, why) ||
       !ReadField(doc, "att_adgroup", data.att_adgroup, why) || !ReadField(doc, "att_creative", data.att_creative, why))
     return std::nullopt;
   return data;

@@ -28,7 +28,7 @@ class FakeAds : public engine::Component {
   // OnClickCloseRewardVideo when the component starts.
   engine::Ref<engine::Button> interstitialCloseButton;
   engine::Ref<engine::Button> rewardVideoCloseButton;
-  int rewardVideoTimeLength = 5;  // seconds of a simulated rewarded video
+  int rewardVideoTimeLength = 5;            // seconds of a simulated rewarded video
   bool isCompleteWatchRewardVideo = false;  // the current video ran to its end
   bool isStop = false;                      // the last video was closed before its end
 

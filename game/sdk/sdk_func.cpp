@@ -22,7 +22,8 @@ std::string_view Trim(std::string_view s) {
 std::optional<int> Digits(std::string_view s, size_t& pos, size_t maxDigits) {
   size_t start = pos;
   int value = 0;
-  while (pos < s.size() && pos - start < maxDigits && s[pos] >= '0' && s[pos] <= '9') value = value * 10 + (s[pos++] - '0');
+  while (pos < s.size() && pos - start < maxDigits && s[pos] >= '0' && s[pos] <= '9')
+    value = value * 10 + (s[pos++] - '0');
   if (pos == start) return std::nullopt;
   return value;
 }

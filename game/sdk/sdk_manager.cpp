@@ -46,10 +46,8 @@ void SDKManager::Awake() {
 
   ToolsManager::Set();
   AnalyticsManager::Set();
-  if (AdsManager::instance)
-    AdsManager::instance->Set();
-  else
-    SDKFunc::LogError("no ad manager registered at start-up; ad callbacks will be dropped");
+  if (AdsManager::instance) AdsManager::instance->Set();
+  else SDKFunc::LogError("no ad manager registered at start-up; ad callbacks will be dropped");
   AttributionManager::Set();
   FireBaseManager::Set();
 }

@@ -126,14 +126,17 @@ void DefineAds(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>& sdk) {
     auto s = state;
     return JavaValue(s ? s->options.country : std::string());
   });
-  Method(cls, "loadSplash", {{OBJ, BOOL}}, answer({"SPLASH_REQUEST", "SPLASH_LOADED"}, {"SPLASH_REQUEST", "SPLASH_FAILED"}));
+  Method(cls, "loadSplash", {{OBJ, BOOL}},
+         answer({"SPLASH_REQUEST", "SPLASH_LOADED"}, {"SPLASH_REQUEST", "SPLASH_FAILED"}));
   Method(cls, "showSplash", {{OBJ}}, answer({"SPLASH_IMPRESSION"}, {"SPLASH_FAILED"}));
   Method(cls, "showBanner", {{OBJ, BOOL}}, answer({"BANNER_IMPRESSION"}, {"BANNER_FAILED"}));
   Method(cls, "hideBanner", {{}}, Nothing);
-  Method(cls, "loadInterstitial", {{OBJ}},
-         answer({"INTERSTITIAL_REQUESTING", "INTERSTITIAL_LOADED"}, {"INTERSTITIAL_REQUESTING", "INTERSTITIAL_FAILED"}));
+  Method(
+      cls, "loadInterstitial", {{OBJ}},
+      answer({"INTERSTITIAL_REQUESTING", "INTERSTITIAL_LOADED"}, {"INTERSTITIAL_REQUESTING", "INTERSTITIAL_FAILED"}));
   Method(cls, "hasInterstitial", {{OBJ}}, has);
-  Method(cls, "showInterstitial", {{OBJ, STR}}, answer({"INTERSTITIAL_OPEN", "INTERSTITIAL_CLOSE"}, {"INTERSTITIAL_FAILED"}));
+  Method(cls, "showInterstitial", {{OBJ, STR}},
+         answer({"INTERSTITIAL_OPEN", "INTERSTITIAL_CLOSE"}, {"INTERSTITIAL_FAILED"}));
   Method(cls, "hasIntersPage", {{OBJ}}, has);
   Method(cls, "showIntersPage", {{OBJ, STR}}, answer({"INTERSPAGE_OPEN", "INTERSPAGE_CLOSE"}, {"INTERSPAGE_FAILED"}));
   Method(cls, "loadRewardVideo", {{OBJ}},
@@ -285,7 +288,8 @@ void DefineTools(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>& sdk)
   Static(cls, "showGDPR", {{OBJ, STR}}, Nothing);
   Static(cls, "jumpToCommentCN", {{}}, Nothing);
   Static(cls, "jumpToCommentGP", {{}}, Nothing);
-  Static(cls, "checkClass", {{STR}}, [](const JavaInvocation& c) { return JavaValue(c.runtime.HasClass(c.args[0].AsString())); });
+  Static(cls, "checkClass", {{STR}},
+         [](const JavaInvocation& c) { return JavaValue(c.runtime.HasClass(c.args[0].AsString())); });
 }
 
 }  // namespace
@@ -317,7 +321,8 @@ void DesktopSdk::SetFirebasePresent(DesktopJavaRuntime& runtime, bool present) {
 }
 
 void DesktopSdk::SendCallback(const std::string& m, const std::string& d) {
-  engine::JavaBridge::SendMessage(SDKManager::CALLBACK_OBJECT, SDKManager::CALLBACK_METHOD, SdkCallBackData{m, d}.ToJson());
+  engine::JavaBridge::SendMessage(SDKManager::CALLBACK_OBJECT, SDKManager::CALLBACK_METHOD,
+                                  SdkCallBackData{m, d}.ToJson());
 }
 
 JavaValue DesktopSdk::Singleton(DesktopJavaRuntime& runtime, const std::string& className) {
@@ -340,7 +345,8 @@ std::string DesktopSdk::DistinctId() {
     distinctId_ = stored;
     return distinctId_;
   }
-  if (CFunc::FileExists(path)) engine::Debug::LogWarning("SDK: unreadable install id in " + path + "; making a new one");
+  if (CFunc::FileExists(path))
+    engine::Debug::LogWarning("SDK: unreadable install id in " + path + "; making a new one");
   distinctId_ = NewInstallId();
   CFunc::StreamWriter(path, distinctId_ + "\n");
   return distinctId_;

@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "game/util/text_format.h"
 
 using engine::Debug;
 using engine::GameObject;
@@ -26,12 +27,6 @@ bool Alive(const Ref<BaseView>& v) { return v && !v->IsDestroyRequested(); }
 void Erase(std::vector<Ref<BaseView>>& list, BaseView* view) {
   auto it = std::find_if(list.begin(), list.end(), [&](const Ref<BaseView>& r) { return r.get() == view; });
   if (it != list.end()) list.erase(it);
-}
-
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  auto at = text.find(what);
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ GameObject* UIManager::LoadUIPrefab(const std::string& path, Transform* parent) 
 BaseView* UIManager::CreateView(UIType uiType, UIViewAniType, bool isReapt) {
   auto row = _dicUIConfigs.find(uiType);
   if (row == _dicUIConfigs.end()) {
-    Debug::LogError(Replace("请在UIType={0},是否在UIConfig.json中配置！", "{0}", UITypeName(uiType)));
+    Debug::LogError(TextFormat::Format("请在UIType={0},是否在UIConfig.json中配置！", {UITypeName(uiType)}));
     return nullptr;
   }
   const UIConfigData data = row->second;

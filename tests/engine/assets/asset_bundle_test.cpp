@@ -24,8 +24,8 @@ TEST_F(AssetBundleTest, ListsNamesInArchiveOrderAndLoadsByEnding) {
                                                      {"pic/dot.png", bundletest::MakePng(2, 3)}}),
                                             "items");
   ASSERT_TRUE(bundle);
-  EXPECT_EQ(bundle->GetAllAssetNames(),
-            (std::vector<std::string>{"Items/Coin.prefab", "notes/readme.txt", "Items/Gem.prefab.json", "pic/dot.png"}));
+  EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"Items/Coin.prefab", "notes/readme.txt",
+                                                                  "Items/Gem.prefab.json", "pic/dot.png"}));
 
   auto coin = bundle->LoadAsset("Coin");  // by short name
   ASSERT_TRUE(coin && coin->prefab());

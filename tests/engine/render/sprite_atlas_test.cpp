@@ -56,7 +56,7 @@ TEST_F(SpriteAtlasTest, TablesThatDoNotFitThePictureAreRefused) {
     testsupport::LogRecorder log;
     EXPECT_FALSE(SpriteAtlas::FromMemory(c.table, png, "main")) << c.table;
     EXPECT_EQ(log.Count(LogType::Error), 1) << c.table;
-    EXPECT_TRUE(log.Contains(std::string("RENDER: atlas 'main' refused: ") )) << c.table;
+    EXPECT_TRUE(log.Contains(std::string("RENDER: atlas 'main' refused: "))) << c.table;
     EXPECT_TRUE(log.Contains(c.says)) << c.table;
   }
   testsupport::LogRecorder log;

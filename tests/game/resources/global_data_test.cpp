@@ -43,11 +43,9 @@ TEST_F(GlobalDataTest, SetResUrlKeepsOnlyTheRegionOfTheSystemLanguage) {
     const char* lanSys;
     const char* expected;
   } cases[] = {
-      {"zh_CN", "http://r/res/en_CN"},
-      {"fr_FR", "http://r/res/en_FR"},
+      {"zh_CN", "http://r/res/en_CN"}, {"fr_FR", "http://r/res/en_FR"},
       {"de", "http://r/res/en"},  // exactly two characters: no region
-      {"d", "http://r/res/en"},
-      {"", "http://r/res/en"},
+      {"d", "http://r/res/en"},        {"", "http://r/res/en"},
   };
   for (auto& c : cases) {
     globalData::setResUrl("http://r/res", c.lanSys);

@@ -41,11 +41,11 @@ TEST_F(LanguageTest, GetServerLangReplacesIdTokens) {
   } cases[] = {
       {"no tokens here", "no tokens here"},
       {"奖励{=105}", "奖励金币"},
-      {"{=105}和{=105}", "金币和金币"},       // the same token twice
-      {"[{=999}]", "[]"},                     // an id not in the table: the token goes
-      {"{=107}", "含{=105}"},                  // a token in a replacement is not expanded again
-      {"{=}{=12a}", "{=}{=12a}"},              // no id to read: left as it stands
-      {"{=99999999999}", "{=99999999999}"},    // more digits than an int holds
+      {"{=105}和{=105}", "金币和金币"},      // the same token twice
+      {"[{=999}]", "[]"},                    // an id not in the table: the token goes
+      {"{=107}", "含{=105}"},                // a token in a replacement is not expanded again
+      {"{=}{=12a}", "{=}{=12a}"},            // no id to read: left as it stands
+      {"{=99999999999}", "{=99999999999}"},  // more digits than an int holds
       {"{=105}{=999}{=105}", "金币金币"},
   };
   for (auto& c : cases) EXPECT_EQ(Language::GetServerLang(c.message), c.expected) << c.message;

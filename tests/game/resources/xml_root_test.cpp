@@ -178,7 +178,8 @@ TEST_F(XMLRootTest, AtlasSpritesComeFromTheBilinearAtlasOnly) {
 TEST_F(XMLRootTest, MeiguiAndFontBundles) {
   XMLRoot& root = MakeRoot();
   EXPECT_FALSE(root.GetFontRes("main.ttf")) << "no font bundle yet";
-  Feed(root, "meigui", MakeZip({{"fx/Rose.prefab", R"({"name": "Rose"})"}, {"fx/Other.prefab", R"({"name": "Other"})"}}));
+  Feed(root, "meigui",
+       MakeZip({{"fx/Rose.prefab", R"({"name": "Rose"})"}, {"fx/Other.prefab", R"({"name": "Other"})"}}));
   ASSERT_TRUE(root.templateMeigui && root.templateMeigui->prefab());
   EXPECT_EQ(root.templateMeigui->prefab()->name, "Rose");
   Feed(root, "font", MakeZip({{"fonts/main.ttf", "font bytes"}}));
@@ -196,12 +197,9 @@ TEST_F(XMLRootTest, ShieldWordsFromJson) {
     bool answer;
     std::vector<std::string> words;
   } cases[] = {
-      {R"({"other": 1})", true, {"old"}},
-      {R"({"data": "a,,b"})", true, {"a", "", "b"}},
-      {R"({"data": "solo"})", true, {"solo"}},
-      {R"({"data": 12})", true, {"12"}},
-      {"not json at all", false, {"12"}},
-      {R"(["data"])", false, {"12"}},
+      {R"({"other": 1})", true, {"old"}},          {R"({"data": "a,,b"})", true, {"a", "", "b"}},
+      {R"({"data": "solo"})", true, {"solo"}},     {R"({"data": 12})", true, {"12"}},
+      {"not json at all", false, {"12"}},          {R"(["data"])", false, {"12"}},
       {R"({"data": ",x,"})", true, {"", "x", ""}},
   };
   for (auto& c : cases) {

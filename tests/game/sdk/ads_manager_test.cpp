@@ -141,7 +141,8 @@ TEST_F(SdkTest, AdRequestsAreAnsweredWithTheirCallbacks) {
   SDKManager::InitAds(true);
   AdsManager::LoadInterstitial();
   Frames(1);
-  EXPECT_EQ(events, (std::vector<std::string>{"onInitAdsFailed", "onInterstitialRequest", "onInterstitialLoadedFailed"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"onInitAdsFailed", "onInterstitialRequest", "onInterstitialLoadedFailed"}));
   EXPECT_FALSE(AdsManager::IsAdsInitSucceed());
 }
 

@@ -10,9 +10,16 @@ using namespace VantorSDK;
 
 TEST(SdkFunc, ObjToInt32ReadsDecimalTextsOnly) {
   const std::vector<std::pair<std::string, int>> texts{
-      {"3", 3},       {" -12 ", -12},          {"+7", 7},           {"3.0", 0},
-      {"0x10", 0},    {"", 0},                 {"2147483647", 2147483647},
-      {"2147483648", 0}, {"-2147483648", INT32_MIN}, {"+-5", 0},
+      {"3", 3},
+      {" -12 ", -12},
+      {"+7", 7},
+      {"3.0", 0},
+      {"0x10", 0},
+      {"", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"-2147483648", INT32_MIN},
+      {"+-5", 0},
   };
   for (auto& [text, expected] : texts) EXPECT_EQ(SDKFunc::ObjToInt32(text), expected) << text;
   EXPECT_EQ(SDKFunc::ObjToInt32(LooseValue()), 0);
@@ -70,7 +77,8 @@ TEST(SdkCallBackData, ReadsTextsAndTreatsMissingOrNullAsEmpty) {
 }
 
 TEST(SdkCallBackData, RefusesWhatIsNotAnObjectOfTexts) {
-  for (const std::string bad : {"", "null", "[]", "\"m\"", "{\"m\":1}", "{\"d\":true}", "{\"m\":[\"x\"]}", "{\"m\":\"x\""}) {
+  for (const std::string bad :
+       {"", "null", "[]", "\"m\"", "{\"m\":1}", "{\"d\":true}", "{\"m\":[\"x\"]}", "{\"m\":\"x\""}) {
     std::string why;
     EXPECT_FALSE(SdkCallBackData::Parse(bad, &why)) << bad;
     EXPECT_FALSE(why.empty()) << bad;

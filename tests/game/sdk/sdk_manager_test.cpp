@@ -51,6 +51,10 @@ TEST_F(SdkTest, StartUpTakesTheHandlesInOrderAndKeepsTheBridgeAcrossSceneLoads) 
   EXPECT_EQ(SDKManager::CreateBridge(), bridge);
   EXPECT_EQ(engine::GameObject::Find(SDKManager::CALLBACK_OBJECT), bridge->gameObject());
   EXPECT_EQ(bridge->gameObject()->scene(), &engine::SceneManager::DontDestroyOnLoadScene());
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Game"));
+  Frames(2);
+  EXPECT_EQ(engine::GameObject::Find(SDKManager::CALLBACK_OBJECT), bridge->gameObject());
+  EXPECT_EQ(SDKManager::CreateBridge(), bridge);
 }
 
 TEST_F(SdkTest, WithoutTheFirebaseClassItsOperationsOnlyLog) {
@@ -146,15 +150,18 @@ TEST_F(SdkTest, CallbackMessagesReachTheirReceivers) {
       {Msg("Unknown", "x"), {}, {}},
       {Msg("ReyunIdCallback", "rid"), {}, {}},
       {Msg("GetIDCallback", "gid"), {}, {}},
-      {Msg("ImpressionCallback", "{\"ecpm\":1}"), {"onImpressionDataCallback:{\"ecpm\":1}"},
+      {Msg("ImpressionCallback", "{\"ecpm\":1}"),
+       {"onImpressionDataCallback:{\"ecpm\":1}"},
        {"SDK:用户级别的数据返回{\"ecpm\":1}"}},
       {Msg("TransIdCallback", "t-1"), {"onTransIdCallback:t-1"}, {"SDK:TransId==t-1"}},
       {Msg("ReyunAttributionCallback", "r"), {"onReyunAttributionCallback:r"}, {"SDK:热云归因数据返回r"}},
       {Msg("RewardSecretKeyCallback", "k"), {"onRewardSecretKeyCallback:k"}, {"SDK:激励密钥返回k"}},
       {Msg("AttributionObject", att), {"onAttributionDataCallback:ads|spring|g1|c7"}, {"SDK:归因数据返回" + att}},
-      {Msg("AttributionObject", attInside), {"onAttributionDataCallback:|about att_network||"},
+      {Msg("AttributionObject", attInside),
+       {"onAttributionDataCallback:|about att_network||"},
        {"SDK:归因数据返回" + attInside}},
-      {Msg("AttributionObject", "organic"), {"onAttributionObjectCallback:organic"},
+      {Msg("AttributionObject", "organic"),
+       {"onAttributionObjectCallback:organic"},
        {"SDK:归因数据返回organic", "SDK:归因数据返回organic"}},
       // Keys other than "m" and "d" are ignored; a missing "d" is "".
       {R"({"m":"Callback","d":"BANNER_CLICK","extra":[1,2]})", {"onBannerClick"}, {"SDK:Callback:BANNER_CLICK"}},

@@ -58,15 +58,9 @@ TEST(TextFormatTest, FillsPlaceholders) {
 TEST(TextFormatTest, MalformedFormatsAndMissingValuesRaise) {
   const Case cases[] = {
       {"{0} and {1}", {"one"}, ""},  // more placeholders than values
-      {"open {0", {1}, ""},
-      {"close }", {}, ""},
-      {"{}", {1}, ""},
-      {"{a}", {1}, ""},
-      {"{-1}", {1}, ""},
+      {"open {0", {1}, ""},         {"close }", {}, ""},   {"{}", {1}, ""},    {"{a}", {1}, ""}, {"{-1}", {1}, ""},
       {"{0:D2}", {2.5}, ""},  // D needs a whole number
-      {"{0:Q}", {1}, ""},
-      {"{0:0.0x}", {1}, ""},
-      {"{0,x}", {1}, ""},
+      {"{0:Q}", {1}, ""},           {"{0:0.0x}", {1}, ""}, {"{0,x}", {1}, ""},
   };
   for (const Case& c : cases) EXPECT_THROW(TextFormat::Format(c.format, c.values), std::invalid_argument) << c.format;
 }
