@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/routine.h"
 #include "engine/net/http_request.h"
-#include "engine/routine/routine.h"
 #include "game/server/web_ret.h"
 #include "game/util/date_time.h"
 #include "game/util/loose_value.h"
