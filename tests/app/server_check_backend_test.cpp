@@ -1,8 +1,6 @@
 // drovik --server-check against the real reference server on a free loopback
 // port: every call passes the server's protocol checks, the login delivers a
 // key, and nothing printed is a credential.
-#include "tests/game/server/live_backend.h"
-#if DROVIK_HAVE_BACKEND
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +8,7 @@
 #include "app/server_check.h"
 #include "engine/platform/settings.h"
 #include "game/server/net_url.h"
+#include "tests/game/server/live_backend.h"
 #include "tests/game/server/server_fixture.h"
 
 namespace {
@@ -45,4 +44,3 @@ TEST_F(ServerCheckBackendTest, EveryCallIsAnsweredByTheReferenceServer) {
 }
 
 }  // namespace
-#endif

@@ -2,13 +2,12 @@
 // on a free loopback port with a fresh database: login and signed calls end
 // to end, values with reserved characters round-tripped, refusals as the
 // client sees them, and no credential in any log line of either side.
-#include "tests/game/server/live_backend.h"
-#if DROVIK_HAVE_BACKEND
 #include <gtest/gtest.h>
 
 #include "game/server/net_url.h"
 #include "game/server/records.h"
 #include "game/util/c_func.h"
+#include "tests/game/server/live_backend.h"
 #include "tests/game/server/server_fixture.h"
 
 namespace {
@@ -158,4 +157,3 @@ TEST_F(BackendClientTest, NoCredentialReachesEitherLog) {
 }
 
 }  // namespace
-#endif

@@ -1,8 +1,6 @@
 // The reference game server run inside a test: a fresh SQLite database in the
 // temporary folder, a free loopback port, its request log kept in memory.
 #pragma once
-#if __has_include("backend/game_server.h")
-#define DROVIK_HAVE_BACKEND 1
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,4 +56,3 @@ private:
 };
 
 }  // namespace servertest
-#endif
