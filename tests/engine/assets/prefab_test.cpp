@@ -105,7 +105,7 @@ TEST_F(PrefabTest, BadFilesGiveOneErrorNamingFileAndPathAndBuildNothing) {
       {"LayerPastInt", R"({"name": "x", "layer": 4294967296})", "$.layer"},
       {"LayerPastMasks", R"({"name": "x", "layer": 32})", "$.layer"},
       {"LayerFloat", R"({"name": "x", "layer": 1e300})", "$.layer"},
-      {"TooDeep", deep.c_str(), "levels"},
+      {"TooDeep", deep.c_str(), "deeper than"},
       // Templates that include themselves, directly or through another.
       {"Self", R"({"name": "x", "children": [{"prefab": "Prefabs/Self"}]})", "$.children[0].prefab"},
       {"LoopA", R"({"name": "a", "children": [{"prefab": "Prefabs/LoopB"}]})", "$.children[0].prefab"},
