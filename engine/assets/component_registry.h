@@ -1,5 +1,5 @@
 // Component registry: type name → factory, for prefab and scene files.
-// Each module registers its components once at start (engine/setup).
+// Each module registers its components once at start (InitEngine installs the modules).
 #pragma once
 #include <functional>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "engine/audio/audio_voices.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
-#include "engine/setup/engine_setup.h"
+#include "engine/core/engine_options.h"
 
 namespace engine {
 

@@ -30,7 +30,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/fields.h"
 #include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 
@@ -56,7 +56,7 @@ public:
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T> T* GetComponentInParent() const;
 
-  // Routines (see engine/routine/routine.h).
+  // Routines (see engine/core/routine.h).
   Coroutine StartCoroutine(Routine routine);
   void StopCoroutine(Coroutine c);
   void StopAllCoroutines();

@@ -7,7 +7,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 

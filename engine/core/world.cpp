@@ -1,112 +1,13 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
 
 #include "engine/core/debug.h"
-#include "engine/core/game_object.h"
-#include "engine/core/scene.h"
-#include "engine/routine/routine.h"
+#include "engine/core/world_internal.h"
 
 namespace engine {
 
-namespace {
-
-struct SceneEntry {
-  int index;
-  std::string name;
-  std::string path;
-};
-
-struct WorldState {
-  std::unique_ptr<Scene> active = MakeScene("Untitled");
-  std::unique_ptr<Scene> persistent = MakeScene("DontDestroyOnLoad");
-  std::unique_ptr<Scene> templates = MakeScene("Templates");  // never runs: see World::TemplateScene
-  std::vector<Ref<GameObject>> destroyObjects;
-  std::vector<Ref<Component>> destroyComponents;
-  std::vector<Ref<GameObject>> dirtyComponentLists;
-  std::optional<SceneEntry> pending;
-  std::vector<SceneEntry> registry;
-  SceneManager::SceneBuilder builder;
-  std::map<int, std::function<void(Scene&)>> loadedListeners;
-  int nextListener = 1;
-
-  static std::unique_ptr<Scene> MakeScene(const std::string& name) {
-    auto s = std::make_unique<Scene>();
-    s->name = name;
-    return s;
-  }
-};
-
-WorldState& W() {
-  static WorldState w;
-  return w;
-}
-
-int g_building = 0;
-bool Runs(const GameObject* go) { return g_building == 0 && go->scene() && go->scene()->runsLifecycle(); }
-
-void CollectTree(GameObject* go, std::vector<GameObject*>& out) {
-  out.push_back(go);
-  for (Transform* c : go->transform()->children()) CollectTree(c->gameObject(), out);
-}
-
-}  // namespace
-
-// ---- lifecycle calls -------------------------------------------------------
-
-struct WorldAccess {
-  static void Awake(Component* c) {
-    if (c->awoken_) return;
-    c->awoken_ = true;
-    SafeCall(c->gameObject_, [&] { c->Awake(); });
-  }
-  static void Enable(Component* c) {
-    if (!c->enabled_ || c->enabledCalled_) return;
-    c->enabledCalled_ = true;
-    if (!c->started_ && c->gameObject_) c->gameObject_->needsStart_ = true;
-    SafeCall(c->gameObject_, [&] { c->OnEnable(); });
-  }
-  static void Disable(Component* c) {
-    if (!c->enabledCalled_) return;
-    c->enabledCalled_ = false;
-    Routines::StopAllFor(c);
-    SafeCall(c->gameObject_, [&] { c->OnDisable(); });
-  }
-  static void Destroyed(Component* c) {
-    if (!c->awoken_) return;
-    c->awoken_ = false;
-    SafeCall(c->gameObject_, [&] { c->OnDestroy(); });
-  }
-  static void WakeObject(GameObject* go) {
-    Ref<GameObject> keep(go);
-    for (size_t i = 0; i < go->components_.size(); ++i) {
-      Component* c = go->components_[i].get();
-      if (!c) continue;
-      Ref<Component> rc(c);
-      Awake(c);
-      if (!keep || !go->activeInHierarchy_) return;
-      if (rc) Enable(c);
-      if (!keep || !go->activeInHierarchy_) return;
-    }
-  }
-  static void SleepObject(GameObject* go) {
-    for (size_t i = 0; i < go->components_.size(); ++i)
-      if (Component* c = go->components_[i].get()) Disable(c);
-  }
-  enum class Pass { Fixed, Start, Update, Late };
-  static void RefreshActive(GameObject* go, std::vector<GameObject*>& changed);
-  static void ApplyActivationChange(const std::vector<GameObject*>& changed);
-  static void AddToScene(Scene& s, std::unique_ptr<GameObject> go);
-  static void MoveObjects(GameObject* root, Scene& to);
-  static void DestroyTrees(const std::vector<GameObject*>& roots);
-  static void CompactScene(Scene& s);
-  static void RunPass(Scene& s, Pass pass);
-  static uint8_t FrameCallsOf(GameObject* go);
-  static GameObject* CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map,
-                               std::vector<std::pair<Component*, Component*>>& pairs);
-};
+using namespace world_internal;
 
 // Recomputes activeInHierarchy below `go` and returns the objects whose flag changed.
 void WorldAccess::RefreshActive(GameObject* go, std::vector<GameObject*>& changed) {
@@ -273,8 +174,12 @@ void World::SetEnabled(Component* c, bool enabled) {
   }
 }
 
-void World::SetBuilding(bool b) { g_building += b ? 1 : -1; if (g_building < 0) g_building = 0; }
-bool World::IsBuilding() { return g_building > 0; }
+void World::SetBuilding(bool b) {
+  int& n = W().building;
+  n += b ? 1 : -1;
+  if (n < 0) n = 0;
+}
+bool World::IsBuilding() { return W().building > 0; }
 
 void World::WakeTree(GameObject* root) {
   if (!root || !Runs(root)) return;
@@ -419,113 +324,8 @@ void World::EndOfFrame() {
     bool ok = w.builder ? w.builder(*w.active, load.path) : false;
     if (!ok) Debug::LogError("SCENE: could not build scene '" + load.name + "' from " + load.path);
     auto listeners = w.loadedListeners;
-    for (auto& [id, fn] : listeners) SafeCall(nullptr, [&] { fn(*w.active); });
+    for (auto& entry : listeners) SafeCall(nullptr, [&] { entry.second(*w.active); });
   }
-}
-
-// ---- frame passes ----------------------------------------------------------
-
-uint8_t WorldAccess::FrameCallsOf(GameObject* go) {
-  if (!go->frameCalls_) {
-    uint8_t calls = Component::CALLS_KNOWN;
-    for (auto& c : go->components())
-      if (c) {
-        if (!c->frameCalls_) c->frameCalls_ = c->FrameCalls();
-        calls |= c->frameCalls_;
-      }
-    go->frameCalls_ = calls;
-  }
-  return go->frameCalls_;
-}
-
-void WorldAccess::RunPass(Scene& s, Pass pass) {
-  // Most objects (a soft piece's joints, plain UI) have nothing to call: the
-  // passes walk only the slots of those that do, listed again whenever the
-  // hierarchy changed (every way of adding, enabling or activating a
-  // component changes it) or the slots moved.
-  if (s.callSerial_ != GameObject::hierarchySerial()) {
-    s.callSerial_ = GameObject::hierarchySerial();
-    s.callSlots_.clear();
-    constexpr uint8_t ANY = Component::CALLS_FIXED | Component::CALLS_UPDATE | Component::CALLS_LATE;
-    for (size_t i = 0; i < s.objects_.size(); ++i) {
-      GameObject* go = s.objects_[i].get();
-      if (!go || go->dying_ || !go->activeInHierarchy()) continue;
-      if (go->needsStart_ || (FrameCallsOf(go) & ANY)) s.callSlots_.push_back(i);
-    }
-  }
-  const size_t count = s.callSlots_.size();
-  for (size_t k = 0; k < count && k < s.callSlots_.size(); ++k) {
-    const size_t i = s.callSlots_[k];
-    if (i >= s.objects_.size()) break;
-    GameObject* go = s.objects_[i].get();
-    if (!go || go->dying_ || !go->activeInHierarchy()) continue;
-    if (pass == Pass::Start) {
-      if (!go->needsStart_) continue;
-      go->needsStart_ = false;
-    } else {
-      uint8_t want = pass == Pass::Fixed    ? Component::CALLS_FIXED
-                     : pass == Pass::Update ? Component::CALLS_UPDATE
-                                            : Component::CALLS_LATE;
-      if (!(FrameCallsOf(go) & want)) continue;
-    }
-    size_t m = go->components().size();
-    for (size_t j = 0; j < m; ++j) {
-      Component* c = go->components()[j].get();
-      if (!c) continue;
-      if (!c->enabledCalled_) continue;
-      if (pass == Pass::Start) {
-        if (!c->started_) {
-          c->started_ = true;
-          SafeCall(go, [&] { c->Start(); });
-        }
-      } else if (c->started_) {
-        // FrameCallsOf above filled every component's mask.
-        if (pass == Pass::Fixed) {
-          if (!(c->frameCalls_ & Component::CALLS_FIXED)) continue;
-          SafeCall(go, [&] { c->FixedUpdate(); });
-        } else if (pass == Pass::Update) {
-          if (!(c->frameCalls_ & Component::CALLS_UPDATE)) continue;
-          SafeCall(go, [&] { c->Update(); });
-        } else {
-          if (!(c->frameCalls_ & Component::CALLS_LATE)) continue;
-          SafeCall(go, [&] { c->LateUpdate(); });
-        }
-      }
-      if (i >= s.objects_.size() || s.objects_[i].get() != go || !go->activeInHierarchy()) break;
-    }
-  }
-}
-
-void World::FixedUpdatePass() {
-  WorldAccess::RunPass(*W().persistent, WorldAccess::Pass::Fixed);
-  WorldAccess::RunPass(*W().active, WorldAccess::Pass::Fixed);
-}
-
-void World::StartAndUpdatePass() {
-  WorldAccess::RunPass(*W().persistent, WorldAccess::Pass::Start);
-  WorldAccess::RunPass(*W().active, WorldAccess::Pass::Start);
-  WorldAccess::RunPass(*W().persistent, WorldAccess::Pass::Update);
-  WorldAccess::RunPass(*W().active, WorldAccess::Pass::Update);
-}
-
-void World::LateUpdatePass() {
-  WorldAccess::RunPass(*W().persistent, WorldAccess::Pass::Late);
-  WorldAccess::RunPass(*W().active, WorldAccess::Pass::Late);
-}
-
-void World::ForEachObject(const std::function<void(GameObject*)>& fn) {
-  for (Scene* s : {W().active.get(), W().persistent.get()}) {
-    size_t n = s->objects_.size();
-    for (size_t i = 0; i < n && i < s->objects_.size(); ++i)
-      if (GameObject* g = s->objects_[i].get(); g && !g->dying_) fn(g);
-  }
-}
-
-void World::ForEachComponent(const std::function<void(Component*)>& fn) {
-  ForEachObject([&](GameObject* g) {
-    for (size_t j = 0; j < g->components_.size(); ++j)
-      if (Component* c = g->components_[j].get()) fn(c);
-  });
 }
 
 void World::Reset() {
@@ -546,117 +346,5 @@ void World::Reset() {
 void World::RequestLoad(const std::string& name, int buildIndex, const std::string& path) {
   W().pending = SceneEntry{buildIndex, name, path};
 }
-
-// ---- instantiation ---------------------------------------------------------
-
-GameObject* WorldAccess::CloneTree(const GameObject* src, Scene& scene, std::map<const Object*, Object*>& map,
-                                   std::vector<std::pair<Component*, Component*>>& pairs) {
-  auto owned = std::unique_ptr<GameObject>(new GameObject(src->name));
-  GameObject* go = owned.get();
-  ++GameObject::hierarchySerial_;
-  go->tag = src->tag;
-  go->layer_ = src->layer_;
-  go->activeSelf_ = src->activeSelf_;
-  map[src] = go;
-  for (auto& c : src->components_) {
-    if (!c) continue;
-    std::unique_ptr<Component> copy = c->NewOfSameType();
-    copy->gameObject_ = go;
-    copy->name = c->name;
-    copy->enabled_ = c->enabled_;
-    map[c.get()] = copy.get();
-    pairs.emplace_back(c.get(), copy.get());
-    if (c.get() == src->transform_) go->transform_ = static_cast<Transform*>(copy.get());
-    go->components_.push_back(std::move(copy));
-  }
-  AddToScene(scene, std::move(owned));
-  for (Transform* ch : src->transform_->children_) {
-    GameObject* cc = CloneTree(ch->gameObject_, scene, map, pairs);
-    go->transform_->AttachChild(cc->transform_);
-  }
-  return go;
-}
-
-static GameObject* InstantiateImpl(const GameObject* original, Transform* parent, bool worldPositionStays,
-                                   const Vector3* pos, const float* rot) {
-  if (!original) {
-    Debug::LogError("OBJECT: Instantiate was given nothing to copy");
-    return nullptr;
-  }
-  Scene& scene = parent ? *parent->gameObject()->scene() : World::ActiveScene();
-  std::map<const Object*, Object*> map;
-  std::vector<std::pair<Component*, Component*>> pairs;
-  GameObject* copy = WorldAccess::CloneTree(original, scene, map, pairs);
-  // Fields after the whole tree exists, so references into it find their copies.
-  for (auto& [from, to] : pairs) CopyFields(*from, *to, map);
-  copy->name = original->name + "(Clone)";
-  Transform* t = copy->transform();
-  Transform* ot = original->transform();
-  World::Reparent(copy, parent ? parent->gameObject() : nullptr);
-  if (parent) {
-    if (worldPositionStays) {
-      t->SetPosition(ot->position());
-      t->SetRotation(ot->rotation());
-    }
-  } else {
-    if (worldPositionStays) {
-      t->SetLocalPosition(ot->position());
-      t->SetLocalRotation(ot->rotation());
-      t->SetLocalScale(ot->lossyScale());
-    }
-  }
-  if (pos) t->SetPosition(*pos);
-  if (rot) t->SetRotation(*rot);
-  World::WakeTree(copy);
-  return copy;
-}
-
-GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
-  return InstantiateImpl(original, parent, worldPositionStays, nullptr, nullptr);
-}
-
-GameObject* Instantiate(const GameObject* original, Vector3 position, float rotation, Transform* parent) {
-  return InstantiateImpl(original, parent, false, &position, &rotation);
-}
-
-// ---- SceneManager ----------------------------------------------------------
-
-void SceneManager::RegisterScene(int buildIndex, const std::string& name, const std::string& path) {
-  auto& r = W().registry;
-  std::erase_if(r, [&](const SceneEntry& e) { return e.index == buildIndex || e.name == name; });
-  r.push_back({buildIndex, name, path});
-}
-void SceneManager::ClearRegistry() { W().registry.clear(); }
-int SceneManager::sceneCountInBuildSettings() { return int(W().registry.size()); }
-
-bool SceneManager::LoadScene(int buildIndex) {
-  for (auto& e : W().registry)
-    if (e.index == buildIndex) {
-      World::RequestLoad(e.name, e.index, e.path);
-      return true;
-    }
-  Debug::LogError("SCENE: no scene with build index " + std::to_string(buildIndex));
-  return false;
-}
-
-bool SceneManager::LoadScene(const std::string& name) {
-  for (auto& e : W().registry)
-    if (e.name == name) {
-      World::RequestLoad(e.name, e.index, e.path);
-      return true;
-    }
-  Debug::LogError("SCENE: no scene named '" + name + "'");
-  return false;
-}
-
-Scene& SceneManager::GetActiveScene() { return World::ActiveScene(); }
-Scene& SceneManager::DontDestroyOnLoadScene() { return World::PersistentScene(); }
-void SceneManager::SetSceneBuilder(SceneBuilder b) { W().builder = std::move(b); }
-int SceneManager::AddSceneLoadedListener(std::function<void(Scene&)> fn) {
-  int id = W().nextListener++;
-  W().loadedListeners[id] = std::move(fn);
-  return id;
-}
-void SceneManager::RemoveSceneLoadedListener(int id) { W().loadedListeners.erase(id); }
 
 }  // namespace engine

@@ -24,7 +24,7 @@
 #include "engine/core/object.h"
 #include "engine/net/download_handler.h"
 #include "engine/net/upload_handler.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 

@@ -40,6 +40,5 @@ int Physics2D::bodyCount() { return PhysicsWorld::Get().bodyCount(); }
 int Physics2D::jointCount() { return PhysicsWorld::Get().jointCount(); }
 int Physics2D::contactCount() { return PhysicsWorld::Get().touchingCount(); }
 
-const b2World& Physics2D::NativeWorld() { return PhysicsWorld::Get().native(); }
 
 }  // namespace engine

@@ -4,7 +4,6 @@
 #pragma once
 #include "engine/core/math.h"
 
-class b2World;
 
 namespace engine {
 
@@ -51,10 +50,6 @@ public:
   static int bodyCount();
   static int jointCount();
   static int contactCount();  // touching shape pairs
-
-  // The Box2D world behind it, for benchmarks that copy it into a bare world
-  // (callers include <box2d/box2d.h> themselves). Read only.
-  static const b2World& NativeWorld();
 };
 
 }  // namespace engine

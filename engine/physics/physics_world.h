@@ -125,7 +125,7 @@ public:
   void SetGravity(Vector2 g);
   bool sleepingAllowed() const { return world_->GetAllowSleeping(); }
   void SetSleepingAllowed(bool allowed) { world_->SetAllowSleeping(allowed); }
-  const b2World& native() const { return *world_; }
+  b2World& native() { return *world_; }
   int velocityIterations = 8;
   int positionIterations = 3;
 

@@ -4,7 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
 #include "engine/platform/java/java_bridge.h"
-#include "engine/setup/engine_setup.h"
+#include "engine/core/engine_options.h"
 
 namespace engine {
 

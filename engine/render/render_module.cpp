@@ -14,7 +14,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/render/sprite_renderer.h"
-#include "engine/setup/engine_setup.h"
+#include "engine/core/engine_options.h"
 
 namespace engine {
 

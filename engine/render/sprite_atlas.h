@@ -47,8 +47,9 @@ private:
   std::map<std::string, std::shared_ptr<Sprite>> sprites_;
 };
 
-// A PNG (any picture SDL_image reads) decoded from memory; null with a
-// "RENDER:" error naming `name`.
+// A PNG decoded from memory; null with a "RENDER:" error naming `name` when
+// the bytes are not a PNG, or its header states more than 8192 pixels a
+// side or 4096 x 4096 pixels in all (checked before decoding).
 std::shared_ptr<Texture> DecodeTexture(const std::string& bytes, const std::string& name);
 
 // Registers ".png" (Texture) and ".atlas.json" (SpriteAtlas) with

@@ -13,7 +13,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_series_type.h"
 #include "game/board/fruit_spawn_config.h"

@@ -43,6 +43,7 @@ engine::Routine ResourceLoader::LoadAll() {
   for (const Item& item : items) {
     auto request = engine::HttpRequest::Get(UrlOf(item.path));
     request.SetOwner(this);
+    request.SetMaxResponseBytes(MAX_DOWNLOAD_BYTES);
     co_await request.SendWebRequest();
     const bool arrived = request.result() == engine::HttpRequest::Result::Success;
     try {

@@ -14,6 +14,7 @@
 // A resource that is refused is logged once ("RESOURCES: ...") and the next
 // one is loaded.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     std::string path;  // relative to the platform folder of the resource server
   };
   static constexpr const char* PACKED_FOLDER = "res/";
+  static constexpr size_t MAX_DOWNLOAD_BYTES = size_t(64) << 20;  // a larger reply is refused
 
   // What "resources.load" lists (the language document when unset).
   static std::vector<Item> Configured();

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 #include "game/server/web_ret.h"
 #include "game/util/date_time.h"
 #include "game/util/loose_value.h"

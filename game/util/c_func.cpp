@@ -12,7 +12,8 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
-#include "game/util/fun.h"
+#include "game/util/digest.h"
+#include "game/util/server_time.h"
 #include "game/util/utf16.h"
 
 namespace {
@@ -186,7 +187,7 @@ DateTime CFunc::ObjToDateTime(const LooseValue& obj) {
   if (const auto* t = std::get_if<DateTime>(&obj.storage())) return *t;
   if (!obj.IsNothing())
     if (auto parsed = DateTime::TryParse(obj.ToText())) return *parsed;
-  return Fun::GetServerDate();
+  return ServerTime::Now();
 }
 
 // ---- Encodings ----
@@ -241,22 +242,7 @@ std::string CFunc::DecodeBase64(const std::string& result) {
 
 std::string CFunc::DecodeBase64_Comm(const std::string& result) { return DecodeBase64(result); }
 
-std::string CFunc::CommonMD5(const std::string& str) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(str.data(), str.size(), md, &len, EVP_md5(), nullptr) != 1) {
-    engine::Debug::LogError("UTIL: MD5 digest unavailable");
-    return "";
-  }
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    out += HEX[md[i] >> 4];
-    out += HEX[md[i] & 0xF];
-  }
-  return out;
-}
+std::string CFunc::CommonMD5(const std::string& str) { return digest::Md5Hex(str); }
 
 std::string CFunc::WSQUrlEncode(const std::string& str) {
   static constexpr std::string_view KEEP = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_~.";

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/debug.h"
 #include "engine/platform/application.h"
 #include "game/util/c_func.h"
-#include "game/util/fun.h"
 #include "game/util/utf16.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ std::string RemoveAll(std::string s, std::string_view what) {
 }
 
 void LogWriteFailure(const std::string& path, const std::string& reason) {
-  Fun::Log("文件写入失败:" + path + " Error:" + reason);
+  engine::Debug::Log("Print:文件写入失败:" + path + " Error:" + reason);
 }
 
 // A name beside `target` that no other process writes to.

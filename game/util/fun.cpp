@@ -7,6 +7,8 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "game/util/c_func.h"
+#include "game/util/digest.h"
+#include "game/util/server_time.h"
 #include "game/util/utf16.h"
 
 namespace {
@@ -16,11 +18,6 @@ std::vector<std::string> BuildBigUnit() {
   for (char a = 'a'; a <= 'z'; ++a)
     for (char b = 'a'; b <= 'z'; ++b) units.push_back(std::string{a, b});
   return units;
-}
-
-std::function<Fun::ServerClock()>& ServerClockSource() {
-  static std::function<Fun::ServerClock()> source;
-  return source;
 }
 
 }  // namespace
@@ -40,7 +37,7 @@ std::string Fun::GetPicType(std::span<const uint8_t> bs) {
   return signature == int(FileExtension::GIF) ? "GIF" : "";
 }
 
-std::string Fun::Md5Sum(const std::string& input) { return CFunc::CommonMD5(input); }
+std::string Fun::Md5Sum(const std::string& input) { return digest::Md5Hex(input); }
 
 int Fun::TextLength(const std::string& Text) {
   int n = 0;
@@ -61,20 +58,9 @@ DateTime Fun::TimeCycleBack(int dt, int size) {
   return DateTime(seconds * DateTime::TICKS_PER_SECOND, DateTimeKind::Local);
 }
 
-DateTime Fun::GetServerDate() {
-  const auto& source = ServerClockSource();
-  if (!source) return DateTime::Now();
-  const ServerClock anchor = source();
-  const float elapsed = engine::Time::time() - anchor.startTime;
-  try {
-    return anchor.serverTime.AddSeconds(double(elapsed));
-  } catch (const std::out_of_range&) {
-    engine::Debug::LogWarning("UTIL: the server clock anchor is out of range; using the local time");
-    return DateTime::Now();
-  }
-}
+DateTime Fun::GetServerDate() { return ServerTime::Now(); }
 
-void Fun::SetServerClock(std::function<ServerClock()> anchor) { ServerClockSource() = std::move(anchor); }
+void Fun::SetServerClock(std::function<ServerClock()> anchor) { ServerTime::SetAnchor(std::move(anchor)); }
 
 void Fun::Log(const LooseValue& msg, const engine::Object* obj) { engine::Debug::Log("Print:" + msg.ToText(), obj); }
 

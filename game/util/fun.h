@@ -25,6 +25,7 @@
 #include "engine/core/math.h"
 #include "game/util/date_time.h"
 #include "game/util/loose_value.h"
+#include "game/util/server_time.h"
 
 namespace engine {
 class Object;
@@ -96,10 +97,7 @@ public:
   // (seconds) passed since the anchor's startTime. Local time until a clock
   // is registered.
   static DateTime GetServerDate();
-  struct ServerClock {
-    DateTime serverTime;
-    float startTime = 0;  // seconds of game time at which serverTime was taken
-  };
+  using ServerClock = ServerTimeAnchor;  // see game/util/server_time.h
   // Where GetServerDate reads the anchor (the asset loader registers itself);
   // an empty function unregisters.
   static void SetServerClock(std::function<ServerClock()> anchor);

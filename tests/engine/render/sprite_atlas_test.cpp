@@ -59,9 +59,23 @@ TEST_F(SpriteAtlasTest, TablesThatDoNotFitThePictureAreRefused) {
     EXPECT_TRUE(log.Contains(std::string("RENDER: atlas 'main' refused: "))) << c.table;
     EXPECT_TRUE(log.Contains(c.says)) << c.table;
   }
-  testsupport::LogRecorder log;
-  EXPECT_FALSE(SpriteAtlas::FromMemory(R"({"frames": []})", "not a picture", "main"));
-  EXPECT_EQ(log.Count(LogType::Error), 1);
+  // Pictures: only PNG, and a header stating a huge size is refused before decoding.
+  std::string huge = png;
+  huge[16] = 0, huge[17] = 1, huge[18] = 0, huge[19] = 0;  // 65536 pixels wide
+  struct {
+    std::string bytes;
+    const char* says;
+  } pictures[] = {
+      {"not a picture", "RENDER: the picture 'main' is not a PNG"},
+      {huge, "RENDER: the picture 'main' is 65536 x 16 pixels"},
+      {png.substr(0, 40), "RENDER: cannot decode the picture 'main'"},
+  };
+  for (auto& p : pictures) {
+    testsupport::LogRecorder log;
+    EXPECT_FALSE(SpriteAtlas::FromMemory(R"({"frames": []})", p.bytes, "main")) << p.says;
+    EXPECT_EQ(log.Count(LogType::Error), 1) << p.says;
+    EXPECT_TRUE(log.Contains(p.says)) << p.says;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 #include <algorithm>
 #include <memory>

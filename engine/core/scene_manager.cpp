@@ -1,0 +1,50 @@
+#include "engine/core/world.h"
+
+#include "engine/core/debug.h"
+#include "engine/core/world_internal.h"
+
+namespace engine {
+
+using namespace world_internal;
+
+// ---- SceneManager ----------------------------------------------------------
+
+void SceneManager::RegisterScene(int buildIndex, const std::string& name, const std::string& path) {
+  auto& r = W().registry;
+  std::erase_if(r, [&](const SceneEntry& e) { return e.index == buildIndex || e.name == name; });
+  r.push_back({buildIndex, name, path});
+}
+void SceneManager::ClearRegistry() { W().registry.clear(); }
+int SceneManager::sceneCountInBuildSettings() { return int(W().registry.size()); }
+
+bool SceneManager::LoadScene(int buildIndex) {
+  for (auto& e : W().registry)
+    if (e.index == buildIndex) {
+      World::RequestLoad(e.name, e.index, e.path);
+      return true;
+    }
+  Debug::LogError("SCENE: no scene with build index " + std::to_string(buildIndex));
+  return false;
+}
+
+bool SceneManager::LoadScene(const std::string& name) {
+  for (auto& e : W().registry)
+    if (e.name == name) {
+      World::RequestLoad(e.name, e.index, e.path);
+      return true;
+    }
+  Debug::LogError("SCENE: no scene named '" + name + "'");
+  return false;
+}
+
+Scene& SceneManager::GetActiveScene() { return World::ActiveScene(); }
+Scene& SceneManager::DontDestroyOnLoadScene() { return World::PersistentScene(); }
+void SceneManager::SetSceneBuilder(SceneBuilder b) { W().builder = std::move(b); }
+int SceneManager::AddSceneLoadedListener(std::function<void(Scene&)> fn) {
+  int id = W().nextListener++;
+  W().loadedListeners[id] = std::move(fn);
+  return id;
+}
+void SceneManager::RemoveSceneLoadedListener(int id) { W().loadedListeners.erase(id); }
+
+}  // namespace engine
