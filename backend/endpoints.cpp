@@ -195,8 +195,9 @@ Reply GetPassNum(const Call& c) { return Ok({{"passNumToday", c.storage.PassCoun
 
 Reply ClearReward(const Call& c) {
   long long amount = 0;
-  if (!ParseInt(*c.Param("amount"), 1, c.rules.clearRewardMax, &amount))
+  if (!ParseInt(*c.Param("amount"), 0, c.rules.clearRewardMax, &amount))
     return Refusal(CODE_BAD_PARAMETER, "amount out of range");
+  if (amount == 0) return Ok();  // nothing to pay, and no ledger row for it
   return Paid(c.storage.Pay(c.player, {"clear", "", amount, c.day, c.rules.clearRewardDailyCap}, c.now), nullptr);
 }
 
@@ -280,7 +281,7 @@ const std::vector<Endpoint>& Endpoints() {
       {"/times/get/eightieth", "GET", {Fixed("type", "pass_80")}, GetEightieth},
       {"/pass/add/num", "GET", {}, AddPass},
       {"/pass/get/num", "GET", {}, GetPassNum},
-      {"/pass/clear/reward", "GET", {Int("amount", 1, 100000000)}, ClearReward},
+      {"/pass/clear/reward", "GET", {Int("amount", 0, 100000000)}, ClearReward},
       {"/rate/getRate", "GET", {}, Rate},
       {"/project/getIndulgeStatus", "GET", {}, Indulge},
       {"/account/withdraw/dictionary", "GET", {Fixed("currencyType", "0")}, WithdrawDictionary},
