@@ -495,6 +495,15 @@ MoveResult SqliteStorage::Withdraw(std::int64_t playerId, const std::string& cod
   return MoveResult::Done;
 }
 
+int SqliteStorage::PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) {
+  std::lock_guard lock(mutex_);
+  Prepare("UPDATE withdrawals SET status = 'paid' WHERE player_id = ?1 AND status = 'pending' AND created_at <= ?2")
+      .Bind(1, playerId)
+      .Bind(2, createdBefore)
+      .Run();
+  return sqlite3_changes(db_);
+}
+
 AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
   AccountTotals a;
   ReadSnapshotOf<Connection> snapshot(Reader());

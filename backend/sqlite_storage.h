@@ -50,6 +50,7 @@ class SqliteStorage final : public Storage {
   MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
   MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                       std::int64_t* withdrawalId) override;
+  int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
   AccountTotals Totals(std::int64_t playerId) override;
   WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
 
