@@ -6,6 +6,8 @@
 
 #include "tests/game/server/reference_server_fixture.h"
 
+#include "backend/economy.h"
+
 #include "engine/core/scene.h"
 #include "engine/platform/java/java_bridge.h"
 
@@ -160,6 +162,32 @@ TEST_F(FacadeTest, OnlyCode8005OnTheProfileStartsTheLoginAgain) {
   }
 }
 
+TEST_F(FacadeTest, ALoginRefusedAsBoundElsewhereSaysSoAndReadsNothing) {
+  struct Case {
+    int code;
+    bool saysBound;
+  };
+  for (const Case& c : {Case{9001, true}, Case{7001, true}, Case{8004, false}, Case{404, false}}) {
+    SCOPED_TRACE(c.code);
+    testsupport::LogRecorder log;
+    facade()->OnWXLoginBack(c.code, "", nullptr, {});
+    EXPECT_EQ(log.Contains("当前微信已绑定过其他设备，请重新尝试"), c.saysBound);
+    EXPECT_EQ(facade()->RequestsInFlight(), 0) << "no follow-ups";
+  }
+}
+
+TEST_F(FacadeTest, ARedEnvelopeSendsTypeBeforeBizCode) {
+  LogIn("dev-facade-envelope");
+  testsupport::LogRecorder log;
+  facade()->GetPassRedEnvelope(true);
+  Settle();
+  EXPECT_TRUE(log.Contains("/redPacket/reward?pn="));
+  EXPECT_TRUE(log.Contains("&v=V1.0&type=ad&bizCode=Turntable?"));
+  ASSERT_TRUE(data()->RedPacketAmount);
+  const backend::EconomyRules rules;
+  EXPECT_EQ(*data()->RedPacketAmount, std::to_string(rules.redPacketAmount * rules.adMultiplier));
+}
+
 TEST_F(FacadeTest, PassRewardSendsItsParametersInOrderAndStoresTheAmount) {
   LogIn("dev-facade-reward");
   struct Case {
@@ -170,12 +198,12 @@ TEST_F(FacadeTest, PassRewardSendsItsParametersInOrderAndStoresTheAmount) {
   for (const Case& c : {Case{3, true, "&v=V1.0&passNum=3&type=ad?"}, Case{2, false, "&v=V1.0&passNum=2?"}}) {
     SCOPED_TRACE(c.query);
     testsupport::LogRecorder log;
+    const backend::Money balance = storage->Totals(Player()).balance;
     facade()->GetPassReward(c.level, c.isAdd);
     Settle();
     EXPECT_TRUE(log.Contains(std::string("/pass/reward?pn=")));
     EXPECT_TRUE(log.Contains(c.query)) << "the request line";
-    const backend::EconomyRules rules;
-    const long long amount = rules.PassAmount(c.level) * (c.isAdd ? rules.adMultiplier : 1);
+    const long long amount = backend::PassReward(backend::EconomyRules(), c.level, balance, c.isAdd);
     ASSERT_TRUE(data()->PassRewardAmount);
     EXPECT_EQ(*data()->PassRewardAmount, std::to_string(amount));
   }
