@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
+#include "engine/assets/json_math.h"
 #include "engine/core/debug.h"
 
 namespace engine {
@@ -47,7 +49,7 @@ std::string EnvName(const std::string& key) {
 
 nlohmann::json ParseLoose(const std::string& text) {
   try {
-    return nlohmann::json::parse(text);
+    return ParseJson(text);
   } catch (...) {
     return text;
   }
@@ -141,7 +143,7 @@ bool Settings::Load(const std::string& file) {
     return false;
   }
   try {
-    nlohmann::json doc = nlohmann::json::parse(in);
+    nlohmann::json doc = ParseJson(std::string(std::istreambuf_iterator<char>(in), {}));
     if (!doc.is_object()) throw std::runtime_error("the top level must be an object");
     S().file = std::move(doc);
     S().loadedFile = file;
