@@ -463,8 +463,8 @@ def newbie_guide_view():
     step4 = node("Step4", stretch(), [image(color="#000000C0", raycast=True)], [
         node("Interface", stretch(), [], [
             label("Title", "新人红包", 72, GOLD, pos=(0, 520), box=(800, 110)),
-            node("GreenBg", rect((0, 80), (620, 720)), [image("UI_Panel", color="#FFE34020", sliced=True)]),
-            node("RedBg", rect((0, 80), (660, 760)), [image("UI_Panel", color="#FFFFFF14", sliced=True)]),
+            node("GreenBg", rect((0, 80), (620, 720)), [image("UI_Panel", color="#FFFFFF00", sliced=True)]),
+            node("RedBg", rect((0, 80), (660, 760)), [image("UI_Panel", color="#FFFFFF00", sliced=True)]),
             green,
             red,
             label("Hint", "点一点，拆开红包", 48, WHITE, pos=(0, -420), box=(800, 80)),
