@@ -5,6 +5,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider2d.h"
 #include "engine/physics/physics_util.h"
@@ -152,7 +153,7 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   bs.serial = nextSerial_++;
   bs.stamp = bs.transform->worldVersion();
   bs.chainKey = ChainKey(bs.transform);
-  bs.hierarchySeen = GameObject::hierarchySerial();
+  bs.hierarchySeen = SceneManager::LoadedChanges().hierarchy;
   bs.massDirty = true;
   bodies_.push_back(&bs);
   ++bodyEpoch_;
@@ -386,10 +387,10 @@ void PhysicsWorld::Sync() {
   // Only transforms with bodies or shapes (and their parents) matter here:
   // UI and other plain objects moving do not make physics look again.
   if (!structureDirty_ && Transform::watchedChangeSerial() == serialAfterSync_ &&
-      GameObject::layerSerial() == layerSerialAfterSync_)
+      SceneManager::LoadedChanges().layers == layerSerialAfterSync_)
     return;
   structureDirty_ = false;
-  layerSerialAfterSync_ = GameObject::layerSerial();
+  layerSerialAfterSync_ = SceneManager::LoadedChanges().layers;
   // Teleports first: shapes and springs below are measured from the new poses.
   for (size_t i = 0; i < bodies_.size(); ++i) {
     BodyState* bs = bodies_[i];
@@ -398,8 +399,8 @@ void PhysicsWorld::Sync() {
     uint64_t stamp = bs->transform->worldVersion();
     if (stamp == bs->stamp) continue;
     bs->stamp = stamp;
-    if (bs->rigidbody && bs->hierarchySeen != GameObject::hierarchySerial()) {
-      bs->hierarchySeen = GameObject::hierarchySerial();
+    if (bs->rigidbody && bs->hierarchySeen != SceneManager::LoadedChanges().hierarchy) {
+      bs->hierarchySeen = SceneManager::LoadedChanges().hierarchy;
       uint64_t key = ChainKey(bs->transform);
       if (key != bs->chainKey) orderDirty_ = true;
       bs->chainKey = key;

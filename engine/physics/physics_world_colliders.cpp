@@ -5,6 +5,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider2d.h"
 #include "engine/physics/physics_util.h"
@@ -300,8 +301,8 @@ void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
 void PhysicsWorld::SyncCollider(ColliderState& cs) {
   // The chain of parents can only have changed with the hierarchy.
   const bool epochs = cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_;
-  if (epochs || cs.hierarchySeen != GameObject::hierarchySerial()) {
-    cs.hierarchySeen = GameObject::hierarchySerial();
+  if (epochs || cs.hierarchySeen != SceneManager::LoadedChanges().hierarchy) {
+    cs.hierarchySeen = SceneManager::LoadedChanges().hierarchy;
     uint64_t key = ChainKey(cs.owner->transform());
     if (epochs || key != cs.chainKey) Resolve(cs, key);
   }
