@@ -1,6 +1,8 @@
 #include "engine/assets/field_loader.h"
 
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -24,6 +26,32 @@ Object* ResolveTarget(LoadContext& c, const std::string& target, const FieldType
   return nullptr;
 }
 
+// A whole number that fits the field (a float with a whole value counts);
+// anything else throws, never converts out of range.
+long long WholeNumber(const nlohmann::json& j, const FieldType& type) {
+  long long v = 0;
+  if (j.is_number_unsigned()) {
+    unsigned long long u = j.get<unsigned long long>();
+    if (u > static_cast<unsigned long long>(type.intMax))
+      throw std::invalid_argument("number " + std::to_string(u) + " is too large for the field");
+    v = static_cast<long long>(u);
+  } else if (j.is_number_integer()) {
+    v = j.get<long long>();
+  } else if (j.is_number_float()) {
+    double d = j.get<double>();
+    // 2^63 is exact as a double, so the range test is exact too.
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::trunc(d))
+      throw std::invalid_argument("expected a whole number");
+    v = static_cast<long long>(d);
+  } else {
+    throw std::invalid_argument("expected a whole number");
+  }
+  if (v < type.intMin || v > type.intMax)
+    throw std::invalid_argument("number " + std::to_string(v) + " is out of the field's range " +
+                                std::to_string(type.intMin) + " to " + std::to_string(type.intMax));
+  return v;
+}
+
 }  // namespace
 
 void ReadField(const nlohmann::json& j, void* field, const FieldType& type, LoadContext& ctx, const std::string& path) {
@@ -33,22 +61,27 @@ void ReadField(const nlohmann::json& j, void* field, const FieldType& type, Load
   }
   switch (type.kind) {
     case FieldKind::Bool:
+      if (!j.is_boolean()) throw std::invalid_argument("expected true or false");
       *static_cast<bool*>(field) = j.get<bool>();
       return;
     case FieldKind::Int:
-      if (j.is_number_float()) throw std::invalid_argument("expected a whole number");
-      if (j.is_number_unsigned()) type.setInt(field, static_cast<long long>(j.get<unsigned long long>()));
-      else type.setInt(field, j.get<long long>());
+      type.setInt(field, WholeNumber(j, type));
       return;
-    case FieldKind::Float:
-      type.setFloat(field, j.get<double>());
+    case FieldKind::Float: {
+      if (!j.is_number()) throw std::invalid_argument("expected a number");
+      // Past the field's range a number becomes an infinity of its sign (a
+      // plain conversion would be undefined); the component's checks refuse it.
+      double d = j.get<double>();
+      type.setFloat(field, d > type.floatMax ? INFINITY : d < -type.floatMax ? -INFINITY : d);
       return;
+    }
     case FieldKind::String:
+      if (!j.is_string()) throw std::invalid_argument("expected a text");
       *static_cast<std::string*>(field) = j.get<std::string>();
       return;
     case FieldKind::Enum:
       if (j.is_number_integer()) {
-        type.setInt(field, j.get<long long>());
+        type.setInt(field, WholeNumber(j, type));
         return;
       }
       if (j.is_string() && type.setEnumName) {

@@ -1,14 +1,29 @@
 #include "engine/assets/json_math.h"
 
+#include <cfloat>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 namespace engine {
 
+bool JsonToFloat(const nlohmann::json& j, float& out) {
+  if (!j.is_number()) return false;
+  double d = j.get<double>();
+  if (std::isnan(d)) return false;
+  out = d > FLT_MAX ? INFINITY : d < -FLT_MAX ? -INFINITY : float(d);
+  return true;
+}
+
 namespace {
+float Number(const nlohmann::json& j, const char* key) {
+  float f = 0;
+  if (!JsonToFloat(j, f)) throw std::invalid_argument(std::string(key) + " is not a number");
+  return f;
+}
 float At(const nlohmann::json& j, size_t i, const char* key, float def) {
-  if (j.is_array()) return i < j.size() ? j[i].get<float>() : def;
-  if (j.is_object()) return j.contains(key) ? j[key].get<float>() : def;
+  if (j.is_array()) return i < j.size() ? Number(j[i], key) : def;
+  if (j.is_object()) return j.contains(key) ? Number(j[key], key) : def;
   throw std::invalid_argument("expected an array or an object of numbers");
 }
 int Hex(char c) {

@@ -7,6 +7,12 @@
 
 namespace engine {
 
+// A JSON number as a float: false when `j` is not a number. A number past
+// the float range becomes an infinity of its sign (a plain conversion would
+// be undefined); callers that need finite values check for them.
+bool JsonToFloat(const nlohmann::json& j, float& out);
+
+// Components that are not numbers throw std::invalid_argument.
 void to_json(nlohmann::json& j, const Vector2& v);
 void from_json(const nlohmann::json& j, Vector2& v);
 void to_json(nlohmann::json& j, const Vector3& v);

@@ -1,5 +1,7 @@
 #include "engine/assets/prefab_loader.h"
 
+#include <cmath>
+
 #include "engine/assets/component_registry.h"
 #include "engine/assets/field_loader.h"
 #include "engine/assets/resources.h"
@@ -11,6 +13,9 @@
 namespace engine {
 
 namespace {
+
+// Layers are bits of 32-bit masks (camera culling, physics filters).
+constexpr int kLayerCount = 32;
 
 struct BuildScope {
   BuildScope() { World::SetBuilding(true); }
@@ -24,7 +29,14 @@ void ApplyTransform(const nlohmann::json& node, GameObject* go, LoadContext& ctx
     ctx.Fail(path + ".transform", "expected an object");
     return;
   }
-  std::string type = it->value("type", std::string("Transform"));
+  std::string type = "Transform";
+  if (auto t = it->find("type"); t != it->end()) {
+    if (!t->is_string()) {
+      ctx.Fail(path + ".transform.type", "expected a text");
+      return;
+    }
+    type = t->get<std::string>();
+  }
   if (type != "Transform") {
     std::unique_ptr<Component> t = ComponentRegistry::Create(type);
     if (!t || !dynamic_cast<Transform*>(t.get())) {
@@ -35,6 +47,28 @@ void ApplyTransform(const nlohmann::json& node, GameObject* go, LoadContext& ctx
   }
   FieldLoader loader(*it, ctx, path + ".transform");
   go->transform()->VisitFields(loader);
+}
+
+// The object's own fields; a value of the wrong kind is reported at its path.
+void ApplyObjectFields(const nlohmann::json& node, GameObject* go, LoadContext& ctx, const std::string& path) {
+  if (auto it = node.find("name"); it != node.end()) {
+    if (it->is_string()) go->name = it->get<std::string>();
+    else ctx.Fail(path + ".name", "expected a text");
+  }
+  if (auto it = node.find("tag"); it != node.end()) {
+    if (it->is_string()) go->tag = it->get<std::string>();
+    else ctx.Fail(path + ".tag", "expected a text");
+  }
+  if (auto it = node.find("layer"); it != node.end()) {
+    const bool whole = it->is_number_integer() || (it->is_number_float() && it->get<double>() == std::trunc(it->get<double>()));
+    const double layer = whole ? it->get<double>() : -1;
+    if (layer >= 0 && layer < kLayerCount) go->SetLayer(int(layer));
+    else ctx.Fail(path + ".layer", "expected a whole number from 0 to " + std::to_string(kLayerCount - 1));
+  }
+  if (auto it = node.find("active"); it != node.end()) {
+    if (it->is_boolean()) go->SetActive(it->get<bool>());
+    else ctx.Fail(path + ".active", "expected true or false");
+  }
 }
 
 GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* parent, LoadContext& ctx,
@@ -49,25 +83,19 @@ GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* pare
       ctx.Fail(path + ".prefab", "expected a resource path");
       return nullptr;
     }
-    GameObject* tmpl = Resources::LoadPrefab(p->get<std::string>());
+    std::string why;
+    GameObject* tmpl = Resources::LoadPrefab(p->get<std::string>(), &why);
     if (!tmpl) {
-      ctx.Fail(path + ".prefab", "missing template '" + p->get<std::string>() + "'");
+      ctx.Fail(path + ".prefab", "template '" + p->get<std::string>() + "': " + why);
       return nullptr;
     }
     go = Instantiate(tmpl, parent ? parent->transform() : nullptr, false);
     go->name = tmpl->name;
     if (!parent && go->scene() != &scene) World::MoveToScene(go, scene);
   } else {
-    go = World::NewObject(node.value("name", std::string("GameObject")), scene, parent);
+    go = World::NewObject("GameObject", scene, parent);
   }
-  try {
-    if (node.contains("name")) go->name = node.at("name").get<std::string>();
-    if (node.contains("tag")) go->tag = node.at("tag").get<std::string>();
-    if (node.contains("layer")) go->SetLayer(node.at("layer").get<int>());
-    if (node.contains("active")) go->SetActive(node.at("active").get<bool>());
-  } catch (const std::exception& e) {
-    ctx.Fail(path, e.what());
-  }
+  ApplyObjectFields(node, go, ctx, path);
   ApplyTransform(node, go, ctx, path);
   if (auto comps = node.find("components"); comps != node.end()) {
     if (!comps->is_array()) {
@@ -89,7 +117,10 @@ GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* pare
         Component* raw = go->AddComponentPtr(std::move(c));
         FieldLoader loader(cj, ctx, cpath);
         raw->VisitFields(loader);
-        if (cj.contains("enabled") && cj["enabled"].is_boolean()) raw->SetEnabled(cj["enabled"].get<bool>());
+        if (auto en = cj.find("enabled"); en != cj.end()) {
+          if (en->is_boolean()) raw->SetEnabled(en->get<bool>());
+          else ctx.Fail(cpath + ".enabled", "expected true or false");
+        }
       }
     }
   }
@@ -110,16 +141,19 @@ void ResolveRefs(LoadContext& ctx) {
   for (auto& fn : pending) fn(ctx);
 }
 
-void Report(const LoadContext& ctx, const char* prefix) {
-  // The first error names the cause; later ones usually follow from it.
-  std::string msg = std::string(prefix) + " " + ctx.errors.front();
+// The first error names the cause; later ones usually follow from it.
+std::string Summary(const LoadContext& ctx) {
+  std::string msg = ctx.errors.front();
   if (ctx.errors.size() > 1) msg += " (and " + std::to_string(ctx.errors.size() - 1) + " more)";
-  Debug::LogError(msg);
+  return msg;
 }
+
+void Report(const LoadContext& ctx, const char* prefix) { Debug::LogError(std::string(prefix) + " " + Summary(ctx)); }
 
 }  // namespace
 
-GameObject* PrefabLoader::BuildPrefab(const nlohmann::json& node, Scene& scene, const std::string& file) {
+GameObject* PrefabLoader::BuildPrefab(const nlohmann::json& node, Scene& scene, const std::string& file,
+                                      std::string* error) {
   LoadContext ctx;
   ctx.file = file;
   ctx.scene = &scene;
@@ -132,7 +166,8 @@ GameObject* PrefabLoader::BuildPrefab(const nlohmann::json& node, Scene& scene, 
   }
   if (!ctx.ok() || !root) {
     if (ctx.ok()) ctx.Fail("$", "nothing was built");
-    Report(ctx, "PREFAB:");
+    if (error) *error = Summary(ctx);
+    else Report(ctx, "PREFAB:");
     if (root) DestroyImmediate(root);
     return nullptr;
   }

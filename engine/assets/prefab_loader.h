@@ -22,8 +22,10 @@ class Scene;
 
 class PrefabLoader {
 public:
-  // Builds a tree into `scene` without waking it. Null on error (logged).
-  static GameObject* BuildPrefab(const nlohmann::json& node, Scene& scene, const std::string& file);
+  // Builds a tree into `scene` without waking it. Null on error: logged, or
+  // handed to `error` instead when one is given (a template read by another).
+  static GameObject* BuildPrefab(const nlohmann::json& node, Scene& scene, const std::string& file,
+                                 std::string* error = nullptr);
   // Builds and wakes every object of a scene file. False on error (logged).
   static bool BuildScene(const nlohmann::json& doc, Scene& scene, const std::string& file);
 };

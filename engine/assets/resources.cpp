@@ -1,5 +1,6 @@
 #include "engine/assets/resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@ struct ResourceState {
   std::string root;
   std::map<std::string, Ref<GameObject>> prefabs;
   std::map<std::string, std::shared_ptr<TextAsset>> texts;
+  std::vector<std::string> loadingPrefabs;
   std::map<std::type_index, Resources::Loader> loaders;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
 };
@@ -91,24 +93,36 @@ std::optional<nlohmann::json> Resources::LoadJson(const std::string& path) {
   }
 }
 
-GameObject* Resources::LoadPrefab(const std::string& path) {
+GameObject* Resources::LoadPrefab(const std::string& path, std::string* error) {
   auto& prefabs = R().prefabs;
   if (auto it = prefabs.find(path); it != prefabs.end() && it->second) return it->second.get();
+  auto fail = [&](const std::string& what) -> GameObject* {
+    if (error) *error = what;
+    else Debug::LogError("PREFAB: " + what);
+    return nullptr;
+  };
+  // Templates being built, outermost first: one that is among them includes itself.
+  auto& loading = R().loadingPrefabs;
+  if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
+    std::string chain;
+    for (auto& p : loading) chain += p + " -> ";
+    return fail("'" + path + "' includes itself (" + chain + path + ")");
+  }
   std::string file = FindFile(path, {".prefab.json"});
   std::string body;
-  if (file.empty() || !ReadFile(file, body)) {
-    Debug::LogError("PREFAB: no template at '" + path + "'");
-    return nullptr;
-  }
+  if (file.empty() || !ReadFile(file, body)) return fail("no template at '" + path + "'");
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(body);
   } catch (const std::exception& e) {
-    Debug::LogError("PREFAB: " + file + ": $: malformed JSON: " + e.what());
-    return nullptr;
+    return fail(file + ": $: malformed JSON: " + e.what());
   }
-  GameObject* root = PrefabLoader::BuildPrefab(doc, World::TemplateScene(), file);
-  if (root) prefabs[path] = root;
+  loading.push_back(path);
+  std::string why;
+  GameObject* root = PrefabLoader::BuildPrefab(doc, World::TemplateScene(), file, error ? &why : nullptr);
+  loading.pop_back();
+  if (!root) return error ? fail(why) : nullptr;
+  prefabs[path] = root;
   return root;
 }
 

@@ -39,8 +39,10 @@ public:
   static bool IsSafePath(const std::string& path);
 
   // A prefab template: an inactive-scene object tree that is never woken.
-  // Copy it with Instantiate. Null when missing or malformed.
-  static GameObject* LoadPrefab(const std::string& path);
+  // Copy it with Instantiate. Null when missing or malformed, or when it
+  // includes itself (directly or through other templates). The failure is
+  // logged, or handed to `error` instead when one is given.
+  static GameObject* LoadPrefab(const std::string& path, std::string* error = nullptr);
   // Text asset or null.
   static std::shared_ptr<TextAsset> LoadText(const std::string& path);
   // Parsed JSON of a text asset; nullopt with an error when malformed.

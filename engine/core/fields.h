@@ -27,8 +27,11 @@
 // and gets only the fields. Transient<T> marks such a member where a type
 // must stay copyable: a copy of it starts empty.
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <span>
 #include <string>
@@ -109,7 +112,9 @@ struct FieldType {
   bool holdsRefs = false;                      // a Ref somewhere inside (copies remap it)
   void (*assign)(void* dst, const void* src) = nullptr;
   void (*setInt)(void*, long long) = nullptr;  // Int, Enum
+  long long intMin = 0, intMax = 0;            // Int, Enum: what the field (or the enum's type) holds
   void (*setFloat)(void*, double) = nullptr;   // Float
+  double floatMax = 0;                         // Float: the largest finite value
   bool (*setEnumName)(void*, std::string_view) = nullptr;  // Enum with names; false for an unknown name
   // Ref
   bool refToObject = false;                    // Ref<GameObject>
@@ -170,12 +175,18 @@ constexpr FieldType MakeFieldType() {
   } else if constexpr (std::is_integral_v<T>) {
     t.kind = FieldKind::Int;
     t.setInt = +[](void* p, long long v) { *static_cast<T*>(p) = static_cast<T>(v); };
+    t.intMin = static_cast<long long>(std::numeric_limits<T>::min());
+    t.intMax = static_cast<long long>(std::min<unsigned long long>(std::numeric_limits<T>::max(), LLONG_MAX));
   } else if constexpr (std::is_floating_point_v<T>) {
     t.kind = FieldKind::Float;
     t.setFloat = +[](void* p, double v) { *static_cast<T*>(p) = static_cast<T>(v); };
+    t.floatMax = double(std::numeric_limits<T>::max());
   } else if constexpr (std::is_enum_v<T>) {
+    using U = std::underlying_type_t<T>;
     t.kind = FieldKind::Enum;
     t.setInt = +[](void* p, long long v) { *static_cast<T*>(p) = static_cast<T>(v); };
+    t.intMin = static_cast<long long>(std::numeric_limits<U>::min());
+    t.intMax = static_cast<long long>(std::min<unsigned long long>(std::numeric_limits<U>::max(), LLONG_MAX));
     if constexpr (requires { FieldEnumNames(T{}); })
       t.setEnumName = +[](void* p, std::string_view name) {
         for (const auto& n : FieldEnumNames(T{}))

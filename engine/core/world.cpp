@@ -337,7 +337,7 @@ void World::EndOfFrame() {
     bool ok = w.builder ? w.builder(*w.active, load.path) : false;
     if (!ok) Debug::LogError("SCENE: could not build scene '" + load.name + "' from " + load.path);
     auto listeners = w.loadedListeners;
-    for (auto& [id, fn] : listeners) SafeCall(nullptr, [&] { fn(*w.active); });
+    for (auto& entry : listeners) SafeCall(nullptr, [&] { entry.second(*w.active); });
   }
 }
 

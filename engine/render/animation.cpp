@@ -26,15 +26,13 @@ bool ReadValue(const nlohmann::json& j, Vector3& out) {
     return true;
   }
   if (j.is_number()) {
-    out = {j.get<float>(), 0, 0};
-    return std::isfinite(out.x);
+    out = {0, 0, 0};
+    return JsonToFloat(j, out.x) && std::isfinite(out.x);
   }
   if (j.is_array() && (j.size() == 2 || j.size() == 3)) {
     float v[3] = {0, 0, 0};
-    for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) return false;
-      v[i] = j[i].get<float>();
-    }
+    for (size_t i = 0; i < j.size(); ++i)
+      if (!JsonToFloat(j[i], v[i])) return false;
     out = {v[0], v[1], v[2]};
     return out.IsFinite();
   }
@@ -43,7 +41,8 @@ bool ReadValue(const nlohmann::json& j, Vector3& out) {
 
 Vector3 Evaluate(const AnimationCurve3& c, float t) {
   const auto& k = c.keys;
-  if (t <= k.front().time) return k.front().value;
+  // Written so that a time that is not a number lands on the first key too.
+  if (k.size() == 1 || !(t > k.front().time)) return k.front().value;
   if (t >= k.back().time) return k.back().value;
   size_t i = 1;
   while (i < k.size() && k[i].time < t) ++i;
@@ -78,8 +77,8 @@ bool AnimationClip::FromJson(const Json& j, AnimationClip& out, std::string& err
   if (auto it = j.find("name"); it != j.end() && it->is_string()) c.name = it->template get<std::string>();
   if (c.name.empty()) return error = "a clip needs a name", false;
   if (auto it = j.find("length"); it != j.end()) {
-    if (!it->is_number() || !std::isfinite(it->template get<float>())) return error = "clip '" + c.name + "': length is not a number", false;
-    c.length = it->template get<float>();
+    if (!JsonToFloat(*it, c.length) || !std::isfinite(c.length))
+      return error = "clip '" + c.name + "': length is not a number", false;
   }
   if (auto it = j.find("wrapMode"); it != j.end()) {
     std::string w = it->is_string() ? it->template get<std::string>() : "";
@@ -107,8 +106,7 @@ bool AnimationClip::FromJson(const Json& j, AnimationClip& out, std::string& err
       AnimationKey k;
       if (!kj.is_object() || !kj.contains("time") || !kj["time"].is_number() || !kj.contains("value"))
         return error = where + ": a key needs a time and a value", false;
-      k.time = kj["time"].template get<float>();
-      if (!std::isfinite(k.time) || !ReadValue(kj["value"], k.value))
+      if (!JsonToFloat(kj["time"], k.time) || !std::isfinite(k.time) || !ReadValue(kj["value"], k.value))
         return error = where + ": a key's time or value is not a finite number", false;
       cv.keys.push_back(k);
     }

@@ -271,7 +271,7 @@ void Graphics::RenderFrame() {
         if (layer >= 0 && layer < 32 && !(cam->cullingMask & (1 << layer))) continue;
         float dist = z - camZ;
         if (dist < cam->nearClipPlane || dist > cam->farClipPlane) continue;
-        SafeCall(rd, [&] { rd->Render(view); });
+        SafeCall(rd, [&, drawn = rd] { drawn->Render(view); });
       }
     }
     SDL_RenderSetClipRect(r, nullptr);

@@ -18,11 +18,8 @@ bool Finite(float v) { return std::isfinite(v); }
 
 bool ReadNumbers(const nlohmann::json& j, size_t n, float* out) {
   if (!j.is_array() || j.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!j[i].is_number()) return false;
-    out[i] = j[i].get<float>();
-    if (!Finite(out[i])) return false;
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!JsonToFloat(j[i], out[i]) || !Finite(out[i])) return false;
   return true;
 }
 
@@ -43,8 +40,9 @@ void ReadMeta(const nlohmann::json& j, const std::string& name, SpriteMeta& m) {
     return;
   }
   if (auto it = j.find("pixelsPerUnit"); it != j.end()) {
-    if (it->is_number() && Finite(it->get<float>()) && it->get<float>() > 0) m.ppu = it->get<float>();
-    else bad("pixelsPerUnit that is not a positive number");
+    float ppu = 0;
+    if (JsonToFloat(*it, ppu) && Finite(ppu) && ppu >= Sprite::kMinPixelsPerUnit) m.ppu = ppu;
+    else bad("pixelsPerUnit that is not a number of at least " + std::to_string(Sprite::kMinPixelsPerUnit));
   }
   if (auto it = j.find("pivot"); it != j.end()) {
     float p[2];
@@ -96,7 +94,11 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect re
   bool finite = Finite(rect.x) && Finite(rect.y) && Finite(rect.width) && Finite(rect.height) && Finite(pivot.x) &&
                 Finite(pivot.y) && Finite(ppu) && Finite(border.left) && Finite(border.bottom) &&
                 Finite(border.right) && Finite(border.top);
-  if (!finite || ppu <= 0 || rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 ||
+  // Everything derived from the values (pivot in pixels, bounds in units) must be finite too.
+  finite = finite && ppu >= kMinPixelsPerUnit && Finite(pivot.x * rect.width) && Finite(pivot.y * rect.height) &&
+           Finite((rect.width / 2 - pivot.x * rect.width) / ppu) && Finite((rect.height / 2 - pivot.y * rect.height) / ppu) &&
+           Finite(rect.width / ppu) && Finite(rect.height / ppu);
+  if (!finite || rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 ||
       rect.xMax() > texture->width() + 1e-3f || rect.yMax() > texture->height() + 1e-3f) {
     Debug::LogError("RENDER: refused a sprite of '" + texture->name + "': its rect, pivot or pixelsPerUnit is out of range");
     return nullptr;
@@ -115,14 +117,27 @@ std::shared_ptr<Sprite> Sprite::LoadFiles(const std::string& pngPath, const std:
   auto tex = Texture::LoadFile(pngPath);
   if (!tex) return nullptr;
   tex->name = resourceName;
-  SpriteMeta meta;
+  std::string side;
   std::error_code ec;
   if (!jsonPath.empty() && std::filesystem::is_regular_file(jsonPath, ec)) {
     std::ifstream in(jsonPath, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
+    side = ss.str();
+  }
+  return FromSideFile(tex, side, resourceName);
+}
+
+std::shared_ptr<Sprite> Sprite::FromSideFile(std::shared_ptr<Texture> tex, const std::string& sideText,
+                                             const std::string& resourceName) {
+  if (!tex || !tex->IsValid()) {
+    Debug::LogError("RENDER: a sprite needs a texture");
+    return nullptr;
+  }
+  SpriteMeta meta;
+  if (!sideText.empty()) {
     try {
-      ReadMeta(nlohmann::json::parse(ss.str()), resourceName, meta);
+      ReadMeta(nlohmann::json::parse(sideText), resourceName, meta);
     } catch (const std::exception& e) {
       Debug::LogError("RENDER: sprite '" + resourceName + "': malformed side file, defaults used: " + e.what());
       meta = SpriteMeta{};
@@ -137,7 +152,13 @@ std::shared_ptr<Sprite> Sprite::LoadFiles(const std::string& pngPath, const std:
   auto s = Create(tex, rect, meta.pivot, meta.ppu, border);
   if (!s && meta.hasRect) {
     Debug::LogWarning("RENDER: sprite '" + resourceName + "': rect outside the image ignored");
-    s = Create(tex, {0, 0, float(tex->width()), float(tex->height())}, meta.pivot, meta.ppu, border);
+    rect = {0, 0, float(tex->width()), float(tex->height())};
+    if (border.left + border.right > rect.width || border.bottom + border.top > rect.height) border = {};
+    s = Create(tex, rect, meta.pivot, meta.ppu, border);
+  }
+  if (!s) {
+    Debug::LogWarning("RENDER: sprite '" + resourceName + "': pivot and pixelsPerUnit ignored (the bounds are out of range)");
+    s = Create(tex, rect, SpriteMeta{}.pivot, SpriteMeta{}.ppu, border);
   }
   if (!s) return nullptr;
   s->name = resourceName;
@@ -179,8 +200,14 @@ void Sprite::SetPhysicsShapesPixels(const std::vector<std::vector<Vector2>>& out
   for (auto& o : outlines) {
     std::vector<Vector2> pts;
     pts.reserve(o.size());
-    for (Vector2 p : o) pts.push_back(p / pixelsPerUnit_);
-    physicsShapes_.push_back(std::move(pts));
+    bool finite = true;
+    for (Vector2 p : o) {
+      Vector2 u = p / pixelsPerUnit_;
+      finite = finite && Finite(u.x) && Finite(u.y);
+      pts.push_back(u);
+    }
+    if (finite) physicsShapes_.push_back(std::move(pts));
+    else Debug::LogWarning("RENDER: sprite '" + name + "': a physics-shape outline out of range ignored");
   }
 }
 

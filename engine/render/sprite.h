@@ -32,7 +32,8 @@ public:
   // `rect` in texture pixels measured from the texture's bottom-left corner;
   // `normalizedPivot` in [0, 1] of the rect (0.5, 0.5 = centre). Returns null
   // with a "RENDER:" error when the texture is null, the rect leaves the
-  // texture or a value is not finite or pixelsPerUnit is not positive.
+  // texture or a value is not finite, pixelsPerUnit is below
+  // kMinPixelsPerUnit or the bounds it gives are not finite.
   static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 normalizedPivot = {0.5f, 0.5f},
                                         float pixelsPerUnit = 100.f, SpriteBorder border = {});
   // Loads a PNG (and the JSON beside it) from a file path; `resourceName`
@@ -40,6 +41,12 @@ public:
   // is missing; a malformed JSON side file is reported and its values ignored.
   static std::shared_ptr<Sprite> LoadFiles(const std::string& pngPath, const std::string& jsonPath,
                                            const std::string& resourceName);
+  // The side file's part of LoadFiles: the sprite of `texture` with the JSON
+  // text `sideText` ("" for none) applied; bad values are reported and skipped.
+  static std::shared_ptr<Sprite> FromSideFile(std::shared_ptr<Texture> texture, const std::string& sideText,
+                                              const std::string& resourceName);
+  // Smallest pixelsPerUnit taken: below it the bounds of a large image leave the float range.
+  static constexpr float kMinPixelsPerUnit = 1e-3f;
   // Through Resources (and its cache): "Sprites/Candy3".
   static std::shared_ptr<Sprite> Load(const std::string& resourcePath);
 

@@ -1,5 +1,6 @@
 #include "engine/storage/preference_store.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -38,6 +39,22 @@ bool IsCorruption(int rc) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// A file that reads but takes no writes: opened read-only, or with a schema
+// (triggers, constraints, a view of our name) that refuses our statements.
+// Such a file is set aside like a damaged one, its readable values copied over.
+bool IsUnwritable(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_READONLY || primary == SQLITE_ERROR || primary == SQLITE_CONSTRAINT ||
+         primary == SQLITE_MISMATCH;
+}
+
+void OwnerOnly(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::string p = path + suffix;
+    if (Exists(p)) ::chmod(p.c_str(), S_IRUSR | S_IWUSR);
+  }
+}
+
 void CloseDb() {
   if (g_store.db) sqlite3_close_v2(g_store.db);
   g_store.db = nullptr;
@@ -52,6 +69,11 @@ void CloseDb() {
 // only on success.
 int OpenFile(const std::string& path, sqlite3*& db) {
   db = nullptr;
+  // Made owner-only before SQLite sees it: the journal files take the database's mode.
+  if (!Exists(path)) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) ::close(fd);
+  }
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                            nullptr);
   auto fail = [&](int code) {
@@ -60,6 +82,8 @@ int OpenFile(const std::string& path, sqlite3*& db) {
     return code;
   };
   if (rc != SQLITE_OK) return fail(rc);
+  // SQLite falls back to reading when the file cannot be written.
+  if (sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 250);
   // Checked before anything is written, so a damaged or foreign file is set
@@ -97,18 +121,84 @@ int OpenFile(const std::string& path, sqlite3*& db) {
       "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
       "CREATE TABLE IF NOT EXISTS protected_prefs(key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
   if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-  ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+  // A trial write of each kind, undone: a file that checks out but refuses
+  // writes must not pass for a usable store.
+  const char* probe =
+      "SAVEPOINT probe;"
+      "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES('', 2, x'00');"
+      "INSERT OR REPLACE INTO protected_prefs(key, value) VALUES('', x'00');"
+      "ROLLBACK TO probe;"
+      "RELEASE probe;";
+  if ((rc = sqlite3_exec(db, probe, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return fail(rc);
+  }
+  OwnerOnly(path);
   return SQLITE_OK;
 }
 
-// Moves a damaged file (and its journal files) aside as "<path>.corrupt".
-void SetAside(const std::string& path) {
+// Moves a damaged file (and its journal files) aside as "<path>.corrupt", or
+// "<path>.corrupt.2", ... when earlier copies are there: none is overwritten.
+// Returns the new name, or "" when the file could not be moved.
+std::string SetAside(const std::string& path) {
   std::string to = path + ".corrupt";
-  std::remove((to + "-wal").c_str());
-  std::remove((to + "-shm").c_str());
-  std::rename(path.c_str(), to.c_str());
-  std::rename((path + "-wal").c_str(), (to + "-wal").c_str());
-  std::rename((path + "-shm").c_str(), (to + "-shm").c_str());
+  for (int n = 2; Exists(to) || Exists(to + "-wal") || Exists(to + "-shm"); ++n) to = path + ".corrupt." + std::to_string(n);
+  if (std::rename(path.c_str(), to.c_str()) != 0) return {};
+  if (Exists(path + "-wal")) std::rename((path + "-wal").c_str(), (to + "-wal").c_str());
+  if (Exists(path + "-shm")) std::rename((path + "-shm").c_str(), (to + "-shm").c_str());
+  return to;
+}
+
+std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// Copies what can still be read from a file that refused writes into the new
+// store; rows that do not read are left behind.
+void Salvage(sqlite3* db, const std::string& from) {
+  sqlite3* old = nullptr;
+  if (sqlite3_open_v2(from.c_str(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(old);
+    return;
+  }
+  struct Copy {
+    const char* select;
+    const char* insert;
+    int columns;
+  };
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (const Copy& c : {Copy{"SELECT key, kind, value FROM prefs", "INSERT OR IGNORE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", 3},
+                        Copy{"SELECT key, value FROM protected_prefs", "INSERT OR IGNORE INTO protected_prefs(key, value) VALUES(?1, ?2)", 2}}) {
+    sqlite3_stmt* in = nullptr;
+    sqlite3_stmt* out = nullptr;
+    if (sqlite3_prepare_v2(old, c.select, -1, &in, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, c.insert, -1, &out, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(in) == SQLITE_ROW) {
+        for (int i = 0; i < c.columns; ++i) sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, i));
+        sqlite3_step(out);
+        sqlite3_reset(out);
+      }
+    }
+    sqlite3_finalize(in);
+    sqlite3_finalize(out);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(old);
+}
+
+// Sets `path` aside after `rc` showed it damaged or unwritable and opens a
+// new file in its place; the values of an unwritable one are carried over.
+int Replace(const std::string& path, int rc, sqlite3*& db) {
+  std::string kept = SetAside(path);
+  if (kept.empty()) {
+    Debug::LogError("STORAGE: the preference file " + path + " is unusable (" + sqlite3_errstr(rc) +
+                    ") and cannot be moved aside");
+    return rc;
+  }
+  bool damaged = IsCorruption(rc);
+  Debug::LogWarning("STORAGE: the preference file " + path + (damaged ? " is damaged (" : " refuses writes (") +
+                    sqlite3_errstr(rc) + "); kept it as " + BaseName(kept) + " and started a new one");
+  int again = OpenFile(path, db);
+  if (again == SQLITE_OK && !damaged) Salvage(db, kept);
+  return again;
 }
 
 bool OpenStore() {
@@ -123,12 +213,7 @@ bool OpenStore() {
     Debug::LogWarning("STORAGE: the preference file " + path + " was missing; started a new one");
   sqlite3* db = nullptr;
   int rc = OpenFile(path, db);
-  if (IsCorruption(rc)) {
-    SetAside(path);
-    Debug::LogWarning("STORAGE: the preference file " + path + " is damaged (" + sqlite3_errstr(rc) +
-                      "); kept it as " + FILE_NAME + ".corrupt and started a new one");
-    rc = OpenFile(path, db);
-  }
+  if (IsCorruption(rc) || IsUnwritable(rc)) rc = Replace(path, rc, db);
   if (rc != SQLITE_OK) {
     Debug::LogError("STORAGE: cannot open the preference file " + path + ": " + sqlite3_errstr(rc));
     return false;
@@ -193,12 +278,14 @@ bool Run(const char* sql, const Binder& bind, const RowReader& onRow, const std:
     }
     sqlite3_finalize(st);
     if (rc == SQLITE_OK) return true;
-    if (IsCorruption(rc) && attempt == 0) {
+    if ((IsCorruption(rc) || IsUnwritable(rc)) && attempt == 0) {
       std::string path = g_store.path;
       CloseDb();
-      SetAside(path);
-      Debug::LogWarning("STORAGE: the preference file " + path + " is damaged (" + sqlite3_errstr(rc) + "); kept it as " +
-                        FILE_NAME + ".corrupt and started a new one");
+      sqlite3* fresh = nullptr;
+      if (Replace(path, rc, fresh) == SQLITE_OK) {
+        g_store.db = fresh;
+        g_store.path = path;
+      }
       continue;
     }
     Debug::LogError("STORAGE: could not " + what + ": " + sqlite3_errstr(rc));
@@ -211,8 +298,8 @@ void BindKey(sqlite3_stmt* st, const std::string& key) {
   sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
 }
 
-void Put(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*, int)>& bindValue) {
-  Run("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)",
+bool Put(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*, int)>& bindValue) {
+  return Run("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)",
       [&](sqlite3_stmt* st) {
         BindKey(st, key);
         sqlite3_bind_int(st, 2, kind);
@@ -260,8 +347,8 @@ std::optional<std::string> FetchProtected(const std::string& key) {
 
 }  // namespace
 
-void PreferenceStore::SetInt(const std::string& key, int value) {
-  Put(key, KIND_INT, [&](sqlite3_stmt* st, int i) { sqlite3_bind_int64(st, i, value); });
+bool PreferenceStore::SetInt(const std::string& key, int value) {
+  return Put(key, KIND_INT, [&](sqlite3_stmt* st, int i) { sqlite3_bind_int64(st, i, value); });
 }
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
@@ -275,8 +362,8 @@ int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
   return int(v);
 }
 
-void PreferenceStore::SetFloat(const std::string& key, float value) {
-  Put(key, KIND_FLOAT, [&](sqlite3_stmt* st, int i) { sqlite3_bind_double(st, i, double(value)); });
+bool PreferenceStore::SetFloat(const std::string& key, float value) {
+  return Put(key, KIND_FLOAT, [&](sqlite3_stmt* st, int i) { sqlite3_bind_double(st, i, double(value)); });
 }
 
 float PreferenceStore::GetFloat(const std::string& key, float defaultValue) {
@@ -286,9 +373,9 @@ float PreferenceStore::GetFloat(const std::string& key, float defaultValue) {
   return float(v);
 }
 
-void PreferenceStore::SetString(const std::string& key, const std::string& value) {
+bool PreferenceStore::SetString(const std::string& key, const std::string& value) {
   // Stored as a blob so any bytes (invalid UTF-8, NULs) come back unchanged.
-  Put(key, KIND_STRING,
+  return Put(key, KIND_STRING,
       [&](sqlite3_stmt* st, int i) { sqlite3_bind_blob(st, i, value.data(), int(value.size()), SQLITE_TRANSIENT); });
 }
 
@@ -305,27 +392,30 @@ bool PreferenceStore::HasKey(const std::string& key) {
   return found;
 }
 
-void PreferenceStore::DeleteKey(const std::string& key) {
-  Run("DELETE FROM prefs WHERE key = ?1", [&](sqlite3_stmt* st) { BindKey(st, key); }, nullptr,
+bool PreferenceStore::DeleteKey(const std::string& key) {
+  return Run("DELETE FROM prefs WHERE key = ?1", [&](sqlite3_stmt* st) { BindKey(st, key); }, nullptr,
       "delete \"" + key + "\"");
 }
 
-void PreferenceStore::DeleteAll() {
-  Run("DELETE FROM prefs", nullptr, nullptr, "delete all preferences");
-  Run("DELETE FROM protected_prefs", nullptr, nullptr, "delete all protected preferences");
+bool PreferenceStore::DeleteAll() {
+  bool plain = Run("DELETE FROM prefs", nullptr, nullptr, "delete all preferences");
+  return Run("DELETE FROM protected_prefs", nullptr, nullptr, "delete all protected preferences") && plain;
 }
 
 void PreferenceStore::Save() { Db(); }
 
-void PreferenceStore::SetProtectedString(const std::string& key, const std::string& value) {
+bool PreferenceStore::SetProtectedString(const std::string& key, const std::string& value) {
   const PrefsKey* k = Key();
   if (!k) {
     Debug::LogError("STORAGE: no install key; the protected value of \"" + key + "\" was not saved");
-    return;
+    return false;
   }
   std::optional<std::string> sealed = PrefsCipher::Seal(*k, key, value);
-  if (!sealed) return;
-  Run("INSERT OR REPLACE INTO protected_prefs(key, value) VALUES(?1, ?2)",
+  if (!sealed) {
+    Debug::LogError("STORAGE: the protected value of \"" + key + "\" could not be sealed; not saved");
+    return false;
+  }
+  return Run("INSERT OR REPLACE INTO protected_prefs(key, value) VALUES(?1, ?2)",
       [&](sqlite3_stmt* st) {
         BindKey(st, key);
         sqlite3_bind_blob(st, 2, sealed->data(), int(sealed->size()), SQLITE_TRANSIENT);
@@ -344,8 +434,8 @@ bool PreferenceStore::HasProtectedKey(const std::string& key) {
   return v.has_value();
 }
 
-void PreferenceStore::DeleteProtectedKey(const std::string& key) {
-  Run("DELETE FROM protected_prefs WHERE key = ?1", [&](sqlite3_stmt* st) { BindKey(st, key); }, nullptr,
+bool PreferenceStore::DeleteProtectedKey(const std::string& key) {
+  return Run("DELETE FROM protected_prefs WHERE key = ?1", [&](sqlite3_stmt* st) { BindKey(st, key); }, nullptr,
       "delete protected \"" + key + "\"");
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/assets/json_math.h"
+
 namespace engine {
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(keys)) { Sort(); }
@@ -56,9 +58,8 @@ AnimationCurve AnimationCurve::Constant(float t0, float t1, float value) {
 
 namespace {
 float Number(const nlohmann::json& j, const std::string& what) {
-  if (!j.is_number()) throw std::invalid_argument(what + " must be a number");
-  float f = j.get<float>();
-  if (std::isnan(f)) throw std::invalid_argument(what + " must not be NaN");
+  float f = 0;
+  if (!JsonToFloat(j, f)) throw std::invalid_argument(what + " must be a number");
   return f;
 }
 

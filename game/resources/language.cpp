@@ -1,7 +1,7 @@
 #include "game/resources/language.h"
 
 #include <charconv>
-#include <regex>
+#include <string_view>
 #include <stdexcept>
 
 #include "game/resources/xml_root.h"
@@ -29,19 +29,25 @@ std::string Language::GetLangStrict(int nMsgID, std::span<const LooseValue> valu
   return TextFormat::Format(*text, values);
 }
 
+// The tokens `pattern` describes, found by a plain scan: "{=", a run of
+// digits, "}". (A backtracking regular expression recurses once per digit and
+// a long token from the server would overflow the stack.)
 std::string Language::GetServerLang(const std::string& sMsg) {
-  // The token form of `pattern`, written for std::regex.
-  static const std::regex token(R"(\{=\d*?\})");
   std::string result = sMsg;
-  for (auto it = std::sregex_iterator(sMsg.begin(), sMsg.end(), token); it != std::sregex_iterator(); ++it) {
-    const std::string tokenText = it->str();
-    const std::string digits = tokenText.substr(2, tokenText.size() - 3);
+  for (size_t at = sMsg.find("{="); at != std::string::npos; at = sMsg.find("{=", at + 1)) {
+    size_t end = at + 2;
+    while (end < sMsg.size() && sMsg[end] >= '0' && sMsg[end] <= '9') ++end;
+    if (end >= sMsg.size() || sMsg[end] != '}') continue;
+    const std::string tokenText = sMsg.substr(at, end + 1 - at);
+    const std::string_view digits(sMsg.data() + at + 2, end - at - 2);
     int id = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) continue;
-    const std::string with = GetLang(id);
-    for (size_t at = result.find(tokenText); at != std::string::npos; at = result.find(tokenText, at + with.size()))
-      result.replace(at, tokenText.size(), with);
+    auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (!digits.empty() && ec == std::errc() && stop == digits.data() + digits.size()) {
+      const std::string with = GetLang(id);
+      for (size_t r = result.find(tokenText); r != std::string::npos; r = result.find(tokenText, r + with.size()))
+        result.replace(r, tokenText.size(), with);
+    }
+    at = end;  // the next match starts after this one
   }
   return result;
 }

@@ -1,5 +1,7 @@
 #include "game/server/pass_calls.h"
 
-PassCalls* PassCalls::Get() { return override_; }
+#include "game/server/web_data_manager.h"
+
+PassCalls* PassCalls::Get() { return override_ ? override_ : WebDataManager::inst(); }
 
 void PassCalls::Override(PassCalls* calls) { override_ = calls; }

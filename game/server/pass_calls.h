@@ -13,7 +13,7 @@ public:
   virtual void GetTimesAddEightieth() = 0;
 
   // The calls object in use: the override when one is set, else the facade
-  // (null only while the process has no facade).
+  // (WebDataManager::inst()).
   static PassCalls* Get();
   // Puts in `calls` (not owned) until Override(nullptr).
   static void Override(PassCalls* calls);

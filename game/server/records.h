@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/server/record_reader.h"
-#include "game/server/user_data.h"
 
 // The login reply (read and then discarded: the credentials come in headers).
 struct WXCallBack {
@@ -101,6 +100,11 @@ struct transID {
 };
 struct useAdGetData {
   std::string adtype, aggregatedId, networkName, instanceID, ecpm;
+};
+// One of the other players' names the HUD's marquee shows (UserData::OtherUserList).
+struct getWithdrawGetUserNameList {
+  std::string nickname;
+  std::string getHeadImgUrl;
 };
 struct scenceList {
   std::string sceneName, prizeType, sceneId;

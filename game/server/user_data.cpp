@@ -1,5 +1,7 @@
 #include "game/server/user_data.h"
 
+#include "game/server/web_data_manager.h"
+
 UserData* UserData::inst() {
   static UserData data;
   return &data;
@@ -21,3 +23,16 @@ UserSaveNetWork UserData::MakeUserSave() const {
 }
 
 std::string UserData::UserSaveDocument() const { return UserInfoContent{MakeUserSave()}.ToJson(); }
+
+void UserData::SaveUserContent1() { WebDataManager::inst()->SetUserContentInfo(1, UserSaveDocument()); }
+
+void UserData::TakeUserSave(const UserSaveNetWork& save) {
+  CurLevel = save.curLevel;
+  UserLevel = save.userLevel;
+  TaskCollection = save.taskCollection;
+  WithdrawalGearReceive = save.withdrawalGearReceive;
+  TurntableLevelNum = save.turntableLevelNum;
+  IndulgeStatus = save.indulgeStatus;
+  SingleSyntheticReward = save.singleSyntheticReward;
+  MultipleSyntheticReward = save.multipleSyntheticReward;
+}

@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/server/records.h"
 #include "game/server/user_save_net_work.h"
-
-// One entry of the other players' withdrawal names the HUD's marquee shows.
-struct getWithdrawGetUserNameList {
-  std::string nickname;
-  std::string getHeadImgUrl;
-};
 
 class UserData {
 public:
@@ -40,6 +35,7 @@ public:
   std::optional<std::string> PassRewardAmount;
   int32_t PassNumToday = 0;
   int32_t EightiethNum = 0;  // days with five big merges
+  std::vector<LuckDraw> LuckDraws;
   std::optional<std::string> ItemCode;
   std::optional<std::string> ItemName;
   float ItemAmount = 0;
@@ -54,4 +50,10 @@ public:
   UserSaveNetWork MakeUserSave() const;
   // The text of the progress document, {"userSave": MakeUserSave()}.
   std::string UserSaveDocument() const;
+  // Sends the progress document to the server's slot 1; the facade reads
+  // the slots again once it is stored.
+  void SaveUserContent1();
+  // Takes over the progress loaded from the server (the lists replace the
+  // local ones); the two turntable counters are not read.
+  void TakeUserSave(const UserSaveNetWork& save);
 };

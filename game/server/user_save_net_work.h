@@ -27,3 +27,14 @@ struct UserInfoContent {
   // with replacement characters rather than failing.
   std::string ToJson() const;
 };
+
+enum class ContentRead {
+  Read,        // a progress document, read into `out`
+  Null,        // the JSON null: the server holds no progress yet
+  Unreadable,  // not JSON, no "userSave" object, or a field of the wrong shape
+};
+// Reads the text of slot 1. Fields follow the server's record rules (keys
+// exact, then ignoring case; unknown keys ignored; missing or null keys give
+// the zero value; numbers also as texts that hold one); `out` changes only
+// when the result is Read, and `why` says what was wrong when Unreadable.
+ContentRead ReadUserInfoContent(const std::string& text, UserInfoContent& out, std::string& why);

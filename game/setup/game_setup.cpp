@@ -1,10 +1,15 @@
 #include "game/setup/game_setup.h"
 
+#include "engine/assets/component_registry.h"
 #include "engine/core/scene.h"
+#include "engine/platform/java/java_bridge.h"
 #include "game/board/board_module.h"
 #include "game/resources/global_data.h"
 #include "game/resources/resources_module.h"
+#include "game/sdk/desktop/wechat_login.h"
 #include "game/sdk/sdk_module.h"
+#include "game/server/web_data_manager.h"
+#include "game/ui/framework/ui_manager.h"
 #include "game/ui/ui_registration.h"
 
 namespace game {
@@ -18,6 +23,14 @@ void InitGame() {
   // Scene 0 is the login scene, scene 1 the board.
   engine::SceneManager::RegisterScene(0, "Login", "Scenes/Login");
   engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");
+  engine::ComponentRegistry::Register<WebDataManager>();
+  if (auto desktop = engine::JavaBridge::Desktop()) VantorSDK::InstallWechatLogin(*desktop);
+  WebDataManager::FindWithdrawRecordScreen = [] {
+    return dynamic_cast<WithdrawRecordScreen*>(
+        UIManager::Instance()->GetView<BaseView>(UIType::Game_Withdraw_Record_View));
+  };
+  // A first start (no signing key stored) logs in when the board comes up.
+  WebDataManager::InstallLoginOnGameStart(true);
 }
 
 }  // namespace game

@@ -1,6 +1,9 @@
 // Big numbers as (mantissa, power of ten). Every step is a single-precision
 // operation rounded on its own, so results match the amounts stored before.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +11,11 @@
 #include "game/util/fun.h"
 
 namespace {
-float Pow10(int exponent) { return std::pow(10.f, float(exponent)); }
+// Exponents are worked out in 64 bits and kept to the int range: amounts from
+// a reply may carry any exponent, and int arithmetic past its range is undefined.
+int Saturate(int64_t e) { return int(std::clamp<int64_t>(e, INT_MIN, INT_MAX)); }
+// 10^exponent in single precision; 0 or infinity far outside the float range.
+float Pow10(int64_t exponent) { return std::pow(10.f, float(std::clamp<int64_t>(exponent, -100, 100))); }
 }  // namespace
 
 int Fun::checkE(float nowm, int nowe, float& m, int& e) {
@@ -29,9 +36,11 @@ int Fun::checkE(float nowm, int nowe, float& m, int& e) {
     return 1;
   }
   const int b = int(std::strtol(at + 1, nullptr, 10));
-  const float p = Pow10(-b);
+  const float p = Pow10(-int64_t(b));
   m = nowm * p;
-  e = nowe + b;
+  // Below the normal range 10^-b itself overflows: scale in two steps.
+  if (!std::isfinite(p)) m = nowm * Pow10(-int64_t(b) / 2) * Pow10(-int64_t(b) - -int64_t(b) / 2);
+  e = Saturate(int64_t(nowe) + b);
   return 1;
 }
 
@@ -52,11 +61,11 @@ int Fun::addE(float nowm, int nowe, float addm, int adde, float& m, int& e) {
     sum = nowm + addm;
     exponent = nowe;
   } else if (adde < nowe) {
-    const float scaled = Pow10(adde - nowe) * addm;
+    const float scaled = Pow10(int64_t(adde) - nowe) * addm;
     sum = scaled + nowm;
     exponent = nowe;
   } else {
-    const float scaled = Pow10(nowe - adde) * nowm;
+    const float scaled = Pow10(int64_t(nowe) - adde) * nowm;
     sum = scaled + addm;
     exponent = adde;
   }
@@ -81,13 +90,13 @@ int Fun::subE(float nowm, int nowe, float addm, int adde, float& m, int& e) {
     difference = nowm - addm;
     exponent = difference == 0 ? 0 : nowe;
   } else if (adde < nowe) {
-    const float scaled = Pow10(adde - nowe) * addm;
+    const float scaled = Pow10(int64_t(adde) - nowe) * addm;
     difference = nowm - scaled;
     exponent = nowe;
   } else {
     // Only numbers that are not normalised get here (canSub compared their
     // normalised forms): scale the first to the second's exponent.
-    const float scaled = Pow10(nowe - adde) * nowm;
+    const float scaled = Pow10(int64_t(nowe) - adde) * nowm;
     difference = scaled - addm;
     exponent = adde;
   }
@@ -106,10 +115,10 @@ int Fun::canSub(float nowm, int nowe, float subm, int sube) {
 
 void Fun::multiplyE(float nowm, int nowe, float addm, int adde, float& m, int& e) {
   const float product = nowm * addm;
-  checkE(product, nowe + adde, m, e);
+  checkE(product, Saturate(int64_t(nowe) + adde), m, e);
 }
 
 void Fun::divideE(float nowm, int nowe, float addm, int adde, float& m, int& e) {
   const float quotient = nowm / addm;
-  checkE(quotient, nowe - adde, m, e);
+  checkE(quotient, Saturate(int64_t(nowe) - adde), m, e);
 }

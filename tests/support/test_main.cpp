@@ -8,6 +8,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/setup/engine_setup.h"
+#include "game/server/web_data_manager.h"
 #include "game/setup/game_setup.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   options.logToFile = false;
   engine::InitEngine(options);
   game::InitGame();
+  // Loading the board must not log in to a server; the login tests turn it on.
+  WebDataManager::InstallLoginOnGameStart(false);
   if (!std::getenv("DROVIK_TEST_LOG")) engine::Debug::SetStderrEnabled(false);
   int rc = RUN_ALL_TESTS();
   engine::ShutdownEngine();

@@ -86,6 +86,11 @@ DesktopJavaClass& DesktopJavaRuntime::DefineClass(const std::string& className) 
   slot = std::make_unique<DesktopJavaClass>(className);
   return *slot;
 }
+DesktopJavaClass& DesktopJavaRuntime::ExtendClass(const std::string& className) {
+  auto& slot = classes_[className];
+  if (!slot) slot = std::make_unique<DesktopJavaClass>(className);
+  return *slot;
+}
 void DesktopJavaRuntime::RemoveClass(const std::string& className) { classes_.erase(className); }
 bool DesktopJavaRuntime::HasClass(const std::string& className) const { return classes_.count(className) > 0; }
 

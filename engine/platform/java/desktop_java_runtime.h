@@ -80,6 +80,9 @@ public:
 
   // Defines (or redefines, empty) a class and returns it for its methods.
   DesktopJavaClass& DefineClass(const std::string& className);
+  // The class's definition, defined when absent, for adding methods to a
+  // class without losing those it already answers (the activity's).
+  DesktopJavaClass& ExtendClass(const std::string& className);
   void RemoveClass(const std::string& className);
   bool HasClass(const std::string& className) const;
 

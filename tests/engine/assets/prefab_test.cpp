@@ -80,7 +80,27 @@ TEST_F(PrefabTest, BadFilesGiveOneErrorNamingFileAndPathAndBuildNothing) {
       {"Dangling", R"({"name": "x", "components": [{"type": "Probe", "target": "Missing/Child"}]})",
        "$.components[0].target"},
       {"BadField", R"({"name": "x", "components": [{"type": "Probe", "label": 42}]})", "$.components[0].label"},
+      // A value of the wrong kind in any field, and numbers the field cannot hold.
+      {"NumberForName", R"({"name": 5})", "$.name"},
+      {"ObjectForTag", R"({"name": "x", "tag": {"a": 1}})", "$.tag"},
+      {"NumberForChildName", R"({"name": "x", "children": [{"name": 3}]})", "$.children[0].name"},
+      {"NumberForTransformType", R"({"name": "x", "transform": {"type": 7}})", "$.transform.type"},
+      {"ObjectForNumber", R"({"name": "x", "transform": {"position": [{"x": 1}, 2, 0]}})", "$.transform.position"},
+      {"TextForNumber", R"({"name": "x", "components": [{"type": "Rigidbody2D", "mass": "heavy"}]})",
+       "$.components[0].mass"},
+      {"CountPastInt", R"({"name": "x", "components": [{"type": "ParticleSystem", "maxParticles": 4294967296}]})",
+       "$.components[0].maxParticles"},
+      {"FractionalCount", R"({"name": "x", "components": [{"type": "ParticleSystem", "burstCount": 2.5}]})",
+       "$.components[0].burstCount"},
+      {"NumberForFlag", R"({"name": "x", "components": [{"type": "Probe", "enabled": 1}]})", "$.components[0].enabled"},
+      {"LayerPastInt", R"({"name": "x", "layer": 4294967296})", "$.layer"},
+      {"LayerPastMasks", R"({"name": "x", "layer": 32})", "$.layer"},
+      {"LayerFloat", R"({"name": "x", "layer": 1e300})", "$.layer"},
+      // Templates that include themselves, directly or through another.
+      {"Self", R"({"name": "x", "children": [{"prefab": "Prefabs/Self"}]})", "$.children[0].prefab"},
+      {"LoopA", R"({"name": "a", "children": [{"prefab": "Prefabs/LoopB"}]})", "$.children[0].prefab"},
   };
+  Write("Prefabs/LoopB.prefab.json", R"({"name": "b", "children": [{"name": "c", "children": [{"prefab": "Prefabs/LoopA"}]}]})");
   for (auto& c : cases) {
     Write(std::string("Prefabs/") + c.name + ".prefab.json", c.json);
     size_t before = World::TemplateScene().objectCount();
@@ -93,6 +113,21 @@ TEST_F(PrefabTest, BadFilesGiveOneErrorNamingFileAndPathAndBuildNothing) {
     Frames(1);
     EXPECT_EQ(World::TemplateScene().objectCount(), before) << c.name << ": nothing half-built stays";
   }
+}
+
+TEST_F(PrefabTest, AnIncludeLoopIsNamedWithItsChain) {
+  Write("Prefabs/LoopA.prefab.json", R"({"name": "a", "children": [{"prefab": "Prefabs/LoopB"}]})");
+  Write("Prefabs/LoopB.prefab.json", R"({"name": "b", "children": [{"prefab": "Prefabs/LoopA"}]})");
+  testsupport::LogRecorder log;
+  EXPECT_EQ(Resources::LoadPrefab("Prefabs/LoopB"), nullptr);
+  ASSERT_EQ(log.Count(LogType::Error), 1);
+  EXPECT_TRUE(log.Contains("includes itself (Prefabs/LoopB -> Prefabs/LoopA -> Prefabs/LoopB)")) << log.lines[0].second;
+  // A template that only uses another (no loop) still loads, and the loop left nothing cached.
+  Write("Prefabs/Leaf.prefab.json", R"({"name": "leaf"})");
+  Write("Prefabs/User.prefab.json", R"({"name": "user", "children": [{"prefab": "Prefabs/Leaf"}, {"prefab": "Prefabs/Leaf"}]})");
+  GameObject* user = Resources::LoadPrefab("Prefabs/User");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->transform()->childCount(), 2);
 }
 
 TEST_F(PrefabTest, SceneFileBuildsAndWakesObjects) {

@@ -2,6 +2,7 @@
 // of its own for one test, and helpers that step frames until requests end.
 #pragma once
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -43,12 +44,21 @@ public:
     // One request per connection: an idle kept-alive connection would hold a
     // server thread, and so the test's end, for seconds.
     server.set_keep_alive_max_count(1);
+    server.set_socket_options([this](socket_t sock) {
+      httplib::default_socket_options(sock);
+      if (listenSocket_ < 0) listenSocket_ = sock;
+    });
   }
   ~TestServer() { Stop(); }
 
   // Call after registering handlers.
   void Start() {
     port = server.bind_to_any_port("127.0.0.1");
+    // The library listens with a backlog of 5. Connections beyond it have
+    // their handshake dropped and retried a second or more later, and many
+    // connections opened at once while the machine is busy (the accept thread
+    // not yet run) then arrive seconds apart. A second listen() raises it.
+    if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
     thread_ = std::thread([this] { server.listen_after_bind(); });
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!server.is_running() && std::chrono::steady_clock::now() < until)
@@ -69,6 +79,7 @@ public:
 
 private:
   std::thread thread_;
+  socket_t listenSocket_ = -1;
 };
 
 // Steps frames (the way the game loop does) until `done` or a generous

@@ -2,6 +2,8 @@
 // lengths and wrap modes, and refusal of malformed clip files.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/game_object.h"
 #include "engine/render/animation.h"
 #include "engine/render/sprite_renderer.h"
@@ -69,6 +71,23 @@ TEST_F(AnimationTest, LoopWrapsAround) {
   Frames(75);  // 1.25 s
   EXPECT_NEAR(root->transform()->localPosition().y, 0.25f, 1e-3f);
   EXPECT_TRUE(anim->IsPlaying("Bob"));
+}
+
+TEST_F(AnimationTest, SamplingAtATimeThatIsNotFiniteStaysOnTheKeys) {
+  // One key per curve: a time that is not a number once stepped past the keys.
+  anim->AddClip(Parse(R"({"name": "Hold", "curves": [
+      {"path": "", "property": "localScale", "keys": [{"time": 0.5, "value": [3, 3, 1]}]},
+      {"path": "Icon", "property": "localPosition", "keys": [{"time": 0, "value": [1, 1]}, {"time": 1, "value": [2, 2]}]}]})"));
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float time;
+    float iconX;
+  } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 1}, {-inf, 1}, {inf, 2}};
+  for (const Case& c : cases) {
+    anim->Sample("Hold", c.time);
+    EXPECT_EQ(root->transform()->localScale(), (Vector3{3, 3, 1})) << c.time;
+    EXPECT_FLOAT_EQ(icon->transform()->localPosition().x, c.iconX) << c.time;
+  }
 }
 
 TEST_F(AnimationTest, UnknownClipIsRefused) {

@@ -2,6 +2,8 @@
 // physics outlines, loading through Resources and prefab fields.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -108,6 +110,9 @@ TEST_P(BadSideFileTest, BadValuesAreReportedAndTheSpriteStillLoads) {
   EXPECT_EQ(s->GetPhysicsShapeCount(), c.shapes);
   EXPECT_TRUE(log.Contains("RENDER:"));
   EXPECT_TRUE(log.Contains("Sprites/Odd"));
+  Bounds b = s->bounds();
+  EXPECT_TRUE(std::isfinite(b.extents.x) && std::isfinite(b.extents.y) && std::isfinite(b.center.x) &&
+              std::isfinite(b.center.y));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSideCase{"TextPivot", R"({"pixelsPerUnit": 20, "pivot": "middle"})", 20, 0},
                       BadSideCase{"BorderTooWide", R"({"pixelsPerUnit": 20, "border": [30, 0, 30, 0]})", 20, 0},
                       BadSideCase{"BrokenOutline", R"({"physicsShape": [[[0,0],[1,"x"]], [[0,0],[4,0],[0,4]]]})", 100, 1},
-                      BadSideCase{"NotAnObject", "[1, 2, 3]", 100, 0}),
+                      BadSideCase{"NotAnObject", "[1, 2, 3]", 100, 0},
+                      // Units so small that the bounds or the outlines would leave the float range.
+                      BadSideCase{"UnitsNearZero", R"({"pixelsPerUnit": 1e-40})", 100, 0},
+                      BadSideCase{"UnitsPastFloat", R"({"pixelsPerUnit": 1e300})", 100, 0},
+                      BadSideCase{"PivotPastFloat", R"({"pixelsPerUnit": 20, "pivot": [1e38, 0.5]})", 100, 0},
+                      BadSideCase{"OutlinePastFloat", R"({"pixelsPerUnit": 0.01, "physicsShape": [[[0,0],[3e38,0],[0,1]]]})", 0.01f, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpriteFilesTest, MissingOrUnreadableImageGivesAnEmptySprite) {

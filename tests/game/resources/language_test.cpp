@@ -47,8 +47,13 @@ TEST_F(LanguageTest, GetServerLangReplacesIdTokens) {
       {"{=}{=12a}", "{=}{=12a}"},            // no id to read: left as it stands
       {"{=99999999999}", "{=99999999999}"},  // more digits than an int holds
       {"{=105}{=999}{=105}", "金币金币"},
+      {"{{=105}", "{金币"},
+      {"{=1{=105}}", "{=1金币}"},
   };
   for (auto& c : cases) EXPECT_EQ(Language::GetServerLang(c.message), c.expected) << c.message;
+  // A very long token is scanned, not matched recursively: it stays as it is.
+  const std::string longToken = "a{=" + std::string(1'000'000, '7') + "}b{=105}";
+  EXPECT_EQ(Language::GetServerLang(longToken), longToken.substr(0, longToken.size() - 6) + "金币");
 }
 
 TEST_F(LanguageTest, NowLanguageIsAlwaysChinese) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -60,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryCase{"sub_unnormalised_larger_exponent", Fun::subE, {500, 0}, {0.5f, 1}, 1, {4.95f, 2}},
         BinaryCase{"multiply", Multiply, {5, 3}, {4, 2}, 1, {2, 6}},
         BinaryCase{"divide", Divide, {2, 6}, {4, 2}, 1, {5, 3}},
-        BinaryCase{"multiply_negative", Multiply, {-5, 0}, {3, 1}, 1, {-1.5f, 2}}),
+        BinaryCase{"multiply_negative", Multiply, {-5, 0}, {3, 1}, 1, {-1.5f, 2}},
+        // Exponents at the ends of the int range: kept there, never wrapped.
+        BinaryCase{"multiply_past_the_largest_exponent", Multiply, {5, INT_MAX}, {4, INT_MAX}, 1, {2, INT_MAX}},
+        BinaryCase{"divide_past_the_smallest_exponent", Divide, {5, INT_MIN}, {5, INT_MAX}, 1, {1, INT_MIN}},
+        BinaryCase{"add_exponents_far_apart", Fun::addE, {5, INT_MIN}, {3, INT_MAX}, 1, {3, INT_MAX}},
+        BinaryCase{"sub_exponents_far_apart", Fun::subE, {5, INT_MAX}, {3, INT_MIN}, 1, {5, INT_MAX}},
+        BinaryCase{"add_carry_at_the_largest_exponent", Fun::addE, {9, INT_MAX}, {9, INT_MAX}, 1, {1.8f, INT_MAX}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NormaliseCase {

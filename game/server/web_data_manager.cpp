@@ -1,0 +1,373 @@
+#include "game/server/web_data_manager.h"
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/platform/java/desktop_java_runtime.h"
+#include "engine/platform/java/java_object.h"
+#include "engine/storage/preference_store.h"
+#include "game/server/net_url.h"
+#include "game/server/user_data.h"
+#include "game/util/c_func.h"
+
+using engine::Debug;
+
+namespace {
+
+engine::Ref<WebDataManager> g_instance;
+int g_loginListener = 0;
+
+constexpr int GAME_SCENE = 1;
+constexpr int CODE_BOUND_ELSEWHERE = 9001;
+constexpr int CODE_BOUND_ELSEWHERE_TOO = 7001;
+constexpr int CODE_TOKEN_REFUSED = 8005;
+
+}  // namespace
+
+WebDataManager* WebDataManager::inst() {
+  if (WebDataManager* m = g_instance.get(); m && !m->IsDestroyRequested()) return m;
+  if (auto* found = engine::FindObjectOfType<WebDataManager>(true)) {
+    g_instance = found;
+    return found;
+  }
+  engine::GameObject* go = engine::GameObject::Create("WebDataManager");
+  engine::DontDestroyOnLoad(go);
+  auto* made = go->AddComponent<WebDataManager>();
+  g_instance = made;
+  return made;
+}
+
+void WebDataManager::Awake() {
+  if (!g_instance) g_instance = this;
+  // The platform's entry points: what the native side sends back by name.
+  RegisterMessage("WxLogin", [this](const std::string& code) { WxLogin(code); });
+  RegisterMessage("GetUsersaveAttrCode", [this](const std::string& id) { GetUsersaveAttrCode(id); });
+  RegisterMessage("PermissionRequestCallback", [this](const std::string& m) { PermissionRequestCallback(m); });
+}
+
+void WebDataManager::OnDestroy() {
+  if (g_instance.get() == this) g_instance.reset();
+}
+
+void WebDataManager::InstallLoginOnGameStart(bool enabled) {
+  if (g_loginListener) engine::SceneManager::RemoveSceneLoadedListener(g_loginListener);
+  g_loginListener = 0;
+  if (!enabled) return;
+  g_loginListener = engine::SceneManager::AddSceneLoadedListener([](engine::Scene& scene) {
+    if (scene.buildIndex != GAME_SCENE) return;
+    if (!engine::PreferenceStore::GetProtectedString("tttk").empty()) return;
+    WebDataManager::inst()->WXLoginFun();
+  });
+}
+
+WebSaveQueBack WebDataManager::Bind(Reader reader) {
+  engine::Ref<WebDataManager> self(this);
+  return [self, reader](int code, const std::string& msg, const nlohmann::json& records, const std::any& param) {
+    if (WebDataManager* m = self.get()) (m->*reader)(code, msg, records, param);
+  };
+}
+
+engine::Routine WebDataManager::Send(engine::Routine request) {
+  ++requestsInFlight_;
+  co_await std::move(request);
+  --requestsInFlight_;
+}
+
+void WebDataManager::Get(const std::string& apiUrl, std::optional<WebParams> query, Reader reader) {
+  StartCoroutine(
+      Send(WebRequest::inst()->GetQueue(std::move(query), apiUrl, reader ? Bind(reader) : WebSaveQueBack{})));
+}
+
+void WebDataManager::Post(const std::string& apiUrl, std::optional<WebParams> body, Reader reader) {
+  StartCoroutine(
+      Send(WebRequest::inst()->PostQueue(std::move(body), apiUrl, reader ? Bind(reader) : WebSaveQueBack{})));
+}
+
+// ---------------------------------------------------------------- login and profile
+
+void WebDataManager::WXLoginFun() {
+  engine::JavaObject activity =
+      engine::JavaClass(engine::DesktopJavaRuntime::PLAYER_CLASS).GetStatic<engine::JavaObject>("currentActivity");
+  activity.Call("WechatLogin");
+}
+
+void WebDataManager::WxLogin(const std::string& code) {
+  Post(NetUrl::wxLoginUrl, WebParams{{"code", code}}, &WebDataManager::OnWXLoginBack);
+}
+
+void WebDataManager::OnWXLoginBack(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  if (webRet::ok(code)) {
+    WXCallBack discarded;
+    ReadRecords(records, discarded, "WXCallBack");
+    GetUserInfo();
+    GetUserContentInfo();
+    GetUserAccountInfo();
+    GetPassAddNum();
+  } else if (code == CODE_BOUND_ELSEWHERE || code == CODE_BOUND_ELSEWHERE_TOO) {
+    Debug::LogError("当前微信已绑定过其他设备，请重新尝试");
+  }
+}
+
+void WebDataManager::GetUserInfo() { Get(NetUrl::userInfoUrl, std::nullopt, &WebDataManager::ReadUSerInfo); }
+
+void WebDataManager::ReadUSerInfo(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  Debug::LogError("登录返回code" + std::to_string(code));
+  if (webRet::ok(code)) {
+    UserInfoRecords info;
+    if (!ReadRecords(records, info, "UserInfoRecords")) return;
+    UserData* data = UserData::inst();
+    data->userName = info.nickname;
+    data->avatarUrl = info.headImgUrl;
+    data->userGender = info.sex;
+    data->UserUniqueID = info.id;
+  } else if (code == CODE_TOKEN_REFUSED) {
+    // The server no longer knows the token: log in again.
+    WXLoginFun();
+  }
+}
+
+void WebDataManager::GetUserContentInfo() {
+  Get(NetUrl::userContentUrl, std::nullopt, &WebDataManager::ReadUserContentInfo);
+}
+
+void WebDataManager::ReadUserContentInfo(int code, const std::string&, const nlohmann::json& records,
+                                         const std::any&) {
+  if (!webRet::ok(code)) return;
+  UserContentInfoRecords slots;
+  if (!ReadRecords(records, slots, "UserContentInfoRecords") || slots.content1.empty()) return;
+  UserInfoContent content;
+  std::string why;
+  switch (ReadUserInfoContent(slots.content1, content, why)) {
+    case ContentRead::Null:
+      // Nothing saved on the server yet: it gets the local progress.
+      UserData::inst()->SaveUserContent1();
+      return;
+    case ContentRead::Unreadable:
+      // Neither side is overwritten: the local progress stays, and so does
+      // the server's copy until the next regular save.
+      Debug::LogWarning("SERVER: the saved progress is unreadable (" + why + "); the local progress is kept");
+      return;
+    case ContentRead::Read:
+      UserData::inst()->TakeUserSave(content.userSave);
+      return;
+  }
+}
+
+void WebDataManager::SetUserContentInfo(int contentIndex, const std::string& content) {
+  if (contentIndex < 1 || contentIndex > 8) {
+    Debug::LogWarning("SERVER: there is no text slot " + std::to_string(contentIndex) + "; nothing is sent");
+    return;
+  }
+  Post(NetUrl::userContentUpdateUrl, WebParams{{"content" + std::to_string(contentIndex), content}},
+       &WebDataManager::ReadUserContent);
+}
+
+void WebDataManager::ReadUserContent(int code, const std::string&, const nlohmann::json&, const std::any&) {
+  // Read back what the server now holds, so the local state ends as its copy.
+  if (webRet::ok(code)) GetUserContentInfo();
+}
+
+void WebDataManager::GetUserAccountInfo() {
+  Get(NetUrl::userAccountInfoUrl, std::nullopt, &WebDataManager::ReadUserAccountInfo);
+}
+
+void WebDataManager::ReadUserAccountInfo(int code, const std::string&, const nlohmann::json& records,
+                                         const std::any&) {
+  if (!webRet::ok(code)) return;
+  UserAccountInfo account;
+  if (ReadRecords(records, account, "UserAccountInfo")) UserData::inst()->userCoinsNum = account.coinTotal;
+}
+
+void WebDataManager::GetUsersaveAttrCode(const std::string& AFid) {
+  Get(NetUrl::getUsersaveAttrCode, WebParams{{"adid", AFid}, {"attributionType", "appflyer"}}, nullptr);
+}
+
+void WebDataManager::DoRequestPermissions() {
+  Debug::Log(CFunc::PPGetString(RequestPermission) + "==popd");
+  engine::SceneManager::LoadScene(GAME_SCENE);
+}
+
+void WebDataManager::PermissionRequestCallback(const std::string& message) {
+  Debug::Log("请求权限回调" + message);
+  engine::SceneManager::LoadScene(GAME_SCENE);
+}
+
+// ---------------------------------------------------------------- rewards, draws and withdrawals
+
+void WebDataManager::GetPassRedEnvelope(bool isAdd) {
+  WebParams query;
+  if (isAdd) query.emplace_back("type", "ad");
+  query.emplace_back("bizCode", "Turntable");
+  Get(NetUrl::getPassRedEnvelope, std::move(query), &WebDataManager::ReadPassRedEnvelope);
+}
+
+void WebDataManager::ReadPassRedEnvelope(int code, const std::string&, const nlohmann::json& records,
+                                         const std::any&) {
+  if (!webRet::ok(code)) return;
+  RedPacketReward reward;
+  if (ReadRecords(records, reward, "RedPacketReward")) UserData::inst()->RedPacketAmount = reward.amount;
+}
+
+void WebDataManager::GetPassReward(int level, bool isAdd) {
+  WebParams query{{"passNum", level}};
+  if (isAdd) query.emplace_back("type", "ad");
+  Get(NetUrl::getPassReward, std::move(query), &WebDataManager::ReadPassReward);
+}
+
+void WebDataManager::ReadPassReward(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  if (!webRet::ok(code)) return;
+  PassReward reward;
+  if (ReadRecords(records, reward, "PassReward")) UserData::inst()->PassRewardAmount = reward.amount;
+}
+
+void WebDataManager::GetPassClearReward(const std::string& amount) {
+  Get(NetUrl::getPassClearReward, WebParams{{"amount", amount}}, &WebDataManager::ReadPassClearReward);
+}
+
+void WebDataManager::ReadPassClearReward(int code, const std::string&, const nlohmann::json&, const std::any&) {
+  if (webRet::ok(code)) GetUserAccountInfo();
+}
+
+void WebDataManager::PostTurntableCashOpen(int number) {
+  Post(NetUrl::getTurntableCashOpen, WebParams{{"times", number}, {"code", "Turntable"}, {"type", "cash"}},
+       &WebDataManager::ReadTurntableCashOpen);
+}
+
+void WebDataManager::ReadTurntableCashOpen(int code, const std::string&, const nlohmann::json& records,
+                                           const std::any&) {
+  if (!webRet::ok(code)) return;
+  TurntableCashOpen opened;
+  if (ReadRecords(records, opened, "TurntableCashOpen")) Debug::LogError(opened.amount);
+}
+
+void WebDataManager::GetTurntableCashDraw() {
+  Post(NetUrl::getTurntableCashDraw, WebParams{{"withdrawCode", "Turntable"}, {"itemType", "cash"}}, nullptr);
+}
+
+void WebDataManager::GetPassAddNum() { Get(NetUrl::getPassAddNum, std::nullopt, &WebDataManager::ReadPssdAddNum); }
+
+void WebDataManager::ReadPssdAddNum(int, const std::string&, const nlohmann::json&, const std::any&) {
+  // Whatever the outcome, the day's count is read again.
+  GetPassNum();
+}
+
+void WebDataManager::GetPassNum() { Get(NetUrl::getPassNum, std::nullopt, &WebDataManager::ReadPassNum); }
+
+void WebDataManager::ReadPassNum(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  if (!webRet::ok(code)) return;
+  PassNum count;
+  if (ReadRecords(records, count, "PassNum")) UserData::inst()->PassNumToday = count.passNumToday;
+}
+
+void WebDataManager::GetTimesAddEightieth() {
+  Get(NetUrl::getTimesAddEightieth, WebParams{{"type", "pass_80"}}, &WebDataManager::ReadTimesAddEightieth);
+}
+
+void WebDataManager::ReadTimesAddEightieth(int code, const std::string&, const nlohmann::json&, const std::any&) {
+  if (webRet::ok(code)) GetTimeEightieth();
+}
+
+void WebDataManager::GetTimeEightieth() {
+  Get(NetUrl::getTimeEightieth, WebParams{{"type", "pass_80"}}, &WebDataManager::ReadTimeEightieth);
+}
+
+void WebDataManager::ReadTimeEightieth(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  if (!webRet::ok(code)) return;
+  TimeEightieth counter;
+  if (ReadRecords(records, counter, "TimeEightieth")) UserData::inst()->EightiethNum = counter.times;
+}
+
+void WebDataManager::GetLuckDraw() {
+  Get(NetUrl::getLuckDraw, WebParams{{"drawType", "luckyDraw"}}, &WebDataManager::ReadLuckDraw);
+}
+
+void WebDataManager::ReadLuckDraw(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  if (!webRet::ok(code)) return;
+  // The list is stored even when the reply reads as nothing: it then empties the old one.
+  std::vector<LuckDraw> prizes;
+  ReadRecords(records, prizes, "LuckDraw");
+  UserData::inst()->LuckDraws = std::move(prizes);
+}
+
+void WebDataManager::GetLuckDrawResult() {
+  Get(NetUrl::getLuckDrawNumber, WebParams{{"drawType", "luckyDraw"}, {"frequencySignal", "false"}},
+      &WebDataManager::ReadLuckDrawResult);
+}
+
+void WebDataManager::ReadLuckDrawResult(int code, const std::string&, const nlohmann::json& records,
+                                        const std::any&) {
+  if (!webRet::ok(code)) return;
+  LuckDrawResult result;
+  if (!ReadRecords(records, result, "LuckDrawResult")) return;
+  UserData* data = UserData::inst();
+  data->ItemCode = result.itemCode;
+  data->ItemName = result.itemName;
+  data->ItemAmount = result.amount;
+}
+
+void WebDataManager::GetWithdrawalsRecord(int page, int size) {
+  withdrawalsRecords.reset();
+  Get(NetUrl::getWithdrawalsUrl, WebParams{{"page", page}, {"size", size}}, &WebDataManager::ReadWithdrawalsRecord);
+}
+
+void WebDataManager::ReadWithdrawalsRecord(int code, const std::string&, const nlohmann::json& records,
+                                           const std::any&) {
+  if (!webRet::ok(code)) return;
+  Withdrawals page;
+  if (ReadRecords(records, page, "Withdrawals")) withdrawalsRecords = std::move(page);
+  else withdrawalsRecords.reset();
+  // A history screen that is not open is drawn from the stored page when it opens.
+  WithdrawRecordScreen* screen = FindWithdrawRecordScreen ? FindWithdrawRecordScreen() : nullptr;
+  if (screen) screen->RecherUI();
+}
+
+void WebDataManager::GetRate() { Get(NetUrl::getRate, std::nullopt, &WebDataManager::ReadRate); }
+
+void WebDataManager::ReadRate(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  if (!webRet::ok(code)) return;
+  NowRate rate;
+  if (ReadRecords(records, rate, "NowRate")) UserData::inst()->NowRate = rate.rate;
+}
+
+void WebDataManager::GetIndulgeStatus() {
+  Get(NetUrl::getIndulgeStatus, std::nullopt, &WebDataManager::ReadIndulgeStatus);
+}
+
+void WebDataManager::ReadIndulgeStatus(int code, const std::string&, const nlohmann::json& records,
+                                       const std::any&) {
+  Debug::LogError("是否开启防沉迷");
+  if (!webRet::ok(code)) return;
+  IndulgeStatus status;
+  if (!ReadRecords(records, status, "IndulgeStatus")) return;
+  indulge = status;
+  auto* opener = dynamic_cast<LoginSceneOpener*>(loginPanel.get());
+  if (opener) StartCoroutine(opener->OpenScence());
+  else Debug::LogWarning("SERVER: no login screen to open the game from");
+}
+
+void WebDataManager::GetAccountWithdrawDictionary() {
+  Get(NetUrl::getAccountWithdrawDictionary, WebParams{{"currencyType", "0"}},
+      &WebDataManager::AccountWithdrawDictionaryFunc);
+}
+
+void WebDataManager::AccountWithdrawDictionaryFunc(int code, const std::string&, const nlohmann::json& records,
+                                                   const std::any&) {
+  if (!webRet::ok(code)) return;
+  AccountWithdrawDictionary option;
+  if (!ReadRecords(records, option, "AccountWithdrawDictionary") || option.withdrawCode.empty()) {
+    Debug::LogWarning("SERVER: no withdrawal option offered; no withdrawal is made");
+    return;
+  }
+  GetAccountWithdrawCreate(option.withdrawCode);
+}
+
+void WebDataManager::GetAccountWithdrawCreate(const std::string& withdrawCode) {
+  Get(NetUrl::getAccountWithdrawCreate, WebParams{{"withdrawCode", withdrawCode}, {"captchaValue", "no"}},
+      &WebDataManager::AccountWithdrawCreate);
+}
+
+void WebDataManager::AccountWithdrawCreate(int code, const std::string&, const nlohmann::json&, const std::any&) {
+  if (webRet::ok(code)) Debug::Log("提现成功");
+}
+
+void WebDataManager::showad() { Debug::Log("播放广告"); }

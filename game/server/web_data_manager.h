@@ -1,0 +1,147 @@
+// WebDataManager: the facade through which the game talks to the game server.
+// Each operation sends one request through WebRequest and returns at once;
+// when the reply has been handled its reader of the same topic runs, acts on
+// success (code 6000) only, apart from the codes named below, and stores the
+// answer in UserData or in the fields here. Some readers start a follow-up
+// call. Requests run as routines on the facade's object and end with it.
+//
+// Login: WXLoginFun asks the platform for a WeChat login (the Java method
+// "WechatLogin" of the current activity); the platform answers with an
+// authorization code delivered to WxLogin (on the desktop, the stand-in in
+// game/sdk/desktop sends it as the message "WxLogin" to the object
+// "WebDataManager"). A successful login reads the profile, the progress, the
+// account and the day's pass count.
+//
+// Main thread only.
+#pragma once
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "game/server/pass_calls.h"
+#include "game/server/records.h"
+#include "game/server/web_request.h"
+
+// The login screen as the facade sees it: an anti-addiction status reply
+// starts its scene opening as a routine on the facade.
+class LoginSceneOpener {
+public:
+  virtual ~LoginSceneOpener() = default;
+  virtual engine::Routine OpenScence() = 0;
+};
+
+// The withdrawal history screen as the facade sees it: a history reply
+// redraws the open one from WebDataManager::withdrawalsRecords.
+class WithdrawRecordScreen {
+public:
+  virtual ~WithdrawRecordScreen() = default;
+  virtual void RecherUI() = 0;
+};
+
+class WebDataManager : public engine::Component, public PassCalls {
+  DROVIK_COMPONENT(WebDataManager)
+
+  // The facade: the first one found in the loaded scenes, else a new object
+  // "WebDataManager" that survives scene loads.
+  static WebDataManager* inst();
+
+  // The login screen of the login scene (a LoginSceneOpener), assigned in the scene.
+  engine::Ref<engine::Component> loginPanel;
+  // The last withdrawal history page; nothing from the moment a history
+  // request is sent until its successful reply has been read.
+  std::optional<Withdrawals> withdrawalsRecords;
+  // The last anti-addiction status.
+  std::optional<IndulgeStatus> indulge;
+  // Preference key of the permission flag.
+  std::string RequestPermission = "RequestPermission";
+
+  // The open withdrawal history screen, or null; put in by the screens'
+  // set-up (the server layer sits below the screens).
+  static inline std::function<WithdrawRecordScreen*()> FindWithdrawRecordScreen;
+
+  // Requests sent by this facade whose handling has not ended yet.
+  int RequestsInFlight() const { return requestsInFlight_; }
+
+  // ---- login and profile ----
+  void WXLoginFun();
+  void WxLogin(const std::string& code);
+  void GetUserInfo();
+  void GetUserContentInfo();
+  // Writes slot `contentIndex` (1 to 8) of the player's server texts.
+  void SetUserContentInfo(int contentIndex, const std::string& content);
+  void GetUserAccountInfo();
+  void GetUsersaveAttrCode(const std::string& AFid);
+  void DoRequestPermissions();
+  void PermissionRequestCallback(const std::string& message);
+
+  // ---- rewards, draws and withdrawals ----
+  void GetPassRedEnvelope(bool isAdd);
+  void GetPassReward(int level, bool isAdd);
+  void GetPassClearReward(const std::string& amount);
+  void PostTurntableCashOpen(int number);
+  void GetTurntableCashDraw();
+  void GetPassAddNum() override;
+  void GetPassNum();
+  void GetTimesAddEightieth() override;
+  void GetTimeEightieth();
+  void GetLuckDraw();
+  void GetLuckDrawResult();
+  void GetWithdrawalsRecord(int page, int size);
+  void GetRate();
+  void GetIndulgeStatus();
+  void GetAccountWithdrawDictionary();
+  void GetAccountWithdrawCreate(const std::string& withdrawCode);
+  void showad();
+
+  // ---- readers: (code, msg, records, customParam) ----
+  void OnWXLoginBack(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadUSerInfo(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadUserContentInfo(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadUserContent(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadUserAccountInfo(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadPassRedEnvelope(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadPassReward(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadPassClearReward(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadTurntableCashOpen(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadPssdAddNum(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadPassNum(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadTimesAddEightieth(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadTimeEightieth(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadLuckDraw(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadLuckDrawResult(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadWithdrawalsRecord(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadRate(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadIndulgeStatus(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void AccountWithdrawDictionaryFunc(int code, const std::string& msg, const nlohmann::json& records,
+                                     const std::any& customParam);
+  void AccountWithdrawCreate(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+
+  // The WeChat login when the game scene has loaded and no signing key is
+  // stored (a first start, or a store that lost it): installed once by the
+  // game's set-up; `enabled` false leaves loads alone (tests of other parts).
+  static void InstallLoginOnGameStart(bool enabled);
+
+  template <class V>
+  void Fields(V& v) {
+    v("loginPanel", loginPanel);
+  }
+
+protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+private:
+  using Reader = void (WebDataManager::*)(int, const std::string&, const nlohmann::json&, const std::any&);
+  // The reply callback that runs `reader` on this facade while it exists.
+  WebSaveQueBack Bind(Reader reader);
+  void Get(const std::string& apiUrl, std::optional<WebParams> query, Reader reader);
+  void Post(const std::string& apiUrl, std::optional<WebParams> body, Reader reader);
+  // Runs one request, counted in requestsInFlight_ while it runs.
+  engine::Routine Send(engine::Routine request);
+  int requestsInFlight_ = 0;
+};
