@@ -1,8 +1,8 @@
 #include "game/resources/language.h"
 
 #include <charconv>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 #include "game/resources/xml_root.h"
 #include "game/util/text_format.h"

@@ -83,7 +83,7 @@ void XMLRoot::Update() {
 }
 
 engine::Routine XMLRoot::HttpConfigPost(std::string url, nlohmann::json param) {
-  bool loaded = false;
+  configLoaded_ = false;
   const std::string body = param.dump();
   Fun::Log("Http获取远程参数:" + url + "," + body);
   auto request = engine::HttpRequest::Post(url, body, "application/json;charset=utf-8");
@@ -92,13 +92,12 @@ engine::Routine XMLRoot::HttpConfigPost(std::string url, nlohmann::json param) {
   co_await request.SendWebRequest();
   if (request.result() == engine::HttpRequest::Result::Success) {
     configReply_ = request.downloadHandler()->text();
-    loaded = true;
+    configLoaded_ = true;
     HttpConfigLoadOver();
   } else {
     Fun::LogError("Http获取远程参数请求失败");
     Fun::LogError(request.error());
   }
-  (void)loaded;
 }
 
 void XMLRoot::callbackLoadBase(engine::HttpRequest* download, const std::string& kind) {

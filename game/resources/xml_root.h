@@ -127,7 +127,9 @@ public:
   // is not loaded.
   std::shared_ptr<engine::Sprite> GetAtlasSprite(const std::string& sName);
 
-  // The last configuration reply read by HttpConfigPost ("" until one arrived).
+  // Whether the last configuration request got its reply, and that reply
+  // ("" until one arrived).
+  bool configLoaded() const { return configLoaded_; }
   const std::string& configReply() const { return configReply_; }
 
 protected:
@@ -146,5 +148,6 @@ private:
   std::shared_ptr<engine::AssetBundle> OpenBundle(engine::HttpRequest* download, const std::string& kind);
 
   static inline engine::Ref<XMLRoot> _instance;
+  bool configLoaded_ = false;
   std::string configReply_;
 };

@@ -214,13 +214,23 @@ TEST_F(XMLRootTest, ConfigurationRequestPostsCompactJson) {
   testsupport::LogRecorder log;
   const std::string url = server.Url("/config");
   root.StartCoroutine(root.HttpConfigPost(url, {{"pn", "drovik"}, {"v", 3}}));
-  ASSERT_GE(nettest::StepUntil([&] { return !root.configReply().empty(); }), 0);
+  ASSERT_GE(nettest::StepUntil([&] { return root.configLoaded(); }), 0);
   auto [body, type] = Posted();
   EXPECT_EQ(body, R"({"pn":"drovik","v":3})");
   EXPECT_EQ(type, "application/json;charset=utf-8");
   EXPECT_TRUE(log.Contains("Print:Http获取远程参数:" + url + R"(,{"pn":"drovik","v":3})"));
   EXPECT_EQ(root.configReply(), R"({"state": "ok"})");
   EXPECT_EQ(root.curAvatarTypeMax, 6) << "the reply is not applied";
+
+  // A request that fails leaves no trace beyond its first line.
+  testsupport::LogRecorder failed;
+  root.StartCoroutine(root.HttpConfigPost(server.Url("/no-such-service"), {{"a", 1}}));
+  Frames(1);
+  ASSERT_GE(nettest::StepUntil([] { return engine::HttpRequest::InFlightCount() == 0; }), 0);
+  Frames(1);
+  EXPECT_FALSE(root.configLoaded());
+  ASSERT_EQ(failed.lines.size(), 1u);
+  EXPECT_EQ(failed.lines[0].second, "Print:Http获取远程参数:" + server.Url("/no-such-service") + R"(,{"a":1})");
 }
 
 TEST_F(XMLRootTest, ServerClockAndMonthNamesFollowTheRegisteredLoader) {
