@@ -1,0 +1,323 @@
+#include "backend/endpoints.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "backend/request_check.h"
+
+namespace backend {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+Reply Refusal(int code, std::string msg) {
+  Reply r;
+  r.code = code;
+  r.msg = std::move(msg);
+  return r;
+}
+
+Reply Ok(ordered_json records = nullptr) {
+  Reply r;
+  r.records = std::move(records);
+  return r;
+}
+
+Reply Paid(MoveResult result, ordered_json records) {
+  switch (result) {
+    case MoveResult::Done:
+      return Ok(std::move(records));
+    case MoveResult::CapReached:
+      return Refusal(CODE_LIMIT_REACHED, "daily limit reached");
+    case MoveResult::NotEnoughBalance:
+      break;
+  }
+  return Refusal(CODE_NOT_ENOUGH_BALANCE, "balance too low");
+}
+
+double Yuan(Money m) { return static_cast<double>(m) / 10000.0; }
+
+bool IsAd(const Call& c) { return c.Param("type") != nullptr; }  // "type" can only be "ad" on these calls
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" in the economy's time zone.
+std::string LocalTime(UnixSeconds t, const EconomyRules& rules, bool withClock) {
+  std::time_t local = static_cast<std::time_t>(t + static_cast<UnixSeconds>(rules.dayOffsetMinutes) * 60);
+  std::tm tm{};
+  gmtime_r(&local, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, withClock ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d", &tm);
+  return buf;
+}
+
+std::uint64_t RandomBelow(std::uint64_t n) {
+  std::uint64_t r = 0;
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1) throw std::runtime_error("no randomness");
+  return r % n;  // n is small; the bias is far below a prize weight's precision
+}
+
+const WithdrawOption* FindOption(const EconomyRules& rules, const std::string& code) {
+  for (const auto& o : rules.withdrawOptions)
+    if (o.code == code) return &o;
+  return nullptr;
+}
+
+Reply UserInfo(const Call& c) {
+  auto p = c.storage.Profile(c.player);
+  if (!p) return Refusal(CODE_BAD_TOKEN, "unknown player");
+  return Ok({{"nickname", p->nickname}, {"headImgUrl", ""}, {"city", ""}, {"province", ""}, {"country", ""},
+             {"sex", "保密"}, {"invitationCode", p->invitationCode}, {"referrer", ""}, {"openID", p->openId},
+             {"id", std::to_string(p->id)}});
+}
+
+Reply ContentInfo(const Call& c) {
+  auto slots = c.storage.Slots(c.player);
+  ordered_json r = ordered_json::object();
+  for (int i = 0; i < SLOT_COUNT; ++i) {
+    std::string text = slots[i];
+    // A player's progress slot that was never written holds the JSON null, so that the game
+    // sends its local progress up.
+    if (i == 0 && text.empty()) text = "null";
+    r["content" + std::to_string(i + 1)] = text;
+  }
+  return Ok(std::move(r));
+}
+
+Reply ContentUpdate(const Call& c) {
+  std::map<int, std::string> slots;
+  for (const auto& [k, v] : c.params) slots[k.back() - '1'] = v;
+  if (slots.empty()) return Refusal(CODE_BAD_PARAMETER, "no content slot given");
+  c.storage.WriteSlots(c.player, slots, c.now);
+  return Ok();
+}
+
+Reply AccountInfo(const Call& c) {
+  AccountTotals t = c.storage.Totals(c.player);
+  return Ok({{"cashWithdraw", Yuan(t.withdrawn)}, {"cashWithdrawFreeze", Yuan(t.withdrawPending)},
+             {"cashTotal", Yuan(t.earned)}, {"coinTotal", static_cast<double>(t.balance)},
+             {"coinFreezeYesterday", 0.0}, {"coinFreezeToday", 0.0}, {"cashWithdrawAvailable", Yuan(t.balance)}});
+}
+
+Reply DrawContents(const Call& c) {
+  ordered_json list = ordered_json::array();
+  for (const auto& p : c.rules.drawTable)
+    list.push_back({{"itemDode", p.itemCode}, {"itemName", p.itemName}, {"amount", p.amount}});
+  return Ok(std::move(list));
+}
+
+Reply Draw(const Call& c) {
+  const auto& table = c.rules.drawTable;
+  long long total = 0;
+  for (const auto& p : table) total += p.weight;
+  long long pick = static_cast<long long>(RandomBelow(static_cast<std::uint64_t>(total)));
+  const DrawPrize* prize = &table.front();
+  for (const auto& p : table) {
+    if (pick < p.weight) {
+      prize = &p;
+      break;
+    }
+    pick -= p.weight;
+  }
+  MoveResult r = c.storage.Pay(c.player, {"draw", prize->itemCode, prize->amount, c.day, c.rules.drawDailyCap}, c.now);
+  if (r != MoveResult::Done) return Paid(r, nullptr);
+  auto [lo, hi] = std::minmax_element(table.begin(), table.end(),
+                                      [](const DrawPrize& a, const DrawPrize& b) { return a.amount < b.amount; });
+  return Ok({{"itemCode", prize->itemCode}, {"itemName", prize->itemName}, {"amount", static_cast<double>(prize->amount)},
+             {"sumTimes", c.storage.CreditsToday(c.player, "draw", c.day)}, {"maxValue", hi->amount},
+             {"minValue", lo->amount}, {"amountFreeze", 0}});
+}
+
+Reply WithdrawList(const Call& c) {
+  long long page = 0, size = 0;
+  ParseInt(*c.Param("page"), 1, 100000, &page);
+  ParseInt(*c.Param("size"), 1, 100, &size);
+  WithdrawalPage p = c.storage.Withdrawals(c.player, static_cast<int>(page), static_cast<int>(size));
+  ordered_json rows = ordered_json::array();
+  for (const auto& w : p.rows) {
+    const WithdrawOption* o = FindOption(c.rules, w.code);
+    rows.push_back({{"bizDate", LocalTime(w.createdAt, c.rules, false)}, {"cashAmount", Yuan(w.amount)},
+                    {"transferStatusDesc", w.status == "paid" ? "已到账" : "审核中"},
+                    {"remark", o ? o->name : w.code}, {"dateTimes", LocalTime(w.createdAt, c.rules, true)}});
+  }
+  int pages = static_cast<int>((p.total + size - 1) / size);
+  return Ok({{"records", rows}, {"size", size}, {"current", page}, {"pages", pages}, {"total", p.total}});
+}
+
+Reply RedPacket(const Call& c) {
+  Money amount = c.rules.redPacketAmount * (IsAd(c) ? c.rules.adMultiplier : 1);
+  return Paid(c.storage.Pay(c.player, {"redPacket", IsAd(c) ? "ad" : "", amount, c.day, c.rules.redPacketDailyCap}, c.now),
+              {{"amount", std::to_string(amount)}});
+}
+
+Reply PassReward(const Call& c) {
+  long long passNum = 0;
+  ParseInt(*c.Param("passNum"), 1, 1000000, &passNum);
+  Money amount = c.rules.PassAmount(static_cast<int>(passNum)) * (IsAd(c) ? c.rules.adMultiplier : 1);
+  std::string detail = "pass " + std::to_string(passNum) + (IsAd(c) ? " ad" : "");
+  return Paid(c.storage.Pay(c.player, {"pass", detail, amount, c.day, c.rules.passRewardDailyCap}, c.now),
+              {{"amount", std::to_string(amount)}});
+}
+
+Reply TurntableOpen(const Call& c) {
+  Money amount = c.rules.turntableAmount;
+  MoveResult r = c.storage.Pay(c.player, {"turntable", "times " + *c.Param("times"), amount, c.day, c.rules.turntableDailyCap}, c.now);
+  if (r != MoveResult::Done) return Paid(r, nullptr);
+  return Ok({{"amount", std::to_string(amount)}, {"id", c.storage.CreditsToday(c.player, "turntable", c.day)}});
+}
+
+Reply TurntableWithdraw(const Call& c) {
+  return Paid(c.storage.Withdraw(c.player, "Turntable", c.rules.turntableWithdrawAmount, c.now, nullptr), nullptr);
+}
+
+Reply AddEightieth(const Call& c) {
+  if (!c.storage.MarkEightieth(c.player, c.day, c.rules.eightiethMinPasses))
+    return Refusal(CODE_NOT_ENOUGH_PASSES, "not enough passes today");
+  return Ok();
+}
+
+Reply GetEightieth(const Call& c) { return Ok({{"times", c.storage.EightiethDays(c.player)}}); }
+
+Reply AddPass(const Call& c) {
+  c.storage.AddPass(c.player, c.day);
+  return Ok();
+}
+
+Reply GetPassNum(const Call& c) { return Ok({{"passNumToday", c.storage.PassCount(c.player, c.day)}}); }
+
+Reply ClearReward(const Call& c) {
+  long long amount = 0;
+  if (!ParseInt(*c.Param("amount"), 1, c.rules.clearRewardMax, &amount))
+    return Refusal(CODE_BAD_PARAMETER, "amount out of range");
+  return Paid(c.storage.Pay(c.player, {"clear", "", amount, c.day, c.rules.clearRewardDailyCap}, c.now), nullptr);
+}
+
+Reply Rate(const Call& c) { return Ok({{"rate", c.rules.rate}}); }
+
+Reply Indulge(const Call& c) { return Ok({{"status", c.rules.indulgeStatus}}); }
+
+Reply WithdrawDictionary(const Call& c) {
+  const WithdrawOption& o = c.rules.withdrawOptions.front();
+  return Ok({{"withdrawCode", o.code}, {"withdrawName", o.name}, {"withdrawAmount", std::to_string(o.amount)}});
+}
+
+Reply WithdrawCreate(const Call& c) {
+  const WithdrawOption* o = FindOption(c.rules, *c.Param("withdrawCode"));
+  if (!o) return Refusal(CODE_BAD_PARAMETER, "unknown withdrawCode");
+  return Paid(c.storage.Withdraw(c.player, o->code, o->amount, c.now, nullptr), nullptr);
+}
+
+Reply SaveAttrCode(const Call& c) {
+  c.storage.SaveAttribution(c.player, *c.Param("adid"), *c.Param("attributionType"), c.now);
+  return Ok();
+}
+
+constexpr long long INT_MAX_PARAM = 1000000;
+
+ParamSpec Fixed(std::string_view name, std::string_view values, bool required = true) {
+  return {name, ParamKind::Fixed, required, values};
+}
+ParamSpec Int(std::string_view name, long long lo, long long hi) { return {name, ParamKind::Int, true, {}, lo, hi}; }
+ParamSpec Name(std::string_view name, long long maxBytes) { return {name, ParamKind::Name, true, {}, 1, maxBytes}; }
+
+std::vector<ParamSpec> ContentSlots() {
+  static const char* const NAMES[SLOT_COUNT] = {"content1", "content2", "content3", "content4",
+                                                "content5", "content6", "content7", "content8"};
+  std::vector<ParamSpec> v;
+  for (const char* n : NAMES) v.push_back({n, ParamKind::Text, false, {}, 0, 6144});
+  return v;
+}
+
+}  // namespace
+
+const std::string* Call::Param(std::string_view name) const {
+  for (const auto& [k, v] : params)
+    if (k == name) return &v;
+  return nullptr;
+}
+
+bool ParseInt(std::string_view text, long long lo, long long hi, long long* out) {
+  if (text.empty() || text.size() > 18) return false;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+const std::vector<Endpoint>& Endpoints() {
+  static const std::vector<Endpoint> table = {
+      {"/user/info", "GET", {}, UserInfo},
+      {"/user/content/infoV2", "GET", {}, ContentInfo},
+      {"/user/content/update", "POST", ContentSlots(), ContentUpdate},
+      {"/account/info", "GET", {}, AccountInfo},
+      {"/luckDraw/contents", "GET", {Fixed("drawType", "luckyDraw")}, DrawContents},
+      {"/luckDraw/draw", "GET", {Fixed("drawType", "luckyDraw"), Fixed("frequencySignal", "false|true")}, Draw},
+      {"/account/withdraw/list", "GET", {Int("page", 1, 100000), Int("size", 1, 100)}, WithdrawList},
+      {"/redPacket/reward", "GET", {Fixed("type", "ad", false), Fixed("bizCode", "Turntable")}, RedPacket},
+      {"/pass/reward", "GET", {Int("passNum", 1, INT_MAX_PARAM), Fixed("type", "ad", false)}, PassReward},
+      {"/turntable/cash/open", "POST", {Int("times", 0, INT_MAX_PARAM), Fixed("code", "Turntable"), Fixed("type", "cash")},
+       TurntableOpen},
+      {"/turntable/cash/draw/create", "POST", {Fixed("withdrawCode", "Turntable"), Fixed("itemType", "cash")},
+       TurntableWithdraw},
+      {"/times/add/eightieth", "GET", {Fixed("type", "pass_80")}, AddEightieth},
+      {"/times/get/eightieth", "GET", {Fixed("type", "pass_80")}, GetEightieth},
+      {"/pass/add/num", "GET", {}, AddPass},
+      {"/pass/get/num", "GET", {}, GetPassNum},
+      {"/pass/clear/reward", "GET", {Int("amount", 1, 100000000)}, ClearReward},
+      {"/rate/getRate", "GET", {}, Rate},
+      {"/project/getIndulgeStatus", "GET", {}, Indulge},
+      {"/account/withdraw/dictionary", "GET", {Fixed("currencyType", "0")}, WithdrawDictionary},
+      {"/account/withdraw/create", "GET", {Name("withdrawCode", 64), Fixed("captchaValue", "no")}, WithdrawCreate},
+      {"/user/saveAttrCode", "GET", {Name("adid", 256), Fixed("attributionType", "appflyer")}, SaveAttrCode},
+  };
+  return table;
+}
+
+std::string CheckParams(const Endpoint& endpoint, const protocol::Params& params) {
+  for (const auto& [key, value] : params) {
+    auto spec = std::find_if(endpoint.params.begin(), endpoint.params.end(),
+                             [&](const ParamSpec& s) { return s.name == key; });
+    if (spec == endpoint.params.end()) return "unknown parameter";
+    long long n = 0;
+    switch (spec->kind) {
+      case ParamKind::Fixed: {
+        bool found = false;
+        std::string_view rest = spec->fixed;
+        while (!found) {
+          std::size_t bar = rest.find('|');
+          found = rest.substr(0, bar) == value;
+          if (bar == std::string_view::npos) break;
+          rest.remove_prefix(bar + 1);
+        }
+        if (!found) return "unexpected value of " + key;
+        break;
+      }
+      case ParamKind::Int:
+        if (!ParseInt(value, spec->lo, spec->hi, &n)) return key + " is not a number in range";
+        break;
+      case ParamKind::Text:
+        if (static_cast<long long>(value.size()) < spec->lo || static_cast<long long>(value.size()) > spec->hi)
+          return key + " has a wrong length";
+        break;
+      case ParamKind::Name:
+        if (!IsNameText(value, static_cast<std::size_t>(spec->hi))) return key + " is not a code";
+        break;
+    }
+  }
+  for (const ParamSpec& s : endpoint.params) {
+    if (!s.required) continue;
+    bool present = std::any_of(params.begin(), params.end(), [&](const auto& p) { return p.first == s.name; });
+    if (!present) return "missing " + std::string(s.name);
+  }
+  return {};
+}
+
+}  // namespace backend

@@ -1,0 +1,65 @@
+// The game server's endpoint table: path, method, the parameters each call takes and the
+// handler that answers it. Handlers run after the request has passed CheckSignedRequest.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/rules.h"
+#include "backend/storage.h"
+#include "protocol/signing.h"
+
+namespace backend {
+
+struct Call {
+  Storage& storage;
+  const EconomyRules& rules;
+  std::int64_t player;
+  const protocol::Params& params;
+  UnixSeconds now;
+  DayNumber day;
+  // The value of a parameter, or nothing when the request did not send it.
+  const std::string* Param(std::string_view name) const;
+};
+
+struct Reply {
+  int code = 6000;
+  std::string msg = "success";
+  nlohmann::ordered_json records;  // null unless the call answers a record
+};
+
+enum class ParamKind {
+  Fixed,  // one of the texts in `fixed`, separated by "|"
+  Int,    // a decimal integer within [lo, hi]
+  Text,   // any UTF-8 text of at most `hi` bytes
+  Name,   // 1 to `hi` letters, digits and "-", "_", ".", ":" (codes and identifiers)
+};
+
+struct ParamSpec {
+  std::string_view name;
+  ParamKind kind;
+  bool required;
+  std::string_view fixed;
+  long long lo = 0, hi = 0;
+};
+
+struct Endpoint {
+  std::string_view path;
+  std::string_view method;  // "GET" or "POST"
+  std::vector<ParamSpec> params;
+  Reply (*handler)(const Call&);
+};
+
+const std::vector<Endpoint>& Endpoints();
+
+// Empty when the parameters fit the endpoint (no unknown names, required ones present, values of
+// the right form); otherwise the reason.
+std::string CheckParams(const Endpoint& endpoint, const protocol::Params& params);
+
+// A decimal integer within [lo, hi], or false.
+bool ParseInt(std::string_view text, long long lo, long long hi, long long* out);
+
+}  // namespace backend

@@ -1,0 +1,310 @@
+#include "backend/game_server.h"
+
+#include <httplib.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "backend/endpoints.h"
+#include "backend/request_check.h"
+#include "protocol/clock.h"
+#include "protocol/key_pieces.h"
+#include "protocol/wire.h"
+
+namespace backend {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the request thread knows about the request it is serving, for its log line.
+thread_local std::chrono::steady_clock::time_point t_start;
+thread_local int t_code = 0;
+thread_local std::int64_t t_player = 0;
+
+std::string RandomText(std::size_t length) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string bytes(length, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(length)) != 1)
+    throw std::runtime_error("no randomness");
+  for (char& c : bytes) c = ALPHABET[static_cast<unsigned char>(c) % 62];  // 62 * 4 = 248: a slight bias, harmless here
+  return bytes;
+}
+
+std::string HttpDate(UnixSeconds t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  static const char* const DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", DAYS[tm.tm_wday], tm.tm_mday,
+                MONTHS[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+// Printable ASCII only, so that a path cannot forge log lines.
+std::string LogSafe(std::string_view s) {
+  std::string out;
+  for (char ch : s.substr(0, 200)) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      out += ch;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string_view ContentTypeOf(const fs::path& p) {
+  std::string ext = p.extension().string();
+  if (ext == ".json") return "application/json";
+  if (ext == ".xml") return "application/xml";
+  if (ext == ".png") return "image/png";
+  if (ext == ".ogg") return "audio/ogg";
+  if (ext == ".wav") return "audio/wav";
+  if (ext == ".txt") return "text/plain; charset=utf-8";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+  Storage& storage;
+  EconomyRules rules;
+  ServerConfig config;
+  httplib::Server http;
+  fs::path resourceRoot;
+
+  Impl(Storage& s, EconomyRules r, ServerConfig c) : storage(s), rules(std::move(r)), config(std::move(c)) {}
+
+  UnixSeconds Now() const { return config.clock ? config.clock() : protocol::UnixSecondsNow(); }
+
+  void Envelope(httplib::Response& res, int code, const std::string& msg, const nlohmann::ordered_json& records,
+                UnixSeconds now) {
+    t_code = code;
+    nlohmann::ordered_json body{{"code", code}, {"msg", msg}, {"records", records}};
+    res.status = 200;
+    res.set_header("Date", HttpDate(now));
+    res.set_content(body.dump(), "application/json;charset=utf-8");
+  }
+
+  IncomingRequest Incoming(const httplib::Request& req) {
+    IncomingRequest in;
+    in.method = req.method;
+    std::size_t q = req.target.find('?');
+    if (q != std::string::npos) in.query = req.target.substr(q + 1);
+    in.body = req.body;
+    in.contentType = req.get_header_value("Content-Type");
+    auto header = [&](std::string_view name) -> std::optional<std::string> {
+      std::string key(name);
+      if (!req.has_header(key)) return std::nullopt;
+      return req.get_header_value(key);
+    };
+    in.authorization = header(protocol::kHeaderAuthorization);
+    in.timestamp = header(protocol::kHeaderTimestamp);
+    in.nonce = header(protocol::kHeaderNonce);
+    in.signature = header(protocol::kHeaderSignature);
+    return in;
+  }
+
+  void Login(const httplib::Request& req, httplib::Response& res) {
+    UnixSeconds now = Now();
+    if (req.method != "POST") return Envelope(res, CODE_BAD_PARAMETER, "use POST", nullptr, now);
+    IncomingRequest in = Incoming(req);
+    protocol::Params query, body;
+    std::string why;
+    if (!ParseParams(in.query, &query, &why) || (!in.body.empty() && !ParseParams(in.body, &body, &why)))
+      return Envelope(res, CODE_BAD_PARAMETER, why, nullptr, now);
+    auto find = [](const protocol::Params& p, std::string_view k) -> const std::string* {
+      for (const auto& [key, value] : p)
+        if (key == k) return &value;
+      return nullptr;
+    };
+    const std::string* v = find(query, protocol::kVersionParam);
+    const std::string* pn = find(query, protocol::kPackageParam);
+    if (!pn || !IsNameText(*pn, 128) || !v || *v != protocol::kVersion)
+      return Envelope(res, CODE_BAD_PARAMETER, "missing pn or v", nullptr, now);
+    const std::string* code = find(body, protocol::kLoginCodeParam);
+    if (!code) code = find(query, protocol::kLoginCodeParam);
+    if (!code || !IsNameText(*code, 256)) return Envelope(res, CODE_BAD_PARAMETER, "missing or malformed code", nullptr, now);
+
+    // Development mode: the code itself names the player; one code, one player.
+    std::int64_t player = storage.FindOrCreatePlayer(Sha256Hex("wechat:" + *code), now);
+    std::string token = RandomText(43);
+    std::array<std::string, 6> pieces;
+    for (auto& p : pieces) p = RandomText(6);
+    static constexpr std::array<std::string_view, 3> SELECTORS{"a", "b", "c"};
+    unsigned char pick = 0;
+    RAND_bytes(&pick, 1);
+    std::string key;
+    std::string text = protocol::ComposeKeyPieces(pieces, SELECTORS[pick % 3], key);
+    storage.StartSession(player, Sha256Hex(token), protocol::SigningKeyText(key), now,
+                         now + config.tokenLifetimeSeconds);
+    t_player = player;
+    res.set_header(std::string(protocol::kHeaderToken), token);
+    res.set_header(std::string(protocol::kHeaderKeyPieces), protocol::Base64Encode(text));
+    Envelope(res, CODE_OK, "success",
+             {{"token", ""}, {"secret", ""}, {"s1", ""}, {"s2", ""}, {"s3", ""}, {"s4", ""}, {"s5", ""}, {"s6", ""}},
+             now);
+  }
+
+  void Serve(const Endpoint& endpoint, const httplib::Request& req, httplib::Response& res) {
+    UnixSeconds now = Now();
+    if (req.method != endpoint.method)
+      return Envelope(res, CODE_BAD_PARAMETER, "use " + std::string(endpoint.method), nullptr, now);
+    Verdict verdict = CheckSignedRequest(Incoming(req), storage, now);
+    if (!verdict.ok()) return Envelope(res, verdict.code, verdict.msg, nullptr, now);
+    t_player = verdict.playerId;
+    std::string problem = CheckParams(endpoint, verdict.params);
+    if (!problem.empty()) return Envelope(res, CODE_BAD_PARAMETER, problem, nullptr, now);
+
+    if (now - verdict.session.issuedAt >= config.tokenRotateSeconds) {
+      std::string fresh = RandomText(43);
+      storage.RotateToken(verdict.tokenHash, Sha256Hex(fresh), now, now + config.tokenLifetimeSeconds,
+                          now + config.tokenGraceSeconds);
+      res.set_header(std::string(protocol::kHeaderToken), fresh);
+    }
+    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now)};
+    Reply reply = endpoint.handler(call);
+    Envelope(res, reply.code, reply.msg, reply.records, now);
+  }
+
+  void Resource(const httplib::Request& req, httplib::Response& res) {
+    std::string rel = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(resourceRoot / fs::path(rel), ec);
+    // The canonical path must lie inside the folder: no "..", no absolute path, no link out.
+    auto [rootEnd, targetAt] = std::mismatch(resourceRoot.begin(), resourceRoot.end(), target.begin(), target.end());
+    bool inside = !ec && rel.find('\0') == std::string::npos && rootEnd == resourceRoot.end();
+    if (!inside || !fs::is_regular_file(target, ec)) {
+      res.status = 404;
+      return;
+    }
+    std::ifstream in(target, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (!in) {
+      res.status = 404;
+      return;
+    }
+    res.status = 200;
+    res.set_header("Date", HttpDate(Now()));
+    res.set_content(data.str(), std::string(ContentTypeOf(target)));
+  }
+};
+
+GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config)
+    : impl_(std::make_unique<Impl>(storage, std::move(rules), std::move(config))) {
+  Impl& m = *impl_;
+  int threads = std::max(1, m.config.threads);
+  m.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  m.http.set_keep_alive_max_count(100000);
+  // An idle connection holds a request thread, and a stop waits for idle connections to time out.
+  m.http.set_keep_alive_timeout(2);
+  m.http.set_payload_max_length(m.config.maxBodyBytes);
+  m.http.set_tcp_nodelay(true);
+  m.http.set_read_timeout(5, 0);
+
+  m.http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    t_start = std::chrono::steady_clock::now();
+    t_code = 0;
+    t_player = 0;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  m.http.set_logger([&m](const httplib::Request& req, const httplib::Response& res) {
+    if (!m.config.log) return;
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t_start).count();
+    // Method, path (never the query, which can hold the login code), outcome, player and time.
+    std::string line = LogSafe(req.method) + " " + LogSafe(req.path) + " " + std::to_string(res.status);
+    if (t_code) line += " code=" + std::to_string(t_code);
+    if (t_player) line += " player=" + std::to_string(t_player);
+    line += " " + std::to_string(us) + "us";
+    m.config.log(line);
+  });
+  m.http.set_exception_handler([&m](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+    std::string what = "unknown error";
+    try {
+      std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    if (m.config.log) m.config.log("error: " + LogSafe(what));
+    res.status = 500;  // the client sends the call again
+    res.set_content("", "text/plain");
+  });
+
+  m.http.Post(std::string(protocol::kLoginPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Login(q, s); });
+  m.http.Get(std::string(protocol::kLoginPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Login(q, s); });
+  for (const Endpoint& e : Endpoints()) {
+    auto handler = [&m, &e](const httplib::Request& q, httplib::Response& s) { m.Serve(e, q, s); };
+    m.http.Get(std::string(e.path), handler);
+    m.http.Post(std::string(e.path), handler);
+  }
+  if (!m.config.resourceDir.empty())
+    m.http.Get("/res/(.*)", [&m](const httplib::Request& q, httplib::Response& s) { m.Resource(q, s); });
+}
+
+GameServer::~GameServer() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool GameServer::Bind(std::string* error) {
+  Impl& m = *impl_;
+  if (!m.config.resourceDir.empty()) {
+    std::error_code ec;
+    m.resourceRoot = fs::canonical(m.config.resourceDir, ec);
+    if (ec || !fs::is_directory(m.resourceRoot)) {
+      *error = "resource folder " + m.config.resourceDir + " does not exist";
+      return false;
+    }
+  }
+  if (m.config.port == 0) {
+    port_ = m.http.bind_to_any_port(m.config.host);
+  } else {
+    port_ = m.http.bind_to_port(m.config.host, m.config.port) ? m.config.port : -1;
+  }
+  if (port_ <= 0) {
+    *error = "cannot listen on " + m.config.host + ":" + std::to_string(m.config.port);
+    return false;
+  }
+  return true;
+}
+
+bool GameServer::Run() {
+  running_ = true;
+  bool ok = true;
+  if (!stopRequested_) ok = impl_->http.listen_after_bind();
+  running_ = false;
+  return ok;
+}
+
+void GameServer::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+void GameServer::Stop() {
+  stopRequested_ = true;
+  // Run() may be just about to listen: wait until it listens (then stop it once) or has ended.
+  bool asked = false;
+  while (running_) {
+    if (!asked && impl_->http.is_running()) {
+      impl_->http.stop();
+      asked = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace backend

@@ -1,0 +1,64 @@
+// The reference game server: the game's endpoints over HTTP, every call but the login
+// checked by CheckSignedRequest, the data behind the Storage interface, and an optional
+// read-only resource folder under "/res/".
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "backend/rules.h"
+#include "backend/storage.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace backend {
+
+struct ServerConfig {
+  std::string host = "127.0.0.1";
+  int port = 0;              // 0: any free port, see GameServer::Port()
+  std::string resourceDir;   // empty: no resource server
+  int threads = 64;          // one per open connection; keep-alive connections hold theirs
+  std::int64_t tokenLifetimeSeconds = 7 * 86400;
+  std::int64_t tokenRotateSeconds = 3600;  // a call with an older token gets a fresh one in "tk"
+  std::int64_t tokenGraceSeconds = 300;    // how long a replaced token still works
+  std::size_t maxBodyBytes = 1 << 20;      // larger bodies get HTTP 413
+  // One line per request, never with a credential in it. Called from request threads.
+  std::function<void(const std::string&)> log;
+  // Seconds since 1970 UTC; the system clock when empty.
+  std::function<UnixSeconds()> clock;
+};
+
+class GameServer {
+ public:
+  GameServer(Storage& storage, EconomyRules rules, ServerConfig config);
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Binds the listening socket. False with `error` set when the address cannot be used or the
+  // resource folder does not exist.
+  bool Bind(std::string* error);
+  int Port() const { return port_; }
+  // Serves until Stop(); returns false when serving could not start.
+  bool Run();
+  // Runs on a thread of its own (tests, benchmarks); Stop() or the destructor ends it.
+  void Start();
+  // Safe from any thread, also before Run() has begun; returns once serving has ended.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace backend

@@ -1,0 +1,129 @@
+// drovik-server: the reference game server. See docs/backend.md.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "backend/game_server.h"
+#include "backend/rules.h"
+#include "backend/sqlite_storage.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: drovik-server --port N --db FILE [--res DIR] [--rules FILE] [--host ADDRESS]\n"
+    "                     [--port-file FILE] [--quiet]\n"
+    "  --port N          port to listen on; 0 picks a free one\n"
+    "  --db FILE         SQLite database; created with its schema when empty\n"
+    "  --res DIR         serve the files under DIR read-only at /res/\n"
+    "  --rules FILE      economy rules (JSON); built-in defaults without it\n"
+    "  --host ADDRESS    address to listen on (default 127.0.0.1)\n"
+    "  --port-file FILE  write the port listened on to FILE once listening\n"
+    "  --quiet           no line per request\n";
+
+std::mutex g_logMutex;
+
+void Log(const std::string& line) {
+  std::lock_guard lock(g_logMutex);
+  std::fprintf(stderr, "drovik-server: %s\n", line.c_str());
+}
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "drovik-server: %s\n%s", problem.c_str(), USAGE);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  backend::ServerConfig config;
+  std::string db, rulesFile, portFile;
+  bool havePort = false, quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    } else if (a == "--port") {
+      if (!value(&v)) return Usage("--port needs a number");
+      char* end = nullptr;
+      long p = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || p < 0 || p > 65535) return Usage("--port needs a number from 0 to 65535");
+      config.port = static_cast<int>(p);
+      havePort = true;
+    } else if (a == "--db") {
+      if (!value(&db) || db.empty()) return Usage("--db needs a file");
+    } else if (a == "--res") {
+      if (!value(&config.resourceDir) || config.resourceDir.empty()) return Usage("--res needs a folder");
+    } else if (a == "--rules") {
+      if (!value(&rulesFile) || rulesFile.empty()) return Usage("--rules needs a file");
+    } else if (a == "--host") {
+      if (!value(&config.host) || config.host.empty()) return Usage("--host needs an address");
+    } else if (a == "--port-file") {
+      if (!value(&portFile) || portFile.empty()) return Usage("--port-file needs a file");
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else {
+      return Usage("unknown option " + a);
+    }
+  }
+  if (!havePort) return Usage("--port is required");
+  if (db.empty()) return Usage("--db is required");
+
+  backend::EconomyRules rules;
+  std::string error;
+  if (!rulesFile.empty() && !backend::LoadRules(rulesFile, &rules, &error)) {
+    Log("rules: " + error);
+    return 1;
+  }
+  auto storage = backend::SqliteStorage::Open(db, &error);
+  if (!storage) {
+    Log(error);
+    return 1;
+  }
+  if (!quiet) config.log = Log;
+
+  // Signals go to one waiting thread, which stops the server; every other thread blocks them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  backend::GameServer server(*storage, rules, config);
+  if (!server.Bind(&error)) {
+    Log(error);
+    return 1;
+  }
+  if (!portFile.empty()) {
+    std::string tmp = portFile + ".tmp";
+    std::ofstream(tmp) << server.Port() << "\n";
+    std::rename(tmp.c_str(), portFile.c_str());
+  }
+  Log("listening on http://" + config.host + ":" + std::to_string(server.Port()) +
+      (config.resourceDir.empty() ? "" : ", resources at /res/"));
+
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    if (sig == SIGINT || sig == SIGTERM) server.Stop();
+  });
+  bool served = server.Run();
+  ::kill(::getpid(), SIGTERM);  // wakes the waiter when serving ended for another reason
+  waiter.join();
+  Log("stopped");
+  return served ? 0 : 1;
+}

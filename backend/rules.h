@@ -1,0 +1,61 @@
+// The economy's numbers: what each reward pays, how often per day, the lucky draw's
+// prizes, the withdrawal options. Loaded from a JSON file (backend/rules.json is the
+// shipped one, docs/backend.md explains every key); anything the file leaves out keeps
+// the default written here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backend/storage.h"
+
+namespace backend {
+
+struct PassBand {
+  int fromPass = 1;  // applies to pass numbers from here up to the next band
+  Money amount = 0;
+};
+
+struct DrawPrize {
+  std::string itemCode;
+  std::string itemName;
+  Money amount = 0;
+  int weight = 1;  // relative chance
+};
+
+struct WithdrawOption {
+  std::string code;
+  std::string name;
+  Money amount = 0;
+};
+
+struct EconomyRules {
+  int dayOffsetMinutes = 480;  // the economy's day starts at midnight of UTC+8
+  int adMultiplier = 2;        // a reward doubled by an advertisement
+  std::vector<PassBand> passBands{{1, 500}, {10, 300}, {30, 100}};
+  int passRewardDailyCap = 100;
+  Money redPacketAmount = 300;
+  int redPacketDailyCap = 50;
+  Money turntableAmount = 200;
+  int turntableDailyCap = 20;
+  Money clearRewardMax = 1000;
+  int clearRewardDailyCap = 20;
+  std::vector<DrawPrize> drawTable{{"coin100", "100金币", 100, 60}, {"coin500", "500金币", 500, 30},
+                                   {"coin2000", "2000金币", 2000, 10}};
+  int drawDailyCap = 10;
+  int rate = 10000;  // coins per yuan
+  int eightiethMinPasses = 5;
+  int indulgeStatus = 0;
+  std::vector<WithdrawOption> withdrawOptions{{"cash03", "0.3元", 3000}};
+  Money turntableWithdrawAmount = 3000;
+
+  Money PassAmount(int passNum) const;
+  DayNumber Day(UnixSeconds now) const;
+};
+
+// Reads a rules file over the defaults. False, with `error` set, for a file that cannot be read,
+// is not JSON, or holds a value of the wrong type or out of range; `rules` is then untouched.
+bool LoadRules(const std::string& path, EconomyRules* rules, std::string* error);
+bool ParseRules(const std::string& text, EconomyRules* rules, std::string* error);
+
+}  // namespace backend

@@ -1,0 +1,461 @@
+#include "backend/sqlite_storage.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace backend {
+
+namespace {
+
+const char* const SCHEMA_V1 = R"SQL(
+CREATE TABLE players(
+  id INTEGER PRIMARY KEY,
+  identity_hash TEXT NOT NULL UNIQUE,
+  created_at INTEGER NOT NULL);
+CREATE TABLE sessions(
+  token_hash TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  signing_text TEXT NOT NULL,
+  issued_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL);
+CREATE INDEX sessions_by_player ON sessions(player_id);
+CREATE TABLE nonces(
+  player_id INTEGER NOT NULL,
+  nonce TEXT NOT NULL,
+  ts INTEGER NOT NULL,
+  seen_at INTEGER NOT NULL,
+  PRIMARY KEY(player_id, nonce, ts)) WITHOUT ROWID;
+CREATE INDEX nonces_by_age ON nonces(seen_at);
+CREATE TABLE slots(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  slot INTEGER NOT NULL,
+  content TEXT NOT NULL,
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY(player_id, slot)) WITHOUT ROWID;
+CREATE TABLE attribution(
+  player_id INTEGER PRIMARY KEY REFERENCES players(id),
+  adid TEXT NOT NULL,
+  type TEXT NOT NULL,
+  updated_at INTEGER NOT NULL);
+CREATE TABLE passes(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  day INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY(player_id, day)) WITHOUT ROWID;
+CREATE TABLE eightieth_days(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  day INTEGER NOT NULL,
+  PRIMARY KEY(player_id, day)) WITHOUT ROWID;
+CREATE TABLE ledger(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  kind TEXT NOT NULL,
+  detail TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  day INTEGER NOT NULL,
+  created_at INTEGER NOT NULL);
+CREATE INDEX ledger_by_kind ON ledger(player_id, kind, day);
+CREATE TABLE withdrawals(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  code TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  status TEXT NOT NULL,
+  ledger_id INTEGER NOT NULL REFERENCES ledger(id),
+  created_at INTEGER NOT NULL);
+CREATE INDEX withdrawals_by_player ON withdrawals(player_id, id);
+)SQL";
+
+[[noreturn]] void Fail(sqlite3* db, const char* what) {
+  throw std::runtime_error(std::string("storage: ") + what + ": " + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+// A cached prepared statement, reset and unbound when the wrapper goes away.
+class SqliteStorage::Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+  Statement(const Statement&) = delete;
+  ~Statement() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  Statement& Bind(int i, std::int64_t v) {
+    if (sqlite3_bind_int64(s_, i, v) != SQLITE_OK) Fail(db_, "bind");
+    return *this;
+  }
+  Statement& Bind(int i, const std::string& v) {
+    if (sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+      Fail(db_, "bind");
+    return *this;
+  }
+  // True while a row is available.
+  bool Step() {
+    int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(db_, "step");
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  std::int64_t Int(int col) { return sqlite3_column_int64(s_, col); }
+  std::string Text(int col) {
+    const unsigned char* p = sqlite3_column_text(s_, col);
+    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s_, col)) : std::string();
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* s_;
+};
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when left without Commit (an exception).
+class SqliteStorage::Transaction {
+ public:
+  explicit Transaction(SqliteStorage& s) : s_(s) { s_.Exec("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(s_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    s_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  SqliteStorage& s_;
+  bool done_ = false;
+};
+
+std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std::string* error) {
+  // Create the file for its owner only: it holds the players' signing keys.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = "cannot open database file " + path;
+    return nullptr;
+  }
+  ::close(fd);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    *error = std::string("cannot open database: ") + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<SqliteStorage> s(new SqliteStorage(db));
+  sqlite3_busy_timeout(db, 5000);
+  try {
+    s->Exec("PRAGMA journal_mode=WAL");
+    // WAL with NORMAL survives a crash of the process; only a power loss can drop the newest commits.
+    s->Exec("PRAGMA synchronous=NORMAL");
+    s->Exec("PRAGMA foreign_keys=ON");
+    if (!s->Migrate(error)) return nullptr;
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return nullptr;
+  }
+  return s;
+}
+
+SqliteStorage::~SqliteStorage() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+bool SqliteStorage::Migrate(std::string* error) {
+  int version = SchemaVersion();
+  if (version == SCHEMA_VERSION) return true;
+  if (version > SCHEMA_VERSION) {
+    *error = "database schema version " + std::to_string(version) + " is newer than this server's (" +
+             std::to_string(SCHEMA_VERSION) + ")";
+    return false;
+  }
+  // version 0: an empty database.
+  Transaction t(*this);
+  Exec(SCHEMA_V1);
+  Exec("PRAGMA user_version=1");
+  t.Commit();
+  return true;
+}
+
+int SqliteStorage::SchemaVersion() {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) Fail(db_, "prepare");
+  int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+  sqlite3_finalize(s);
+  return v;
+}
+
+SqliteStorage::Statement SqliteStorage::Prepare(const char* sql) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) Fail(db_, "prepare");
+    it = cache_.emplace(sql, s).first;
+  }
+  return Statement(db_, it->second);
+}
+
+void SqliteStorage::Exec(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_, "exec");
+}
+
+std::int64_t SqliteStorage::ScalarLocked(const char* sql, std::int64_t playerId) {
+  auto s = Prepare(sql);
+  s.Bind(1, playerId);
+  return s.Step() ? s.Int(0) : 0;
+}
+
+std::int64_t SqliteStorage::FindOrCreatePlayer(const std::string& identityHash, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  {
+    auto s = Prepare("INSERT INTO players(identity_hash, created_at) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
+    s.Bind(1, identityHash).Bind(2, now).Run();
+  }
+  std::int64_t id = 0;
+  {
+    auto s = Prepare("SELECT id FROM players WHERE identity_hash = ?1");
+    s.Bind(1, identityHash);
+    if (s.Step()) id = s.Int(0);
+  }
+  t.Commit();
+  return id;
+}
+
+void SqliteStorage::StartSession(std::int64_t playerId, const std::string& tokenHash, const std::string& signingText,
+                                 UnixSeconds now, UnixSeconds expiresAt) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  Prepare("DELETE FROM sessions WHERE player_id = ?1").Bind(1, playerId).Run();
+  Prepare("INSERT INTO sessions(token_hash, player_id, signing_text, issued_at, expires_at) VALUES(?1, ?2, ?3, ?4, ?5)")
+      .Bind(1, tokenHash)
+      .Bind(2, playerId)
+      .Bind(3, signingText)
+      .Bind(4, now)
+      .Bind(5, expiresAt)
+      .Run();
+  t.Commit();
+}
+
+std::optional<Session> SqliteStorage::FindSession(const std::string& tokenHash, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  auto s = Prepare("SELECT player_id, signing_text, issued_at, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  s.Bind(1, tokenHash).Bind(2, now);
+  if (!s.Step()) return std::nullopt;
+  return Session{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
+}
+
+void SqliteStorage::RotateToken(const std::string& oldTokenHash, const std::string& newTokenHash, UnixSeconds now,
+                                UnixSeconds expiresAt, UnixSeconds oldExpiresAt) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  Prepare(
+      "INSERT INTO sessions(token_hash, player_id, signing_text, issued_at, expires_at) "
+      "SELECT ?2, player_id, signing_text, ?3, ?4 FROM sessions WHERE token_hash = ?1")
+      .Bind(1, oldTokenHash)
+      .Bind(2, newTokenHash)
+      .Bind(3, now)
+      .Bind(4, expiresAt)
+      .Run();
+  Prepare("UPDATE sessions SET expires_at = MIN(expires_at, ?2) WHERE token_hash = ?1")
+      .Bind(1, oldTokenHash)
+      .Bind(2, oldExpiresAt)
+      .Run();
+  t.Commit();
+}
+
+bool SqliteStorage::RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp,
+                                  UnixSeconds now, UnixSeconds windowStart) {
+  std::lock_guard lock(mutex_);
+  if (now != lastNoncePrune_) {
+    Prepare("DELETE FROM nonces WHERE seen_at < ?1").Bind(1, windowStart).Run();
+    lastNoncePrune_ = now;
+  }
+  auto s = Prepare("INSERT INTO nonces(player_id, nonce, ts, seen_at) VALUES(?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING");
+  s.Bind(1, playerId).Bind(2, nonce).Bind(3, timestamp).Bind(4, now).Run();
+  return sqlite3_changes(db_) == 1;
+}
+
+std::optional<PlayerProfile> SqliteStorage::Profile(std::int64_t playerId) {
+  std::lock_guard lock(mutex_);
+  auto s = Prepare("SELECT id, identity_hash, created_at FROM players WHERE id = ?1");
+  s.Bind(1, playerId);
+  if (!s.Step()) return std::nullopt;
+  PlayerProfile p;
+  p.id = s.Int(0);
+  std::string hash = s.Text(1);
+  p.createdAt = s.Int(2);
+  p.nickname = "玩家" + std::to_string(p.id);
+  p.invitationCode = hash.substr(0, 8);
+  p.openId = "dev-" + hash.substr(8, 16);
+  return p;
+}
+
+std::array<std::string, SLOT_COUNT> SqliteStorage::Slots(std::int64_t playerId) {
+  std::lock_guard lock(mutex_);
+  std::array<std::string, SLOT_COUNT> out;
+  auto s = Prepare("SELECT slot, content FROM slots WHERE player_id = ?1");
+  s.Bind(1, playerId);
+  while (s.Step()) {
+    std::int64_t slot = s.Int(0);
+    if (slot >= 0 && slot < SLOT_COUNT) out[slot] = s.Text(1);
+  }
+  return out;
+}
+
+void SqliteStorage::WriteSlots(std::int64_t playerId, const std::map<int, std::string>& slots, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  for (const auto& [slot, content] : slots) {
+    Prepare(
+        "INSERT INTO slots(player_id, slot, content, updated_at) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT(player_id, slot) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at")
+        .Bind(1, playerId)
+        .Bind(2, slot)
+        .Bind(3, content)
+        .Bind(4, now)
+        .Run();
+  }
+  t.Commit();
+}
+
+void SqliteStorage::SaveAttribution(std::int64_t playerId, const std::string& adid, const std::string& type,
+                                    UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Prepare(
+      "INSERT INTO attribution(player_id, adid, type, updated_at) VALUES(?1, ?2, ?3, ?4) "
+      "ON CONFLICT(player_id) DO UPDATE SET adid = excluded.adid, type = excluded.type, updated_at = excluded.updated_at")
+      .Bind(1, playerId)
+      .Bind(2, adid)
+      .Bind(3, type)
+      .Bind(4, now)
+      .Run();
+}
+
+int SqliteStorage::AddPass(std::int64_t playerId, DayNumber day) {
+  std::lock_guard lock(mutex_);
+  auto s = Prepare(
+      "INSERT INTO passes(player_id, day, count) VALUES(?1, ?2, 1) "
+      "ON CONFLICT(player_id, day) DO UPDATE SET count = count + 1 RETURNING count");
+  s.Bind(1, playerId).Bind(2, day);
+  int n = s.Step() ? static_cast<int>(s.Int(0)) : 0;
+  s.Run();
+  return n;
+}
+
+int SqliteStorage::PassCount(std::int64_t playerId, DayNumber day) {
+  std::lock_guard lock(mutex_);
+  auto s = Prepare("SELECT count FROM passes WHERE player_id = ?1 AND day = ?2");
+  s.Bind(1, playerId).Bind(2, day);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+bool SqliteStorage::MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) {
+  std::lock_guard lock(mutex_);
+  auto s = Prepare(
+      "INSERT INTO eightieth_days(player_id, day) SELECT ?1, ?2 WHERE "
+      "(SELECT count FROM passes WHERE player_id = ?1 AND day = ?2) >= ?3 ON CONFLICT DO NOTHING");
+  s.Bind(1, playerId).Bind(2, day).Bind(3, minPasses).Run();
+  if (sqlite3_changes(db_) == 1) return true;
+  auto c = Prepare("SELECT 1 FROM eightieth_days WHERE player_id = ?1 AND day = ?2");
+  c.Bind(1, playerId).Bind(2, day);
+  return c.Step();  // already marked today
+}
+
+int SqliteStorage::EightiethDays(std::int64_t playerId) {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(ScalarLocked("SELECT COUNT(*) FROM eightieth_days WHERE player_id = ?1", playerId));
+}
+
+int SqliteStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) {
+  std::lock_guard lock(mutex_);
+  auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
+  s.Bind(1, playerId).Bind(2, kind).Bind(3, day);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  {
+    auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
+    s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, credit.day);
+    if (s.Step() && s.Int(0) >= credit.dailyCap) return MoveResult::CapReached;
+  }
+  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+      .Bind(1, playerId)
+      .Bind(2, credit.kind)
+      .Bind(3, credit.detail)
+      .Bind(4, credit.amount)
+      .Bind(5, credit.day)
+      .Bind(6, now)
+      .Run();
+  t.Commit();
+  return MoveResult::Done;
+}
+
+MoveResult SqliteStorage::Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
+                                   std::int64_t* withdrawalId) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  if (ScalarLocked("SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = ?1", playerId) < amount)
+    return MoveResult::NotEnoughBalance;
+  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES(?1, 'withdraw', ?2, ?3, ?4 / 86400, ?4)")
+      .Bind(1, playerId)
+      .Bind(2, code)
+      .Bind(3, -amount)
+      .Bind(4, now)
+      .Run();
+  std::int64_t ledgerId = sqlite3_last_insert_rowid(db_);
+  Prepare("INSERT INTO withdrawals(player_id, code, amount, status, ledger_id, created_at) VALUES(?1, ?2, ?3, 'pending', ?4, ?5)")
+      .Bind(1, playerId)
+      .Bind(2, code)
+      .Bind(3, amount)
+      .Bind(4, ledgerId)
+      .Bind(5, now)
+      .Run();
+  if (withdrawalId) *withdrawalId = sqlite3_last_insert_rowid(db_);
+  t.Commit();
+  return MoveResult::Done;
+}
+
+AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
+  std::lock_guard lock(mutex_);
+  AccountTotals a;
+  auto s = Prepare(
+      "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0) "
+      "FROM ledger WHERE player_id = ?1");
+  s.Bind(1, playerId);
+  if (s.Step()) {
+    a.balance = s.Int(0);
+    a.earned = s.Int(1);
+  }
+  auto w = Prepare(
+      "SELECT COALESCE(SUM(CASE WHEN status = 'paid' THEN amount END), 0), "
+      "COALESCE(SUM(CASE WHEN status = 'pending' THEN amount END), 0) FROM withdrawals WHERE player_id = ?1");
+  w.Bind(1, playerId);
+  if (w.Step()) {
+    a.withdrawn = w.Int(0);
+    a.withdrawPending = w.Int(1);
+  }
+  return a;
+}
+
+WithdrawalPage SqliteStorage::Withdrawals(std::int64_t playerId, int page, int size) {
+  std::lock_guard lock(mutex_);
+  WithdrawalPage out;
+  out.total = static_cast<int>(ScalarLocked("SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1", playerId));
+  auto s = Prepare(
+      "SELECT id, code, amount, status, created_at FROM withdrawals WHERE player_id = ?1 "
+      "ORDER BY id DESC LIMIT ?2 OFFSET ?3");
+  s.Bind(1, playerId).Bind(2, size).Bind(3, static_cast<std::int64_t>(page - 1) * size);
+  while (s.Step()) out.rows.push_back({s.Int(0), s.Text(1), s.Int(2), s.Text(3), s.Int(4)});
+  return out;
+}
+
+}  // namespace backend

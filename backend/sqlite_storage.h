@@ -1,0 +1,69 @@
+// Storage in one SQLite file: the embedded default of the game server.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "backend/storage.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace backend {
+
+class SqliteStorage final : public Storage {
+ public:
+  static constexpr int SCHEMA_VERSION = 1;
+
+  // Opens (creating when missing, readable by the owner only) and brings an empty database to
+  // the current schema. Returns nothing and sets `error` when the file cannot be used.
+  static std::unique_ptr<SqliteStorage> Open(const std::string& path, std::string* error);
+  ~SqliteStorage() override;
+
+  std::int64_t FindOrCreatePlayer(const std::string& identityHash, UnixSeconds now) override;
+  void StartSession(std::int64_t playerId, const std::string& tokenHash, const std::string& signingText,
+                    UnixSeconds now, UnixSeconds expiresAt) override;
+  std::optional<Session> FindSession(const std::string& tokenHash, UnixSeconds now) override;
+  void RotateToken(const std::string& oldTokenHash, const std::string& newTokenHash, UnixSeconds now,
+                   UnixSeconds expiresAt, UnixSeconds oldExpiresAt) override;
+  bool RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp, UnixSeconds now,
+                     UnixSeconds windowStart) override;
+
+  std::optional<PlayerProfile> Profile(std::int64_t playerId) override;
+  std::array<std::string, SLOT_COUNT> Slots(std::int64_t playerId) override;
+  void WriteSlots(std::int64_t playerId, const std::map<int, std::string>& slots, UnixSeconds now) override;
+  void SaveAttribution(std::int64_t playerId, const std::string& adid, const std::string& type,
+                       UnixSeconds now) override;
+
+  int AddPass(std::int64_t playerId, DayNumber day) override;
+  int PassCount(std::int64_t playerId, DayNumber day) override;
+  bool MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) override;
+  int EightiethDays(std::int64_t playerId) override;
+  int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) override;
+
+  MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+  MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
+                      std::int64_t* withdrawalId) override;
+  AccountTotals Totals(std::int64_t playerId) override;
+  WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
+
+  int SchemaVersion();
+
+ private:
+  class Statement;
+  class Transaction;
+  explicit SqliteStorage(sqlite3* db) : db_(db) {}
+  bool Migrate(std::string* error);
+  Statement Prepare(const char* sql);
+  void Exec(const char* sql);
+  std::int64_t ScalarLocked(const char* sql, std::int64_t playerId);
+
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;  // one connection, one request at a time inside it
+  std::unordered_map<const char*, sqlite3_stmt*> cache_;
+  UnixSeconds lastNoncePrune_ = 0;
+};
+
+}  // namespace backend

@@ -1,0 +1,114 @@
+// The one interface between the game server's endpoints and where its data lives.
+// Every money movement is one transaction that writes one ledger row; a balance is
+// the sum of the player's ledger. Implementations must be safe to call from several
+// request threads at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+// Money is kept in whole units of 1/10000 yuan.
+using Money = std::int64_t;
+// Seconds since 1970-01-01 00:00:00 UTC.
+using UnixSeconds = std::int64_t;
+// A calendar day number of the economy's time zone (days since 1970-01-01).
+using DayNumber = std::int64_t;
+
+inline constexpr int SLOT_COUNT = 8;
+
+struct Session {
+  std::int64_t playerId = 0;
+  std::string signingText;  // the Base64 text of the player's key, as the client signs with it
+  UnixSeconds issuedAt = 0;
+  UnixSeconds expiresAt = 0;
+};
+
+struct PlayerProfile {
+  std::int64_t id = 0;
+  std::string nickname;
+  std::string invitationCode;
+  std::string openId;
+  UnixSeconds createdAt = 0;
+};
+
+struct AccountTotals {
+  Money balance = 0;          // sum of the ledger
+  Money withdrawn = 0;        // completed withdrawals
+  Money withdrawPending = 0;  // withdrawals not yet paid out
+  Money earned = 0;           // every credit ever made
+};
+
+// One ledger credit: what it is for and the daily cap on how many such credits a player may get.
+struct Credit {
+  std::string kind;    // "pass", "redPacket", "turntable", "clear", "draw"
+  std::string detail;  // free note kept with the row (item code, pass number)
+  Money amount = 0;
+  DayNumber day = 0;
+  int dailyCap = 0;    // at most this many credits of this kind per day
+};
+
+enum class MoveResult { Done, CapReached, NotEnoughBalance };
+
+struct WithdrawalRow {
+  std::int64_t id = 0;
+  std::string code;
+  Money amount = 0;
+  std::string status;  // "pending" or "paid"
+  UnixSeconds createdAt = 0;
+};
+
+struct WithdrawalPage {
+  std::vector<WithdrawalRow> rows;
+  int total = 0;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // Accounts and sessions. Token and identity values are hashes, never the secrets themselves.
+  virtual std::int64_t FindOrCreatePlayer(const std::string& identityHash, UnixSeconds now) = 0;
+  // Starts a new session for the player and ends every earlier one.
+  virtual void StartSession(std::int64_t playerId, const std::string& tokenHash, const std::string& signingText,
+                            UnixSeconds now, UnixSeconds expiresAt) = 0;
+  virtual std::optional<Session> FindSession(const std::string& tokenHash, UnixSeconds now) = 0;
+  // Replaces a session's token: the new one gets the session's key and `expiresAt`, the old one
+  // keeps working until `oldExpiresAt` (requests already in flight).
+  virtual void RotateToken(const std::string& oldTokenHash, const std::string& newTokenHash, UnixSeconds now,
+                           UnixSeconds expiresAt, UnixSeconds oldExpiresAt) = 0;
+  // Records a request's nonce; false when the same nonce and timestamp were seen from this player
+  // since `windowStart`. Older entries are forgotten.
+  virtual bool RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp,
+                             UnixSeconds now, UnixSeconds windowStart) = 0;
+
+  virtual std::optional<PlayerProfile> Profile(std::int64_t playerId) = 0;
+  virtual std::array<std::string, SLOT_COUNT> Slots(std::int64_t playerId) = 0;
+  // Writes the given slots (index 0 to 7) in one transaction.
+  virtual void WriteSlots(std::int64_t playerId, const std::map<int, std::string>& slots, UnixSeconds now) = 0;
+  virtual void SaveAttribution(std::int64_t playerId, const std::string& adid, const std::string& type,
+                               UnixSeconds now) = 0;
+
+  // Counters.
+  virtual int AddPass(std::int64_t playerId, DayNumber day) = 0;  // returns the new count of the day
+  virtual int PassCount(std::int64_t playerId, DayNumber day) = 0;
+  // Marks the day as one with enough passes; false (and nothing stored) below `minPasses`.
+  virtual bool MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) = 0;
+  virtual int EightiethDays(std::int64_t playerId) = 0;
+  virtual int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) = 0;
+
+  // Money.
+  virtual MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) = 0;
+  virtual MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
+                              std::int64_t* withdrawalId) = 0;
+  virtual AccountTotals Totals(std::int64_t playerId) = 0;
+  // Page numbers start at 1; newest first.
+  virtual WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) = 0;
+};
+
+}  // namespace backend

@@ -1,0 +1,185 @@
+// The reference game server on loopback: signed calls per second and the 99th-percentile
+// latency from 1, 8 and 32 clients, each client a thread with its own player and kept-alive
+// connection. Every call is fully checked (token, timestamp, signature, nonce written to the
+// database) and alternates a counter write with a read. The baseline is a bare HTTP server on
+// the same library answering a fixed envelope, driven by the same clients in the same run:
+// vs_bare = our calls per second / bare calls per second.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "backend/game_server.h"
+#include "backend/sqlite_storage.h"
+#include "tests/backend/signed_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double RUN_SECONDS = 2.0;
+
+struct Figures {
+  double perSecond = 0;
+  double p99Ms = 0;
+  double p50Ms = 0;
+};
+
+// Runs `clients` threads for RUN_SECONDS; `call(client, i)` makes one call and returns whether
+// it succeeded.
+template <typename MakeClient, typename CallFn>
+Figures Drive(int clients, MakeClient make, CallFn call, std::atomic<int>* failures) {
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  Clock::time_point start;
+  for (int t = 0; t < clients; ++t) {
+    threads.emplace_back([&, t] {
+      auto client = make(t);
+      ++ready;
+      while (!go) std::this_thread::yield();
+      auto end = start + std::chrono::duration<double>(RUN_SECONDS);
+      auto& mine = latencies[static_cast<std::size_t>(t)];
+      for (int i = 0;; ++i) {
+        auto a = Clock::now();
+        if (a >= end) break;
+        if (!call(*client, i)) ++*failures;
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+      }
+    });
+  }
+  while (ready < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  start = Clock::now();
+  go = true;
+  for (auto& th : threads) th.join();
+  double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<double> all;
+  for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
+  Figures f;
+  if (all.empty()) return f;
+  std::sort(all.begin(), all.end());
+  f.perSecond = static_cast<double>(all.size()) / wall;
+  f.p99Ms = all[std::min(all.size() - 1, static_cast<std::size_t>(static_cast<double>(all.size()) * 0.99))];
+  f.p50Ms = all[all.size() / 2];
+  return f;
+}
+
+// One game server over a fresh database, for the whole run.
+struct Backend {
+  std::filesystem::path dir;
+  std::unique_ptr<backend::SqliteStorage> storage;
+  std::unique_ptr<backend::GameServer> server;
+
+  static Backend& Get() {
+    static Backend b;
+    return b;
+  }
+  Backend() {
+    dir = std::filesystem::temp_directory_path() / ("drovik-backend-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    storage = backend::SqliteStorage::Open((dir / "bench.sqlite").string(), &error);
+    backend::ServerConfig config;
+    config.threads = 64;
+    server = std::make_unique<backend::GameServer>(*storage, backend::EconomyRules{}, config);
+    server->Bind(&error);
+    server->Start();
+  }
+  ~Backend() {
+    server.reset();
+    storage.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// The baseline: the same HTTP library answering a fixed envelope with no checks and no storage.
+struct Bare {
+  httplib::Server http;
+  std::thread thread;
+  int port = 0;
+  static Bare& Get() {
+    static Bare b;
+    return b;
+  }
+  Bare() {
+    http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    http.set_keep_alive_max_count(100000);
+    http.set_tcp_nodelay(true);
+    http.Get("/pass/get/num", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"code":6000,"msg":"success","records":{"passNumToday":1}})", "application/json");
+    });
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+    while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Bare() {
+    http.stop();
+    thread.join();
+  }
+};
+
+std::map<int, double> g_barePerSecond;
+
+void BM_BareServer(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  std::atomic<int> failures{0};
+  Figures f;
+  for (auto _ : state) {
+    f = Drive(
+        clients,
+        [](int) {
+          auto c = std::make_unique<httplib::Client>("127.0.0.1", Bare::Get().port);
+          c->set_keep_alive(true);
+          return c;
+        },
+        [](httplib::Client& c, int) {
+          auto r = c.Get("/pass/get/num?pn=com.drovik.game&v=V1.0");
+          return r && r->status == 200;
+        },
+        &failures);
+  }
+  g_barePerSecond[clients] = f.perSecond;
+  state.counters["rps"] = f.perSecond;
+  state.counters["p50_ms"] = f.p50Ms;
+  state.counters["p99_ms"] = f.p99Ms;
+  state.counters["failed"] = failures.load();
+}
+
+void BM_SignedCalls(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  std::atomic<int> failures{0};
+  static std::atomic<int> codes{0};
+  Figures f;
+  for (auto _ : state) {
+    f = Drive(
+        clients,
+        [](int) {
+          auto c = std::make_unique<backend_test::SignedClient>(Backend::Get().server->Port());
+          c->Login("bench-player-" + std::to_string(codes++));
+          return c;
+        },
+        [](backend_test::SignedClient& c, int i) {
+          return c.Get(i % 2 ? "/pass/get/num" : "/pass/add/num").code == 6000;
+        },
+        &failures);
+  }
+  state.counters["rps"] = f.perSecond;
+  state.counters["p50_ms"] = f.p50Ms;
+  state.counters["p99_ms"] = f.p99Ms;
+  state.counters["failed"] = failures.load();
+  if (g_barePerSecond.count(clients) && g_barePerSecond[clients] > 0)
+    state.counters["vs_bare"] = f.perSecond / g_barePerSecond[clients];
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareServer)->Arg(1)->Arg(8)->Arg(32)->ArgName("clients")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SignedCalls)->Arg(1)->Arg(8)->Arg(32)->ArgName("clients")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
