@@ -54,59 +54,28 @@ bool Affine2::Near(const Affine2& o) const {
   return near(a, o.a) && near(b, o.b) && near(c, o.c) && near(d, o.d) && near(tx, o.tx) && near(ty, o.ty);
 }
 
-PhysicsWorld& PhysicsWorld::Get() {
-  // Never destroyed: components freed at process exit may still unregister.
-  static PhysicsWorld* w = new PhysicsWorld();
-  return *w;
-}
+PhysicsWorld& PhysicsWorld::Get() { return EngineState<PhysicsWorld>(); }
+PhysicsWorld* PhysicsWorld::Current() { return CurrentState<PhysicsWorld>(); }
 
 PhysicsWorld::PhysicsWorld() {
   events_.reserve(64);
   dispatching_.reserve(64);
   carriedKeys_.reserve(64);
-  Reset();
-}
-
-void PhysicsWorld::Reset() {
-  // Components unregister when the scenes are cleared; anything left over
-  // only loses its Box2D objects, which go with the old world.
-  for (BodyState* bs : bodies_) bs->body = nullptr;
-  for (ColliderState* cs : colliders_) {
-    cs->fixtures.clear();
-    cs->body = nullptr;
-    cs->ownBody.reset();
-    cs->registered = false;
-  }
-  for (JointState* js : joints_) {
-    js->joint = nullptr;
-    js->registered = false;
-  }
-  bodies_.clear();
-  writeOrder_.clear();
-  colliders_.clear();
-  joints_.clear();
-  rigidbodyOf_.clear();
-  groupOf_.clear();
-  touches_.clear();
-  carriedKeys_.clear();
-  events_.clear();
-  dispatching_.clear();
-  nextGroup_ = -1;
   layerMask_.fill(0xFFFF);
-  ++layerEpoch_;
-  gravity_ = DEFAULT_GRAVITY;
-  velocityIterations = 8;
-  positionIterations = 3;
   world_ = std::make_unique<b2World>(b2Vec2(gravity_.x, gravity_.y));
   world_->SetContactListener(this);
   world_->SetAllowSleeping(true);
   b2BodyDef gd;
   ground_ = world_->CreateBody(&gd);
-  structureDirty_ = true;
-  orderDirty_ = true;
-  serialAfterSync_ = ~0ull;
-  ++bodyEpoch_;
-  ++groupEpoch_;
+}
+
+// Components still holding handles into this world (templates never woken
+// hold none) find nothing in the next one; the Box2D objects go with world_.
+PhysicsWorld::~PhysicsWorld() { world_->SetContactListener(nullptr); }
+
+void PhysicsWorld::Release(Rigidbody2D& rb) {
+  RemoveRigidbody(rb);
+  bodyTable_.Free(rb.state_);
 }
 
 void PhysicsWorld::SetGravity(Vector2 g) {
@@ -201,8 +170,8 @@ void PhysicsWorld::DestroyB2Body(BodyState& bs) {
 }
 
 void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
-  if (!rb.state_) rb.state_ = std::make_unique<BodyState>();
-  BodyState& bs = *rb.state_;
+  if (!Body(rb.state_)) rb.state_ = bodyTable_.Add();
+  BodyState& bs = *Body(rb.state_);
   if (bs.body) return;
   Transform* t = rb.transform();
   if (rigidbodyOf_.count(t)) {
@@ -242,7 +211,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
-  BodyState* bs = rb.state_.get();
+  BodyState* bs = Body(rb.state_);
   if (!bs || !bs->body) return;
   auto it = rigidbodyOf_.find(bs->transform);
   if (it != rigidbodyOf_.end() && it->second == bs) rigidbodyOf_.erase(it);
@@ -250,7 +219,7 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::SetBodyType(Rigidbody2D& rb) {
-  BodyState* bs = rb.state_.get();
+  BodyState* bs = Body(rb.state_);
   if (!bs || !bs->body) return;
   // Box2D drops the body's contacts on a type change; touches that go on
   // across it are not new touches.
@@ -262,7 +231,7 @@ void PhysicsWorld::SetBodyType(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
-  BodyState* bs = rb.state_.get();
+  BodyState* bs = Body(rb.state_);
   if (!bs || !bs->body) return;
   b2Body* b = bs->body;
   b->SetLinearDamping(rb.drag_);

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/module_state.h"
 #include "engine/core/object.h"
 #include "engine/physics/collision2d.h"
+#include "engine/physics/physics_handle.h"
 
 namespace engine {
 
@@ -60,6 +63,58 @@ struct Affine2 {
 struct ColliderState;
 struct JointState;
 
+// Generations are handed out once per process, so a handle never matches a
+// slot of another table or of an earlier world.
+inline uint32_t NextGeneration() {
+  static uint32_t next = 0;
+  if (++next == 0) ++next;  // 0 marks a free slot
+  return next;
+}
+
+// One table of live states: slots in a deque (addresses stay put while the
+// world keeps pointers to them), reused through a free list; a slot gets a
+// new generation each time it is taken, so an old handle finds nothing.
+template <class T>
+class StateTable {
+public:
+  PhysicsHandle Add() {
+    uint32_t i;
+    if (!free_.empty()) {
+      i = free_.back();
+      free_.pop_back();
+    } else {
+      i = uint32_t(slots_.size());
+      slots_.emplace_back();
+    }
+    Slot& s = slots_[i];
+    s.value = T{};
+    s.generation = NextGeneration();
+    return {i, s.generation};
+  }
+  T* Get(PhysicsHandle h) {
+    if (h.index >= slots_.size()) return nullptr;
+    Slot& s = slots_[h.index];
+    return s.generation != 0 && s.generation == h.generation ? &s.value : nullptr;
+  }
+  void Free(PhysicsHandle& h) {
+    if (T* t = Get(h)) {
+      *t = T{};
+      slots_[h.index].generation = 0;
+      free_.push_back(h.index);
+    }
+    h = {};
+  }
+  size_t live() const { return slots_.size() - free_.size(); }
+
+private:
+  struct Slot {
+    T value{};
+    uint32_t generation = 0;
+  };
+  std::deque<Slot> slots_;
+  std::vector<uint32_t> free_;
+};
+
 struct BodyState {
   b2Body* body = nullptr;
   Transform* transform = nullptr;
@@ -83,7 +138,7 @@ struct ColliderState {
   uint64_t serial = 0;
   bool registered = false;
   BodyState* body = nullptr;          // the body the fixtures live on
-  std::unique_ptr<BodyState> ownBody;  // static body when no Rigidbody2D is up the chain
+  PhysicsHandle ownBody;              // static body when no Rigidbody2D is up the chain
   std::vector<b2Fixture*> fixtures;
   LocalGeometry geometry;
   bool geometryOk = false;
@@ -116,11 +171,24 @@ struct JointState {
   bool warned = false;
 };
 
-class PhysicsWorld : public b2ContactListener {
+// Owned by the engine (a module state): made when the physics module is
+// installed, made afresh by Engine::Reset, freed at shutdown.
+class PhysicsWorld : public ModuleState, public b2ContactListener {
 public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
   static PhysicsWorld& Get();
+  // Null once the engine shut down (components freed late check this).
+  static PhysicsWorld* Current();
 
-  void Reset();
+  BodyState* Body(PhysicsHandle h) { return bodyTable_.Get(h); }
+  ColliderState* Collider(PhysicsHandle h) { return colliderTable_.Get(h); }
+  JointState* Joint(PhysicsHandle h) { return jointTable_.Get(h); }
+  // A component going away: unregisters it and frees its slot.
+  void Release(Rigidbody2D& rb);
+  void Release(Collider2D& c);
+  void Release(SpringJoint2D& j);
+
   Vector2 gravity() const { return gravity_; }
   void SetGravity(Vector2 g);
   bool sleepingAllowed() const { return world_->GetAllowSleeping(); }
@@ -156,7 +224,6 @@ public:
   static ColliderState* StateOf(b2Fixture* f) { return reinterpret_cast<ColliderState*>(f->GetUserData().pointer); }
 
 private:
-  PhysicsWorld();
   void BeginContact(b2Contact* contact) override;
   void EndContact(b2Contact* contact) override;
 
@@ -192,6 +259,9 @@ private:
     Vector2 velocityA, velocityB;
   };
 
+  StateTable<BodyState> bodyTable_;
+  StateTable<ColliderState> colliderTable_;
+  StateTable<JointState> jointTable_;
   std::unique_ptr<b2World> world_;
   b2Body* ground_ = nullptr;
   Vector2 gravity_{0, -9.81f};

@@ -42,8 +42,13 @@ void FieldCodec<RigidbodyType2D>::Read(const FieldSource& src, RigidbodyType2D& 
 Rigidbody2D::Rigidbody2D() = default;
 
 
+physics_detail::BodyState* Rigidbody2D::State() const {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->Body(state_) : nullptr;
+}
+
 Rigidbody2D::~Rigidbody2D() {
-  if (state_ && state_->body) PhysicsWorld::Get().RemoveRigidbody(*this);
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Release(*this);
 }
 
 void Rigidbody2D::OnEnable() { PhysicsWorld::Get().AddRigidbody(*this); }
@@ -66,8 +71,8 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
 }
 
 Vector2 Rigidbody2D::velocity() const {
-  if (state_ && state_->body) {
-    b2Vec2 v = state_->body->GetLinearVelocity();
+  if (State() && State()->body) {
+    b2Vec2 v = State()->body->GetLinearVelocity();
     return {v.x, v.y};
   }
   return pendingVelocity_;
@@ -78,16 +83,16 @@ void Rigidbody2D::SetVelocity(Vector2 v) {
     Refuse(this, "a velocity that is not finite");
     return;
   }
-  if (state_ && state_->body) {
-    state_->body->SetLinearVelocity(b2Vec2(v.x, v.y));
-    if (v.sqrMagnitude() > 0 && state_->body->GetType() != b2_staticBody) state_->body->SetAwake(true);
+  if (State() && State()->body) {
+    State()->body->SetLinearVelocity(b2Vec2(v.x, v.y));
+    if (v.sqrMagnitude() > 0 && State()->body->GetType() != b2_staticBody) State()->body->SetAwake(true);
   } else {
     pendingVelocity_ = v;
   }
 }
 
 float Rigidbody2D::angularVelocity() const {
-  if (state_ && state_->body) return state_->body->GetAngularVelocity() * Mathf::Rad2Deg;
+  if (State() && State()->body) return State()->body->GetAngularVelocity() * Mathf::Rad2Deg;
   return pendingAngularVelocity_;
 }
 
@@ -96,16 +101,16 @@ void Rigidbody2D::SetAngularVelocity(float w) {
     Refuse(this, "an angular velocity that is not finite");
     return;
   }
-  if (state_ && state_->body) {
-    state_->body->SetAngularVelocity(w * Mathf::Deg2Rad);
-    if (w != 0 && state_->body->GetType() != b2_staticBody) state_->body->SetAwake(true);
+  if (State() && State()->body) {
+    State()->body->SetAngularVelocity(w * Mathf::Deg2Rad);
+    if (w != 0 && State()->body->GetType() != b2_staticBody) State()->body->SetAwake(true);
   } else {
     pendingAngularVelocity_ = w;
   }
 }
 
 float Rigidbody2D::mass() const {
-  if (state_ && state_->body && state_->body->GetType() == b2_dynamicBody) return state_->body->GetMass();
+  if (State() && State()->body && State()->body->GetType() == b2_dynamicBody) return State()->body->GetMass();
   return mass_;
 }
 
@@ -155,14 +160,14 @@ void Rigidbody2D::SetSimulated(bool on) {
   PhysicsWorld::Get().SettingsChanged(*this);
 }
 
-bool Rigidbody2D::IsSleeping() const { return !(state_ && state_->body && state_->body->IsAwake()); }
+bool Rigidbody2D::IsSleeping() const { return !(State() && State()->body && State()->body->IsAwake()); }
 
 void Rigidbody2D::WakeUp() {
-  if (state_ && state_->body && state_->body->GetType() != b2_staticBody) state_->body->SetAwake(true);
+  if (State() && State()->body && State()->body->GetType() != b2_staticBody) State()->body->SetAwake(true);
 }
 
 void Rigidbody2D::Sleep() {
-  if (state_ && state_->body) state_->body->SetAwake(false);
+  if (State() && State()->body) State()->body->SetAwake(false);
 }
 
 void Rigidbody2D::AddForce(Vector2 f, ForceMode2D mode) {
@@ -170,9 +175,9 @@ void Rigidbody2D::AddForce(Vector2 f, ForceMode2D mode) {
     Refuse(this, "a force that is not finite");
     return;
   }
-  if (!state_ || !state_->body) return;
-  if (mode == ForceMode2D::Impulse) state_->body->ApplyLinearImpulseToCenter(b2Vec2(f.x, f.y), true);
-  else state_->body->ApplyForceToCenter(b2Vec2(f.x, f.y), true);
+  if (!State() || !State()->body) return;
+  if (mode == ForceMode2D::Impulse) State()->body->ApplyLinearImpulseToCenter(b2Vec2(f.x, f.y), true);
+  else State()->body->ApplyForceToCenter(b2Vec2(f.x, f.y), true);
 }
 
 void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
@@ -180,25 +185,25 @@ void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
     Refuse(this, "a torque that is not finite");
     return;
   }
-  if (!state_ || !state_->body) return;
-  if (mode == ForceMode2D::Impulse) state_->body->ApplyAngularImpulse(t, true);
-  else state_->body->ApplyTorque(t, true);
+  if (!State() || !State()->body) return;
+  if (mode == ForceMode2D::Impulse) State()->body->ApplyAngularImpulse(t, true);
+  else State()->body->ApplyTorque(t, true);
 }
 
 Vector2 Rigidbody2D::position() const {
-  if (!state_ || !state_->body) return transform() ? Vector2(transform()->position()) : Vector2{};
-  b2Vec2 p = state_->body->GetPosition();
+  if (!State() || !State()->body) return transform() ? Vector2(transform()->position()) : Vector2{};
+  b2Vec2 p = State()->body->GetPosition();
   return {p.x, p.y};
 }
 
 float Rigidbody2D::rotation() const {
-  if (!state_ || !state_->body) return transform() ? transform()->rotation() : 0.f;
-  return state_->body->GetAngle() * Mathf::Rad2Deg;
+  if (!State() || !State()->body) return transform() ? transform()->rotation() : 0.f;
+  return State()->body->GetAngle() * Mathf::Rad2Deg;
 }
 
 Vector2 Rigidbody2D::worldCenterOfMass() const {
-  if (!state_ || !state_->body) return position();
-  b2Vec2 c = state_->body->GetWorldCenter();
+  if (!State() || !State()->body) return position();
+  b2Vec2 c = State()->body->GetWorldCenter();
   return {c.x, c.y};
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/component.h"
+#include "engine/physics/physics_handle.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -110,7 +111,8 @@ private:
   bool ignoreCollisionsWithin_ = false;
   Vector2 pendingVelocity_;
   float pendingAngularVelocity_ = 0;  // degrees per second
-  std::unique_ptr<physics_detail::BodyState> state_;
+  PhysicsHandle state_;  // into the physics world's tables
+  physics_detail::BodyState* State() const;
 };
 
 }  // namespace engine
