@@ -1,11 +1,17 @@
 // drovik: the game executable. Plays in a window, or runs headless for a
 // fixed number of frames (tools, tests, screenshots, the autoplay bot).
+//
+// Exit status: 0 done; 1 a run-time failure (data folder, log file, assets,
+// start scene, report or screenshot); 2 a bad command line or setting.
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
+#include "app/autoplay_bot.h"
 #include "app/options.h"
+#include "app/startup.h"
 #include "app/server_check.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -17,46 +23,77 @@
 #include "engine/render/graphics.h"
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
-#include "game/board/autoplay_bot.h"
 #include "game/resources/resource_loader.h"
 #include "game/setup/game_setup.h"
 
 namespace {
 
-bool StartScene(const std::string& scene) {
+constexpr int EXIT_RUN_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "drovik: %s\n", message.c_str());
+  return code;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+  return out;
+}
+
+// Asks for the start scene; the option parser has checked that an index fits an int.
+bool RequestStartScene(const std::string& scene) {
   if (scene.empty()) return engine::SceneManager::LoadScene(0);
   bool digits = scene.find_first_not_of("0123456789") == std::string::npos;
   return digits ? engine::SceneManager::LoadScene(std::stoi(scene)) : engine::SceneManager::LoadScene(scene);
 }
 
+// A scene that failed to build is left empty (loads are all or nothing).
+bool StartSceneLoaded() { return engine::SceneManager::GetActiveScene().objectCount() > 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   app::Options opt = app::ParseOptions(argc, argv);
-  if (!opt.error.empty()) {
-    std::fprintf(stderr, "drovik: %s\n\n%s", opt.error.c_str(), app::UsageText().c_str());
-    return 2;
-  }
+  if (!opt.error.empty()) return Fail(EXIT_USAGE, opt.error + "\nRun drovik --help for the options.");
   if (opt.help) {
     std::cout << app::UsageText();
     return 0;
   }
+  engine::Debug::SetFilterLogType(engine::LogType::Debug);  // drovik.log keeps everything
+  engine::Debug::SetStderrLevel(opt.logLevel);
+  app::QuietSoundLibrary();
 
-  engine::Settings::Load(opt.configFile.empty() ? std::string(DROVIK_SOURCE_DIR) + "/config/drovik.json"
-                                                : opt.configFile);
+  const std::string configFile =
+      opt.configFile.empty() ? std::string(DROVIK_SOURCE_DIR) + "/config/drovik.json" : opt.configFile;
+  if (!engine::Settings::Load(configFile) && !opt.configFile.empty())
+    return Fail(EXIT_USAGE, "cannot use the settings file " + configFile + " (the line above says why)");
   for (auto& s : opt.sets) engine::Settings::SetFromText(s);
   if (opt.printSettings) {
-    std::cout << engine::Settings::Dump().dump(2) << "\n";
+    std::cout << engine::Settings::DumpText() << "\n";
     return 0;
   }
 
   engine::EngineOptions eo;
   eo.headless = opt.headless || opt.frames.has_value() || opt.serverCheck;
-  eo.dataDir = opt.dataDir;
-  eo.assetsDir = opt.assetsDir;
+  std::string settingError;
+  auto width = engine::Settings::GetIntInRange("window.width", 450, 1, 16384, settingError);
+  auto height = engine::Settings::GetIntInRange("window.height", 800, 1, 16384, settingError);
+  if (!width || !height) return Fail(EXIT_USAGE, settingError);
+  eo.windowWidth = *width;
+  eo.windowHeight = *height;
   eo.seed = opt.seed;
-  eo.windowWidth = engine::Settings::GetInt("window.width", 450);
-  eo.windowHeight = engine::Settings::GetInt("window.height", 800);
+
+  const std::string dataDir = opt.dataDir.empty() ? engine::Application::persistentDataPath() : opt.dataDir;
+  if (std::string e = app::CheckDataFolder(dataDir); !e.empty()) return Fail(EXIT_RUN_FAILED, e);
+  if (!opt.assetsDir.empty())
+    if (std::string e = app::CheckAssetsFolder(opt.assetsDir); !e.empty()) return Fail(EXIT_RUN_FAILED, e);
+  if (std::string e = app::OpenLog(dataDir); !e.empty()) return Fail(EXIT_RUN_FAILED, e);
+  eo.dataDir = dataDir;
+  eo.assetsDir = opt.assetsDir;
+  eo.logToFile = false;  // opened above, where a failure can stop the start
+
   engine::InitEngine(eo);
   game::InitGame();
   if (opt.serverCheck) {
@@ -66,47 +103,68 @@ int main(int argc, char** argv) {
   }
   // The language document and the configured bundles come from the resource server.
   game::StartResourceLoader();
-  // A screenshot needs pixels: headless runs then draw into an off-screen surface.
-  if (!opt.screenshot.empty() && eo.headless)
-    engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
-
-  if (!StartScene(opt.scene)) {
+  if (!RequestStartScene(opt.scene)) {
     engine::ShutdownEngine();
-    return 1;
+    return Fail(EXIT_USAGE, "no scene " + (opt.scene.empty() ? std::string("with build index 0") : "'" + opt.scene + "'") +
+                                "; the scenes are: " + Joined(engine::SceneManager::SceneListForMessages()));
   }
 
   const float fixedDt = 1.f / 60.f;
   // The bot queues its pointer events before each frame, as a finger would.
-  Quorbex::AutoplayBot bot;
+  app::AutoplayBot bot;
   auto beforeFrame = [&] {
     if (opt.autoplay) bot.BeforeFrame();
   };
+  bool shotOk = true;
+  bool sceneOk = true;
   if (opt.frames) {
-    for (int i = 0; i < *opt.frames && !engine::Engine::QuitRequested(); ++i) {
+    // Headless frames draw nothing, except those written to a file: drawing
+    // changes no game state, so a run gives the same game with or without pictures.
+    const int last = *opt.frames;
+    for (int i = 1; i <= last && !engine::Engine::QuitRequested(); ++i) {
+      const bool every = opt.screenshotEvery > 0 && i % opt.screenshotEvery == 0;
+      const bool draw = every || (i == last && !opt.screenshot.empty());
+      if (draw) engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
       beforeFrame();
       engine::Engine::Step(fixedDt);
+      if (every) shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, i)) && shotOk;
+      if (i == last && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
+      if (draw) engine::Graphics::DisableOffscreen();
+      if (i == 1 && !(sceneOk = StartSceneLoaded())) break;
     }
   } else {
+    // A headless run without a frame count draws every frame when pictures are wanted.
+    if (!opt.screenshot.empty() && eo.headless)
+      engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
-    while (!engine::Engine::QuitRequested()) {
+    for (int64_t frame = 1; !engine::Engine::QuitRequested(); ++frame) {
       int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
       auto frameStart = clock::now();
       float dt = std::chrono::duration<float>(frameStart - last).count();
       last = frameStart;
       beforeFrame();
       engine::Engine::Step(dt);
+      if (frame == 1 && !(sceneOk = StartSceneLoaded())) break;
+      if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0 && frame <= INT_MAX)
+        shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, int(frame))) && shotOk;
       auto budget = std::chrono::duration<double>(1.0 / fps);
       auto spent = clock::now() - frameStart;
       if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
+    if (sceneOk && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
+  }
+  if (!sceneOk) {
+    const std::string name = engine::SceneManager::GetActiveScene().name;
+    engine::ShutdownEngine();
+    return Fail(EXIT_RUN_FAILED, "the start scene '" + name +
+                                     "' did not load (the SCENE: line above says why); check the --assets folder");
   }
   engine::Debug::Log("drovik: ran " + std::to_string(engine::Time::frameCount()) + " frames");
   bool reportOk = true;
   if (opt.autoplay && !opt.report.empty())
     reportOk = bot.WriteReport(opt.report, engine::Random::seed(), engine::Time::frameCount());
-  bool shotOk = opt.screenshot.empty() || engine::Graphics::SavePNG(opt.screenshot);
   if (shotOk && !opt.screenshot.empty()) engine::Debug::Log("drovik: wrote " + opt.screenshot);
   engine::ShutdownEngine();
-  return shotOk && reportOk ? 0 : 1;
+  return shotOk && reportOk ? 0 : EXIT_RUN_FAILED;
 }

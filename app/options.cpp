@@ -1,78 +1,174 @@
 #include "app/options.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <functional>
 
 namespace app {
 
+namespace {
+
+// One option: its name, the name of its value (null for a flag), its help
+// line, and what it does with the value (sets `error` when it refuses it).
+struct OptionRow {
+  const char* name;
+  const char* value;
+  const char* help;
+  std::function<void(Options&, const std::string& value, std::string& error)> apply;
+};
+
+// A whole number in [min, max], in plain decimal digits; anything else
+// (a sign, spaces, a fraction, too many digits) is refused.
+template <class T>
+bool WholeNumber(const std::string& text, T min, T max, T& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  T v{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+template <class T>
+std::function<void(Options&, const std::string&, std::string&)> Number(const char* flag, T min, T max,
+                                                                        std::function<void(Options&, T)> store) {
+  return [=](Options& o, const std::string& v, std::string& error) {
+    T n{};
+    if (WholeNumber(v, min, max, n)) store(o, n);
+    else
+      error = std::string(flag) + " needs a whole number from " + std::to_string(min) + " to " +
+              std::to_string(max) + ", got '" + v + "'";
+  };
+}
+
+const std::vector<OptionRow>& Table() {
+  static const std::vector<OptionRow> rows = {
+      {"--help", nullptr, "show this text and exit", [](Options& o, auto&, auto&) { o.help = true; }},
+      {"--headless", nullptr, "no window and no audio device", [](Options& o, auto&, auto&) { o.headless = true; }},
+      {"--frames", "N", "run N frames with a fixed delta of 1/60 s, then exit (headless)",
+       Number<int>("--frames", 0, INT_MAX, [](Options& o, int n) { o.frames = n; })},
+      {"--seed", "N", "seed the random source (repeatable runs)",
+       Number<uint64_t>("--seed", 0, UINT64_MAX, [](Options& o, uint64_t n) { o.seed = n; })},
+      {"--scene", "NAME|INDEX", "start in this scene (default: build index 0)",
+       [](Options& o, const std::string& v, std::string& error) {
+         int index = 0;
+         bool digits = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+         if (v.empty()) error = "--scene needs a scene name or a build index";
+         else if (digits && !WholeNumber(v, 0, INT_MAX, index))
+           error = "--scene needs a build index from 0 to " + std::to_string(INT_MAX) + ", got '" + v + "'";
+         else o.scene = v;
+       }},
+      {"--screenshot", "FILE", "write a PNG of the last frame (works headless)",
+       [](Options& o, const std::string& v, auto&) { o.screenshot = v; }},
+      {"--screenshot-every", "N", "also write every Nth frame, numbered: FILE-000120.png",
+       Number<int>("--screenshot-every", 1, INT_MAX, [](Options& o, int n) { o.screenshotEvery = n; })},
+      {"--autoplay", nullptr, "a bot plays: drops each piece at a random x",
+       [](Options& o, auto&, auto&) { o.autoplay = true; }},
+      {"--report", "FILE", "write a JSON report of the bot's game (needs --autoplay)",
+       [](Options& o, const std::string& v, auto&) { o.report = v; }},
+      {"--data-dir", "DIR", "persistent data folder (preferences, drovik.log)",
+       [](Options& o, const std::string& v, auto&) { o.dataDir = v; }},
+      {"--assets", "DIR", "packed assets folder", [](Options& o, const std::string& v, auto&) { o.assetsDir = v; }},
+      {"--config", "FILE", "settings file (default: config/drovik.json)",
+       [](Options& o, const std::string& v, auto&) { o.configFile = v; }},
+      {"--set", "KEY=VALUE", "override one setting (repeatable)",
+       [](Options& o, const std::string& v, std::string& error) {
+         if (v.find('=') == std::string::npos || v[0] == '=') error = "--set needs KEY=VALUE, got '" + v + "'";
+         else o.sets.push_back(v);
+       }},
+      {"--print-settings", nullptr, "print the settings in effect (secrets masked) and exit",
+       [](Options& o, auto&, auto&) { o.printSettings = true; }},
+      {"--server-check", nullptr,
+       "log in to the configured game server, send every call once and print one line per endpoint (code, what "
+       "was read); exit",
+       [](Options& o, auto&, auto&) { o.serverCheck = true; }},
+      {"--log-level", "LEVEL", "what reaches stderr: debug, info, warning (default) or error",
+       [](Options& o, const std::string& v, std::string& error) {
+         if (auto level = engine::ParseLogLevel(v)) o.logLevel = *level;
+         else error = "--log-level needs one of debug, info, warning, error, got '" + v + "'";
+       }},
+  };
+  return rows;
+}
+
+const OptionRow* Find(const std::string& name) {
+  for (const OptionRow& row : Table())
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string UsageText() {
-  return R"(Usage: drovik [options]
-
-Plays Drovik in a window, or runs it headless for tools and tests.
-
-Options:
-  --help                 show this text and exit
-  --headless             no window and no audio device
-  --frames N             run N frames with a fixed delta of 1/60 s, then exit
-  --seed N               seed the random source (repeatable runs)
-  --scene NAME|INDEX     start in this scene (default: build index 0)
-  --screenshot FILE      write a PNG of the last frame (works headless)
-  --autoplay             a bot plays: drops each piece at a random x
-  --report FILE          write a JSON report of the run (with --autoplay)
-  --data-dir DIR         persistent data folder (preferences, log)
-  --assets DIR           packed assets folder
-  --config FILE          settings file (default: config/drovik.json)
-  --set KEY=VALUE        override one setting (repeatable)
-  --print-settings       print the effective settings (secrets masked) and exit
-  --server-check         log in to the configured game server, send every call once
-                         and print one line per endpoint (code, what was read); exit
-
-Environment: DROVIK_<KEY> overrides a setting too (dots become underscores).
-)";
+  std::string text =
+      "Usage: drovik [options]\n\n"
+      "Plays Drovik in a window, or runs it headless for tools and tests.\n\n"
+      "Options:\n";
+  for (const OptionRow& row : Table()) {
+    std::string left = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+    if (left.size() < 27) left.resize(27, ' ');
+    else left += "  ";
+    // Help lines wrap at 100 columns under their own start.
+    std::string line = left;
+    std::string help = row.help;
+    for (size_t at = 0; at < help.size();) {
+      size_t end = help.find(' ', at);
+      if (end == std::string::npos) end = help.size();
+      std::string word = help.substr(at, end - at);
+      if (line.size() + word.size() > 100 && line.size() > 27) {
+        while (line.back() == ' ') line.pop_back();
+        text += line + "\n";
+        line = std::string(27, ' ');
+      }
+      line += word + (end < help.size() ? " " : "");
+      at = end + 1;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  text +=
+      "\nEnvironment: DROVIK_<KEY> overrides a setting too (dots become underscores).\n"
+      "Exit status: 0 done, 1 a run-time failure (data folder, log, scene, files), 2 a bad command line or "
+      "setting.\n";
+  return text;
 }
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  auto need = [&](int& i, const std::string& flag) -> const char* {
-    if (i + 1 >= argc) {
-      o.error = flag + " needs a value";
-      return nullptr;
-    }
-    return argv[++i];
-  };
-  auto number = [&](const char* v, const std::string& flag, long long& out) {
-    char* end = nullptr;
-    out = std::strtoll(v, &end, 10);
-    if (!end || *end || out < 0) {
-      o.error = flag + " needs a whole number, got '" + v + "'";
-      return false;
-    }
-    return true;
-  };
   for (int i = 1; i < argc && o.error.empty(); ++i) {
     std::string a = argv[i];
-    long long n = 0;
-    if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--headless") o.headless = true;
-    else if (a == "--autoplay") o.autoplay = true;
-    else if (a == "--print-settings") o.printSettings = true;
-    else if (a == "--server-check") o.serverCheck = true;
-    else if (a == "--frames") { if (auto v = need(i, a); v && number(v, a, n)) o.frames = int(n); }
-    else if (a == "--seed") { if (auto v = need(i, a); v && number(v, a, n)) o.seed = uint64_t(n); }
-    else if (a == "--scene") { if (auto v = need(i, a)) o.scene = v; }
-    else if (a == "--screenshot") { if (auto v = need(i, a)) o.screenshot = v; }
-    else if (a == "--report") { if (auto v = need(i, a)) o.report = v; }
-    else if (a == "--data-dir") { if (auto v = need(i, a)) o.dataDir = v; }
-    else if (a == "--assets") { if (auto v = need(i, a)) o.assetsDir = v; }
-    else if (a == "--config") { if (auto v = need(i, a)) o.configFile = v; }
-    else if (a == "--set") {
-      if (auto v = need(i, a)) {
-        std::string s = v;
-        if (s.find('=') == std::string::npos || s[0] == '=') o.error = "--set needs KEY=VALUE";
-        else o.sets.push_back(s);
+    const OptionRow* row = Find(a == "-h" ? "--help" : a);
+    if (!row) {
+      o.error = "unknown option '" + a + "'";
+      break;
+    }
+    std::string value;
+    if (row->value) {
+      if (i + 1 >= argc) {
+        o.error = a + " needs a value (" + row->value + ")";
+        break;
       }
-    } else o.error = "unknown option '" + a + "'";
+      value = argv[++i];
+    }
+    row->apply(o, value, o.error);
   }
+  if (!o.error.empty() || o.help) return o;
+  if (!o.report.empty() && !o.autoplay)
+    o.error = "--report needs --autoplay: the report describes the bot's game";
+  else if (o.screenshotEvery > 0 && o.screenshot.empty())
+    o.error = "--screenshot-every needs --screenshot FILE: the numbered files are named after it";
   return o;
+}
+
+std::string NumberedScreenshot(const std::string& file, int frame) {
+  char number[16];
+  std::snprintf(number, sizeof number, "-%06d", frame);
+  size_t slash = file.find_last_of('/');
+  size_t dot = file.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+    return file + number;
+  return file.substr(0, dot) + number + file.substr(dot);
 }
 
 }  // namespace app

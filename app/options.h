@@ -1,9 +1,13 @@
-// Command-line options of the drovik executable.
+// Command-line options of the drovik executable. Each option is one row of
+// the table in options.cpp (its name, the value it takes, its help line and
+// how it is stored), so a new option is one row and one field here.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/debug.h"
 
 namespace app {
 
@@ -18,14 +22,20 @@ struct Options {
   std::string configFile;          // default: config/drovik.json of the source tree
   std::vector<std::string> sets;   // --set key=value
   std::string screenshot;          // PNG of the last frame
+  int screenshotEvery = 0;         // also every N frames, numbered after `screenshot`; 0: off
   bool autoplay = false;
   std::string report;              // JSON report of an autoplay run
   bool printSettings = false;
   bool serverCheck = false;        // check the configured game server and exit
-  std::string error;               // set when the command line is wrong
+  engine::LogType logLevel = engine::LogType::Warning;  // what reaches stderr
+  std::string error;               // set when the command line is wrong (exit 2)
 };
 
 Options ParseOptions(int argc, char** argv);
 std::string UsageText();
+
+// The file a numbered screenshot of `frame` goes to: "shot.png" gives
+// "shot-000120.png" for frame 120.
+std::string NumberedScreenshot(const std::string& file, int frame);
 
 }  // namespace app

@@ -24,7 +24,7 @@
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics_bench.h"
 #include "engine/render/screen.h"
-#include "game/board/autoplay_bot.h"
+#include "app/autoplay_bot.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_manager.h"
 #include "game/board/game_manager.h"
@@ -104,7 +104,7 @@ void BM_AutoplaySpeed(benchmark::State& state) {
   for (auto _ : state) {
     for (uint32_t seed : GAME_SEEDS) {
       LoadBoard(seed);
-      Quorbex::AutoplayBot bot;
+      app::AutoplayBot bot;
       Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
       const double start = engine::Time::timeAsDouble();
       auto t0 = std::chrono::steady_clock::now();

@@ -61,6 +61,8 @@ public:
   static void RegisterScene(int buildIndex, const std::string& name, const std::string& path);
   static void ClearRegistry();
   static int sceneCountInBuildSettings();
+  // The registered scenes as "Name (index)", in build-index order (for messages).
+  static std::vector<std::string> SceneListForMessages();
 
   // Replace the active scene at the end of this frame. Unknown scenes are
   // refused with an error.

@@ -1,5 +1,7 @@
 #include "engine/core/world.h"
 
+#include <algorithm>
+
 #include "engine/core/debug.h"
 #include "engine/core/world_internal.h"
 
@@ -16,6 +18,13 @@ void SceneManager::RegisterScene(int buildIndex, const std::string& name, const 
 }
 void SceneManager::ClearRegistry() { W().registry.clear(); }
 int SceneManager::sceneCountInBuildSettings() { return int(W().registry.size()); }
+std::vector<std::string> SceneManager::SceneListForMessages() {
+  auto entries = W().registry;
+  std::sort(entries.begin(), entries.end(), [](const SceneEntry& a, const SceneEntry& b) { return a.index < b.index; });
+  std::vector<std::string> out;
+  for (auto& e : entries) out.push_back(e.name + " (" + std::to_string(e.index) + ")");
+  return out;
+}
 
 bool SceneManager::LoadScene(int buildIndex) {
   for (auto& e : W().registry)

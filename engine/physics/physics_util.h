@@ -17,10 +17,11 @@ inline uint64_t Mix(uint64_t h, uint64_t v) {
   return h;
 }
 
-// Which transforms lie on the way to the root.
+// Which transforms lie on the way to the root, by instance id: a new
+// transform may reuse a freed one's address, never its id.
 inline uint64_t ChainKey(const Transform* t) {
   uint64_t h = 0x51ed27;
-  for (; t; t = t->parent()) h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(t)));
+  for (; t; t = t->parent()) h = Mix(h, uint64_t(uint32_t(t->GetInstanceID())));
   return h;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -58,13 +61,76 @@ std::optional<nlohmann::json> Effective(const std::string& key) {
   return std::nullopt;
 }
 
-void MaskSecrets(nlohmann::json& j, const std::string& prefix) {
-  if (!j.is_object()) return;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    std::string key = prefix.empty() ? it.key() : prefix + "." + it.key();
-    if (it->is_object()) MaskSecrets(*it, key);
-    else if (Settings::IsSecretKey(key)) *it = "***";
+// Text of a value for messages and printing; bytes that are not UTF-8 are
+// shown as replacement characters instead of ending the program.
+std::string Text(const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+// Secrets are masked whatever their type; other texts lose the password
+// part of any address in them. Arrays are walked too: their elements are
+// judged by the array's own key.
+void MaskSecrets(nlohmann::json& j, const std::string& key) {
+  if (!key.empty() && Settings::IsSecretKey(key)) {
+    j = "***";
+  } else if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) MaskSecrets(*it, key.empty() ? it.key() : key + "." + it.key());
+  } else if (j.is_array()) {
+    for (auto& e : j) MaskSecrets(e, key);
+  } else if (j.is_string()) {
+    j = MaskAddressPasswords(j.get<std::string>());
   }
+}
+
+// Environment overrides of every value the file has, at any depth.
+void ApplyEnvironment(nlohmann::json& j, const std::string& key) {
+  if (j.is_object() && !j.empty()) {
+    for (auto it = j.begin(); it != j.end(); ++it) ApplyEnvironment(*it, key.empty() ? it.key() : key + "." + it.key());
+    return;
+  }
+  if (const char* env = std::getenv(EnvName(key).c_str())) j = ParseLoose(env);
+}
+
+// Puts `value` at the dotted `key`, making objects on the way.
+void PutAt(nlohmann::json& root, const std::string& key, const nlohmann::json& value) {
+  nlohmann::json* cur = &root;
+  size_t start = 0;
+  for (size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', start)) {
+    nlohmann::json& next = (*cur)[key.substr(start, dot - start)];
+    if (!next.is_object()) next = nlohmann::json::object();
+    cur = &next;
+    start = dot + 1;
+  }
+  (*cur)[key.substr(start)] = value;
+}
+
+// A whole number that fits an int, from a number or a text of digits.
+bool WholeInt(const nlohmann::json& v, int& out) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) {
+    int64_t n = v.get<int64_t>();
+    if (n < INT_MIN || n > INT_MAX) return false;
+    out = int(n);
+    return true;
+  }
+  if (v.is_number_unsigned()) {
+    uint64_t n = v.get<uint64_t>();
+    if (n > uint64_t(INT_MAX)) return false;
+    out = int(n);
+    return true;
+  }
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d) || d < double(INT_MIN) || d > double(INT_MAX)) return false;
+    out = int(d);
+    return true;
+  }
+  if (v.is_string()) {
+    const std::string& t = v.get_ref<const std::string&>();
+    int n = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return false;
+    out = n;
+    return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -110,15 +176,27 @@ std::string Settings::GetString(const std::string& key, const std::string& def) 
   if (!v) return def;
   if (v->is_string()) return v->get<std::string>();
   if (v->is_null()) return def;
-  return v->dump();
+  return Text(*v);
 }
 int Settings::GetInt(const std::string& key, int def) {
   auto v = Effective(key);
-  if (v && v->is_number()) return v->get<int>();
-  if (v && v->is_string()) {
-    try { return std::stoi(v->get<std::string>()); } catch (...) {}
-  }
+  if (!v) return def;
+  int n = 0;
+  if (WholeInt(*v, n)) return n;
+  Debug::LogWarning("SETTINGS: " + key + " is " + MaskAddressPasswords(IsSecretKey(key) ? "a secret" : Text(*v)) +
+                    ", not a whole number from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) +
+                    "; using " + std::to_string(def));
   return def;
+}
+std::optional<int> Settings::GetIntInRange(const std::string& key, int def, int min, int max, std::string& error) {
+  auto v = Effective(key);
+  if (!v) return def;
+  int n = 0;
+  if (WholeInt(*v, n) && n >= min && n <= max) return n;
+  error = "the setting " + key + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+          ", got " + (IsSecretKey(key) ? std::string("a secret") : Text(*v)) +
+          " (fix it in the settings file, DROVIK_" + EnvName(key).substr(7) + " or --set)";
+  return std::nullopt;
 }
 double Settings::GetDouble(const std::string& key, double def) {
   auto v = Effective(key);
@@ -150,13 +228,13 @@ bool Settings::IsSecretKey(const std::string& key) {
 
 nlohmann::json Settings::Dump() {
   nlohmann::json out = S().file;
-  for (auto it = S().overrides.begin(); it != S().overrides.end(); ++it) out["--set"][it.key()] = it.value();
+  ApplyEnvironment(out, "");
+  for (auto it = S().overrides.begin(); it != S().overrides.end(); ++it) PutAt(out, it.key(), it.value());
   MaskSecrets(out, "");
-  if (out.contains("--set"))
-    for (auto it = out["--set"].begin(); it != out["--set"].end(); ++it)
-      if (IsSecretKey(it.key())) *it = "***";
   return out;
 }
+
+std::string Settings::DumpText() { return Dump().dump(2, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 void Settings::Clear() {
   S().file = nlohmann::json::object();

@@ -3,9 +3,11 @@
 // Precedence: --set key=value on the command line, then the environment
 // variable DROVIK_<KEY> (dots become underscores, upper case), then the file.
 // Values that are secrets (keys whose last part contains "key", "secret",
-// "token" or "password") are never printed by Dump().
+// "token" or "password", at any depth, inside arrays too) are never printed
+// by Dump(), and neither is the password part of an address.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -20,14 +22,22 @@ public:
   static bool SetFromText(const std::string& assignment);
 
   static std::string GetString(const std::string& key, const std::string& def = "");
+  // A whole number in the int range; anything else (out of range, a
+  // fraction, not a number) logs a "SETTINGS:" warning and gives `def`.
   static int GetInt(const std::string& key, int def = 0);
+  // The whole number at `key` in [min, max]; `def` when the key is absent.
+  // nullopt, with `error` saying what is wrong, for any other value.
+  static std::optional<int> GetIntInRange(const std::string& key, int def, int min, int max, std::string& error);
   static double GetDouble(const std::string& key, double def = 0);
   static bool GetBool(const std::string& key, bool def = false);
   static bool Has(const std::string& key);
   static nlohmann::json Get(const std::string& key);
   static bool IsSecretKey(const std::string& key);
-  // The effective settings with secrets masked, for --print-settings.
+  // The settings in effect (file, then environment, then --set) with
+  // secrets masked, for --print-settings. Print it with DumpText: a value
+  // that is not valid UTF-8 is shown with replacement characters.
   static nlohmann::json Dump();
+  static std::string DumpText();
   static void Clear();
   static const std::string& LoadedFile();
 };

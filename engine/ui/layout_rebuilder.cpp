@@ -35,9 +35,10 @@ uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
 
 void Sign(RectTransform* rt, uint64_t& h) {
   if (!rt->gameObject()->activeInHierarchy()) return;
-  h = Mix(h, reinterpret_cast<uintptr_t>(rt));
+  // Instance ids, not addresses: a new object may reuse a freed one's memory.
+  h = Mix(h, uint64_t(uint32_t(rt->GetInstanceID())));
   for (auto& c : rt->gameObject()->components())
-    if (c) h = Mix(h, reinterpret_cast<uintptr_t>(c.get()) ^ uint64_t(c->enabled()));
+    if (c) h = Mix(h, (uint64_t(uint32_t(c->GetInstanceID())) << 1) ^ uint64_t(c->enabled()));
   h = Mix(h, 0x2f);  // end of this rect's components
   for (Transform* c : rt->children())
     if (auto* r = ComponentCast<RectTransform>(c)) Sign(r, h);

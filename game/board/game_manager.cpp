@@ -13,6 +13,7 @@
 #include "game/board/score_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
+#include "game/ui/screens/game_over_view.h"
 
 namespace Quorbex {
 
@@ -165,7 +166,8 @@ void GameManager::UpdateJudgeGaveOverAndWarning() {
 
 void GameManager::OnGameOver() {
   m_FruitManager->OnGameOver();
-  UIManager::Instance()->ShowView(UIType::Game_Over_View, UIViewAniType::None, false);
+  if (auto* view = UIManager::Instance()->ShowView<GameOverView>(UIType::Game_Over_View, UIViewAniType::None, false))
+    view->ShowScore(m_ScoreManager ? m_ScoreManager->Score() : 0);
 }
 
 }  // namespace Quorbex

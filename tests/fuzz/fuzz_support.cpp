@@ -36,6 +36,7 @@ void InitEngineOnce() {
   static bool done = false;
   if (done) return;
   done = true;
+  QuietLogs();
   std::string dir = (std::filesystem::temp_directory_path() / ("drovik-fuzz-" + std::to_string(::getpid()))).string();
   engine::EngineOptions options;
   options.headless = true;

@@ -54,12 +54,18 @@ void Open(UIType type) { UIManager::Instance()->ShowView(type, UIViewAniType::No
 void GameMainView::OnEnter() {
   rewardListener_ =
       BoardEvents::Instance().reward.AddListener([this](const BoardReward& r) { SingleSyntheticRewards(r.hudPosition); });
+  scoreListener_ = BoardEvents::Instance().scoreChanged.AddListener([this](int32_t score) { ShowScore(score); });
   Init();
 }
 
-void GameMainView::OnExit() { BoardEvents::Instance().reward.RemoveListener(rewardListener_); }
+void GameMainView::OnExit() {
+  BoardEvents::Instance().reward.RemoveListener(rewardListener_);
+  BoardEvents::Instance().scoreChanged.RemoveListener(scoreListener_);
+}
 
 void GameMainView::OnActive() { Refresh(); }
+
+void GameMainView::ShowScore(int32_t score) { SetText(scoreText, std::to_string(score)); }
 
 void GameMainView::Init() {
   StartCoroutine(DelayedLayoutRebuild());

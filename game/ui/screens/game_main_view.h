@@ -35,6 +35,9 @@ class GameMainView : public BaseView {
   void MultipleSyntheticRewards();
   // Recomputes every text and badge from UserData.
   void Refresh();
+  // Shows the running score of the board; called for every
+  // BoardEvents::scoreChanged while the view exists.
+  void ShowScore(int32_t score);
 
   void OnClickUserBtn();
   void OnClickRedEnvelopeBalanceBtn();
@@ -76,6 +79,7 @@ class GameMainView : public BaseView {
   engine::Ref<engine::RectTransform> rectTransform, rectTransform1, rectTransform2;  // the marquee rows
   // The marquee strip; hidden while there is no name to show.
   engine::Ref<engine::GameObject> marqueeObj;
+  engine::Ref<engine::Text> scoreText;  // the running score of the board
 
   int32_t m_RanDomName = 0;         // index of the last name drawn for the marquee
   int32_t m_MultipleSynthetic = 0;  // calls of MultipleSyntheticRewards, modulo three
@@ -127,6 +131,7 @@ class GameMainView : public BaseView {
     v("rectTransform1", rectTransform1);
     v("rectTransform2", rectTransform2);
     v("marqueeObj", marqueeObj);
+    v("scoreText", scoreText);
   }
 
 protected:
@@ -149,4 +154,5 @@ private:
 
   engine::Coroutine flight_;
   int rewardListener_ = 0;  // on BoardEvents::reward while the view exists
+  int scoreListener_ = 0;   // on BoardEvents::scoreChanged while the view exists
 };

@@ -2,7 +2,7 @@
 // the same way every time for the same seed.
 #include "tests/game/board/board_fixture.h"
 
-#include "game/board/autoplay_bot.h"
+#include "app/autoplay_bot.h"
 
 namespace boardtest {
 namespace {
@@ -14,7 +14,7 @@ protected:
     engine::Input::Reset();
     engine::Random::InitState(seed);
     EXPECT_TRUE(engine::SceneManager::LoadScene(GAME_SCENE));
-    Quorbex::AutoplayBot bot;
+    app::AutoplayBot bot;
     for (int i = 0; i < frames; ++i) {
       bot.BeforeFrame();
       engine::Engine::Step(DT);
@@ -47,9 +47,22 @@ TEST_F(AutoplayTest, DropsLandAcrossTheBox) {
   EXPECT_GT(maxX, 1.5f);
 }
 
+// The bot once waited for ever when a new piece took the memory of the one
+// before; it tells pieces apart by instance id. (Under AddressSanitizer freed
+// memory is not reused soon, so this guards the behaviour, the 40-seed
+// release runs in the notes showed the fault.)
+TEST_F(AutoplayTest, KeepsDroppingUntilTheGameEnds) {
+  for (uint64_t seed : {28u, 31u}) {
+    nlohmann::json r = Run(seed, 2400);
+    const double end = r["gameOver"].get<bool>() ? r["gameOverTime"].get<double>() : r["gameTime"].get<double>();
+    EXPECT_GT(r["lastDropTime"].get<double>(), end - 3.0) << "seed " << seed << ": the bot stopped dropping";
+    EXPECT_GE(r["bestScore"].get<int>(), r["score"].get<int>());
+  }
+}
+
 TEST_F(AutoplayTest, UnwritableReportIsRefused) {
   testsupport::LogRecorder log;
-  Quorbex::AutoplayBot bot;
+  app::AutoplayBot bot;
   EXPECT_FALSE(bot.WriteReport("/nonexistent-dir/report.json", 1, 0));
   EXPECT_TRUE(log.Contains("BOARD: cannot write the autoplay report"));
 }

@@ -1,5 +1,8 @@
-#include "game/board/autoplay_bot.h"
+#include "app/autoplay_bot.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "engine/core/debug.h"
@@ -9,13 +12,17 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/storage/preference_store.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_manager.h"
 #include "game/board/game_config.h"
 #include "game/board/game_manager.h"
 #include "game/board/score_manager.h"
+#include "game/ui/screens/game_over_view.h"
 
-namespace Quorbex {
+namespace app {
+
+using namespace Quorbex;
 
 namespace {
 
@@ -34,8 +41,8 @@ void AutoplayBot::BeforeFrame() {
   Fruit* cur = fm->CurFruit();
   switch (phase_) {
     case Phase::WaitPiece:
-      if (cur && fm->m_IsSpeedUp && !fm->m_IsFalled && cur != piece_) {
-        piece_ = cur;
+      if (cur && fm->m_IsSpeedUp && !fm->m_IsFalled && cur->GetInstanceID() != pieceId_) {
+        pieceId_ = cur->GetInstanceID();
         phase_ = Phase::Hang;
         phaseFrames_ = 0;
       }
@@ -62,6 +69,7 @@ void AutoplayBot::BeforeFrame() {
       } else {
         engine::Input::SimulatePointerUp(to_);
         ++drops_;
+        lastDropTime_ = engine::Time::timeAsDouble();
         phase_ = Phase::WaitPiece;
       }
       break;
@@ -76,7 +84,10 @@ nlohmann::json AutoplayBot::Report(uint64_t seed, int frames) const {
   r["frames"] = frames;
   r["gameTime"] = engine::Time::timeAsDouble();
   r["drops"] = drops_;
-  r["score"] = gm->m_ScoreManager ? gm->m_ScoreManager->Score() : 0;
+  r["lastDropTime"] = lastDropTime_;
+  const int score = gm->m_ScoreManager ? gm->m_ScoreManager->Score() : 0;
+  r["score"] = score;
+  r["bestScore"] = std::max(score, engine::PreferenceStore::GetInt(GameOverView::BEST_SCORE_KEY, 0));
   nlohmann::json created = nlohmann::json::object();
   if (GameConfig* config = GameConfig::Instance())
     for (const auto& row : config->FruitSpawnConfig)
@@ -116,18 +127,20 @@ nlohmann::json AutoplayBot::Report(uint64_t seed, int frames) const {
 }
 
 bool AutoplayBot::WriteReport(const std::string& path, uint64_t seed, int frames) const {
+  const std::string failed = "BOARD: cannot write the autoplay report to " + path;
+  const std::string fix = "; give --report a path in a writable folder";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    engine::Debug::LogError("BOARD: cannot write the autoplay report to " + path);
+    engine::Debug::LogError(failed + " (" + std::strerror(errno) + ")" + fix);
     return false;
   }
   out << Report(seed, frames).dump(2) << "\n";
   out.close();
   if (!out) {
-    engine::Debug::LogError("BOARD: cannot write the autoplay report to " + path);
+    engine::Debug::LogError(failed + fix);
     return false;
   }
   return true;
 }
 
-}  // namespace Quorbex
+}  // namespace app

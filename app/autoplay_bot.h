@@ -1,8 +1,9 @@
 // AutoplayBot: plays the board headless the way a finger would. For every
 // piece that comes it presses on the board, drags for a few frames to a
 // seeded random x and lets go, all through the simulated pointer. It keeps
-// the facts of the run for a JSON report: score, pieces made and on the
-// board, every merge (time, kind made, place) and every praise text shown.
+// the facts of the run for a JSON report: score and best score, pieces made
+// and on the board, every merge (time, kind made, place) and every praise
+// text shown.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@
 
 #include "engine/core/math.h"
 
-namespace Quorbex {
+namespace app {
 
 class AutoplayBot {
 public:
@@ -31,9 +32,12 @@ private:
   enum class Phase { WaitPiece, Hang, Drag };
   Phase phase_ = Phase::WaitPiece;
   int phaseFrames_ = 0;
-  const void* piece_ = nullptr;  // the piece being handled (identity only)
+  // The instance id of the piece last handled. Ids never repeat, unlike
+  // addresses: a new piece often reuses the memory of the one before.
+  int pieceId_ = 0;  // 0: none yet (ids start at 1)
   engine::Vector2 from_, to_;    // screen pixels
   int drops_ = 0;
+  double lastDropTime_ = 0;  // game seconds at the last release
 };
 
-}  // namespace Quorbex
+}  // namespace app

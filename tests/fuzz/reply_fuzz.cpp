@@ -1,0 +1,59 @@
+// Game-server replies: the envelope {"code", "msg", "records"} and every
+// record reader, on the envelope's records and on the document itself. A
+// record that reads writes back to JSON that reads again to the same record;
+// a failed read names the fault and leaves the target as it was.
+#include <nlohmann/json.hpp>
+
+#include "game/server/record_reader.h"
+#include "game/server/records.h"
+#include "game/server/web_ret.h"
+#include "tests/fuzz/fuzz_target.h"
+
+namespace {
+
+using namespace webjson;
+
+template <class T>
+void Read(const nlohmann::json& j) {
+  T out{};
+  std::string error;
+  const nlohmann::json untouched = RecordToJson(out);
+  if (ReadRecord(j, out, error)) {
+    nlohmann::json back = RecordToJson(out);
+    T again{};
+    FUZZ_CHECK(ReadRecord(back, again, error));
+    FUZZ_CHECK(RecordToJson(again) == back);
+  } else {
+    FUZZ_CHECK(!error.empty());
+    FUZZ_CHECK(RecordToJson(out) == untouched);
+  }
+  std::vector<T> list;
+  if (!ReadRecordList(j, list, error)) FUZZ_CHECK(list.empty());
+}
+
+template <class... T>
+void ReadAll(const nlohmann::json& j) {
+  (Read<T>(j), ...);
+}
+
+void Records(const nlohmann::json& j) {
+  ReadAll<WXCallBack, UserInfoRecords, UserContentInfoRecords, UserInfoContent2, UserAccountInfo, LuckDraw,
+          LuckDrawResult, Record, Withdrawals, RedPacketReward, PassReward, TurntableCashOpen, TimeEightieth, PassNum,
+          IndulgeStatus, NowRate, sceneReward, AccountWithdrawDictionary, transID, useAdGetData,
+          getWithdrawGetUserNameList, scenceList>(j);
+}
+
+}  // namespace
+
+DROVIK_FUZZ_TARGET(reply) {
+  fuzz::QuietLogs();
+  std::string body = fuzz::Text(data, size);
+  if (std::optional<webRet> ret = webRet::Parse(body)) {
+    Records(ret->records);
+    if (ret->records.is_object())
+      for (auto& [key, value] : ret->records.items()) Records(value);
+  }
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_discarded()) Records(doc);
+  return 0;
+}
