@@ -71,15 +71,20 @@ void Collider2D::SetOffset(Vector2 o) {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-  if (!State() || !State()->registered || !State()->body) return nullptr;
-  return State()->body->rigidbody;
+  physics_detail::ColliderState* s = State();
+  if (!s || !s->registered || !s->body) return nullptr;
+  return s->body->rigidbody;
 }
 
-int Collider2D::shapeCount() const { return State() ? int(State()->fixtures.size()) : 0; }
+int Collider2D::shapeCount() const {
+  physics_detail::ColliderState* s = State();
+  return s ? int(s->fixtures.size()) : 0;
+}
 
 bool Collider2D::IsTouching(const Collider2D* other) const {
-  if (!other || !State() || State()->fixtures.empty() || !State()->body || !State()->body->body) return false;
-  for (b2ContactEdge* ce = State()->body->body->GetContactList(); ce; ce = ce->next) {
+  physics_detail::ColliderState* s = State();
+  if (!other || !s || s->fixtures.empty() || !s->body || !s->body->body) return false;
+  for (b2ContactEdge* ce = s->body->body->GetContactList(); ce; ce = ce->next) {
     b2Contact* c = ce->contact;
     if (!c->IsTouching()) continue;
     auto* a = PhysicsWorld::StateOf(c->GetFixtureA());
@@ -91,11 +96,12 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
 }
 
 Bounds Collider2D::bounds() const {
-  if (!State() || State()->fixtures.empty() || !State()->body || !State()->body->body) return {};
+  physics_detail::ColliderState* s = State();
+  if (!s || s->fixtures.empty() || !s->body || !s->body->body) return {};
   b2AABB box;
   bool first = true;
-  const b2Transform& xf = State()->body->body->GetTransform();
-  for (b2Fixture* f : State()->fixtures)
+  const b2Transform& xf = s->body->body->GetTransform();
+  for (b2Fixture* f : s->fixtures)
     for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
       b2AABB part;
       f->GetShape()->ComputeAABB(&part, xf, i);

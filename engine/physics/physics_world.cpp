@@ -54,9 +54,6 @@ bool Affine2::Near(const Affine2& o) const {
   return near(a, o.a) && near(b, o.b) && near(c, o.c) && near(d, o.d) && near(tx, o.tx) && near(ty, o.ty);
 }
 
-PhysicsWorld& PhysicsWorld::Get() { return EngineState<PhysicsWorld>(); }
-PhysicsWorld* PhysicsWorld::Current() { return CurrentState<PhysicsWorld>(); }
-
 PhysicsWorld::PhysicsWorld() {
   events_.reserve(64);
   dispatching_.reserve(64);
@@ -122,7 +119,7 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   bs.serial = nextSerial_++;
   bs.stamp = bs.transform->worldVersion();
   bs.chainKey = ChainKey(bs.transform);
-  bs.hierarchySeen = SceneManager::LoadedChanges().hierarchy;
+  bs.hierarchySeen = SceneManager::LoadedChanges().hierarchy;  // (outside a step: read now)
   bs.massDirty = true;
   bodies_.push_back(&bs);
   ++bodyEpoch_;
@@ -355,11 +352,13 @@ void PhysicsWorld::RebuildWriteOrder() {
 void PhysicsWorld::Sync() {
   // Only transforms with bodies or shapes (and their parents) matter here:
   // UI and other plain objects moving do not make physics look again.
+  const ChangeJournal changes = SceneManager::LoadedChanges();
   if (!structureDirty_ && Transform::watchedChangeSerial() == serialAfterSync_ &&
-      SceneManager::LoadedChanges().layers == layerSerialAfterSync_)
+      changes.layers == layerSerialAfterSync_)
     return;
   structureDirty_ = false;
-  layerSerialAfterSync_ = SceneManager::LoadedChanges().layers;
+  layerSerialAfterSync_ = changes.layers;
+  treeSeen_ = changes.hierarchy;
   // Teleports first: shapes and springs below are measured from the new poses.
   for (size_t i = 0; i < bodies_.size(); ++i) {
     BodyState* bs = bodies_[i];
@@ -368,8 +367,8 @@ void PhysicsWorld::Sync() {
     uint64_t stamp = bs->transform->worldVersion();
     if (stamp == bs->stamp) continue;
     bs->stamp = stamp;
-    if (bs->rigidbody && bs->hierarchySeen != SceneManager::LoadedChanges().hierarchy) {
-      bs->hierarchySeen = SceneManager::LoadedChanges().hierarchy;
+    if (bs->rigidbody && bs->hierarchySeen != treeSeen_) {
+      bs->hierarchySeen = treeSeen_;
       uint64_t key = ChainKey(bs->transform);
       if (key != bs->chainKey) orderDirty_ = true;
       bs->chainKey = key;

@@ -5,7 +5,6 @@
 #include <box2d/box2d.h>
 
 #include <array>
-#include <deque>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -71,9 +70,10 @@ inline uint32_t NextGeneration() {
   return next;
 }
 
-// One table of live states: slots in a deque (addresses stay put while the
-// world keeps pointers to them), reused through a free list; a slot gets a
-// new generation each time it is taken, so an old handle finds nothing.
+// One table of live states: slots in chunks of 64 (addresses stay put while
+// the world keeps pointers to them, and a lookup is a shift and a mask),
+// reused through a free list; a slot gets a new generation each time it is
+// taken, so an old handle finds nothing.
 template <class T>
 class StateTable {
 public:
@@ -83,36 +83,39 @@ public:
       i = free_.back();
       free_.pop_back();
     } else {
-      i = uint32_t(slots_.size());
-      slots_.emplace_back();
+      i = count_++;
+      if ((i >> SHIFT) >= chunks_.size()) chunks_.push_back(std::make_unique<Slot[]>(CHUNK));
     }
-    Slot& s = slots_[i];
+    Slot& s = At(i);
     s.value = T{};
     s.generation = NextGeneration();
     return {i, s.generation};
   }
   T* Get(PhysicsHandle h) {
-    if (h.index >= slots_.size()) return nullptr;
-    Slot& s = slots_[h.index];
+    if (h.index >= count_) return nullptr;
+    Slot& s = At(h.index);
     return s.generation != 0 && s.generation == h.generation ? &s.value : nullptr;
   }
   void Free(PhysicsHandle& h) {
     if (T* t = Get(h)) {
       *t = T{};
-      slots_[h.index].generation = 0;
+      At(h.index).generation = 0;
       free_.push_back(h.index);
     }
     h = {};
   }
-  size_t live() const { return slots_.size() - free_.size(); }
+  size_t live() const { return count_ - free_.size(); }
 
 private:
+  static constexpr uint32_t SHIFT = 6, CHUNK = 1u << SHIFT;
   struct Slot {
     T value{};
     uint32_t generation = 0;
   };
-  std::deque<Slot> slots_;
+  Slot& At(uint32_t i) { return chunks_[i >> SHIFT][i & (CHUNK - 1)]; }
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::vector<uint32_t> free_;
+  uint32_t count_ = 0;
 };
 
 struct BodyState {
@@ -177,9 +180,9 @@ class PhysicsWorld : public ModuleState, public b2ContactListener {
 public:
   PhysicsWorld();
   ~PhysicsWorld() override;
-  static PhysicsWorld& Get();
+  static PhysicsWorld& Get() { return EngineState<PhysicsWorld>(); }
   // Null once the engine shut down (components freed late check this).
-  static PhysicsWorld* Current();
+  static PhysicsWorld* Current() { return CurrentState<PhysicsWorld>(); }
 
   BodyState* Body(PhysicsHandle h) { return bodyTable_.Get(h); }
   ColliderState* Collider(PhysicsHandle h) { return colliderTable_.Get(h); }
@@ -279,6 +282,7 @@ private:
   std::array<uint16_t, 16> layerMask_{};  // per layer: the layers it collides with
   uint64_t serialAfterSync_ = ~0ull;
   uint64_t layerSerialAfterSync_ = ~0ull;
+  uint64_t treeSeen_ = ~0ull;  // loaded scenes' hierarchy journal at the running sync
   uint64_t stepIndex_ = 0;
   bool structureDirty_ = true;
   bool orderDirty_ = true;

@@ -308,8 +308,8 @@ void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
 void PhysicsWorld::SyncCollider(ColliderState& cs) {
   // The chain of parents can only have changed with the hierarchy.
   const bool epochs = cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_;
-  if (epochs || cs.hierarchySeen != SceneManager::LoadedChanges().hierarchy) {
-    cs.hierarchySeen = SceneManager::LoadedChanges().hierarchy;
+  if (epochs || cs.hierarchySeen != treeSeen_) {
+    cs.hierarchySeen = treeSeen_;
     uint64_t key = ChainKey(cs.owner->transform());
     if (epochs || key != cs.chainKey) Resolve(cs, key);
   }

@@ -47,6 +47,11 @@ physics_detail::BodyState* Rigidbody2D::State() const {
   return w ? w->Body(state_) : nullptr;
 }
 
+b2Body* Rigidbody2D::NativeBody() const {
+  physics_detail::BodyState* s = State();
+  return s ? s->body : nullptr;
+}
+
 Rigidbody2D::~Rigidbody2D() {
   if (PhysicsWorld* w = PhysicsWorld::Current()) w->Release(*this);
 }
@@ -71,8 +76,8 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
 }
 
 Vector2 Rigidbody2D::velocity() const {
-  if (State() && State()->body) {
-    b2Vec2 v = State()->body->GetLinearVelocity();
+  if (b2Body* b = NativeBody()) {
+    b2Vec2 v = b->GetLinearVelocity();
     return {v.x, v.y};
   }
   return pendingVelocity_;
@@ -83,16 +88,16 @@ void Rigidbody2D::SetVelocity(Vector2 v) {
     Refuse(this, "a velocity that is not finite");
     return;
   }
-  if (State() && State()->body) {
-    State()->body->SetLinearVelocity(b2Vec2(v.x, v.y));
-    if (v.sqrMagnitude() > 0 && State()->body->GetType() != b2_staticBody) State()->body->SetAwake(true);
+  if (b2Body* b = NativeBody()) {
+    b->SetLinearVelocity(b2Vec2(v.x, v.y));
+    if (v.sqrMagnitude() > 0 && b->GetType() != b2_staticBody) b->SetAwake(true);
   } else {
     pendingVelocity_ = v;
   }
 }
 
 float Rigidbody2D::angularVelocity() const {
-  if (State() && State()->body) return State()->body->GetAngularVelocity() * Mathf::Rad2Deg;
+  if (b2Body* b = NativeBody()) return b->GetAngularVelocity() * Mathf::Rad2Deg;
   return pendingAngularVelocity_;
 }
 
@@ -101,16 +106,16 @@ void Rigidbody2D::SetAngularVelocity(float w) {
     Refuse(this, "an angular velocity that is not finite");
     return;
   }
-  if (State() && State()->body) {
-    State()->body->SetAngularVelocity(w * Mathf::Deg2Rad);
-    if (w != 0 && State()->body->GetType() != b2_staticBody) State()->body->SetAwake(true);
+  if (b2Body* b = NativeBody()) {
+    b->SetAngularVelocity(w * Mathf::Deg2Rad);
+    if (w != 0 && b->GetType() != b2_staticBody) b->SetAwake(true);
   } else {
     pendingAngularVelocity_ = w;
   }
 }
 
 float Rigidbody2D::mass() const {
-  if (State() && State()->body && State()->body->GetType() == b2_dynamicBody) return State()->body->GetMass();
+  if (b2Body* b = NativeBody(); b && b->GetType() == b2_dynamicBody) return b->GetMass();
   return mass_;
 }
 
@@ -160,14 +165,17 @@ void Rigidbody2D::SetSimulated(bool on) {
   PhysicsWorld::Get().SettingsChanged(*this);
 }
 
-bool Rigidbody2D::IsSleeping() const { return !(State() && State()->body && State()->body->IsAwake()); }
+bool Rigidbody2D::IsSleeping() const {
+  b2Body* b = NativeBody();
+  return !(b && b->IsAwake());
+}
 
 void Rigidbody2D::WakeUp() {
-  if (State() && State()->body && State()->body->GetType() != b2_staticBody) State()->body->SetAwake(true);
+  if (b2Body* b = NativeBody(); b && b->GetType() != b2_staticBody) b->SetAwake(true);
 }
 
 void Rigidbody2D::Sleep() {
-  if (State() && State()->body) State()->body->SetAwake(false);
+  if (b2Body* b = NativeBody()) b->SetAwake(false);
 }
 
 void Rigidbody2D::AddForce(Vector2 f, ForceMode2D mode) {
@@ -175,9 +183,10 @@ void Rigidbody2D::AddForce(Vector2 f, ForceMode2D mode) {
     Refuse(this, "a force that is not finite");
     return;
   }
-  if (!State() || !State()->body) return;
-  if (mode == ForceMode2D::Impulse) State()->body->ApplyLinearImpulseToCenter(b2Vec2(f.x, f.y), true);
-  else State()->body->ApplyForceToCenter(b2Vec2(f.x, f.y), true);
+  b2Body* b = NativeBody();
+  if (!b) return;
+  if (mode == ForceMode2D::Impulse) b->ApplyLinearImpulseToCenter(b2Vec2(f.x, f.y), true);
+  else b->ApplyForceToCenter(b2Vec2(f.x, f.y), true);
 }
 
 void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
@@ -185,25 +194,29 @@ void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
     Refuse(this, "a torque that is not finite");
     return;
   }
-  if (!State() || !State()->body) return;
-  if (mode == ForceMode2D::Impulse) State()->body->ApplyAngularImpulse(t, true);
-  else State()->body->ApplyTorque(t, true);
+  b2Body* b = NativeBody();
+  if (!b) return;
+  if (mode == ForceMode2D::Impulse) b->ApplyAngularImpulse(t, true);
+  else b->ApplyTorque(t, true);
 }
 
 Vector2 Rigidbody2D::position() const {
-  if (!State() || !State()->body) return transform() ? Vector2(transform()->position()) : Vector2{};
-  b2Vec2 p = State()->body->GetPosition();
+  b2Body* b = NativeBody();
+  if (!b) return transform() ? Vector2(transform()->position()) : Vector2{};
+  b2Vec2 p = b->GetPosition();
   return {p.x, p.y};
 }
 
 float Rigidbody2D::rotation() const {
-  if (!State() || !State()->body) return transform() ? transform()->rotation() : 0.f;
-  return State()->body->GetAngle() * Mathf::Rad2Deg;
+  b2Body* b = NativeBody();
+  if (!b) return transform() ? transform()->rotation() : 0.f;
+  return b->GetAngle() * Mathf::Rad2Deg;
 }
 
 Vector2 Rigidbody2D::worldCenterOfMass() const {
-  if (!State() || !State()->body) return position();
-  b2Vec2 c = State()->body->GetWorldCenter();
+  b2Body* b = NativeBody();
+  if (!b) return position();
+  b2Vec2 c = b->GetWorldCenter();
   return {c.x, c.y};
 }
 

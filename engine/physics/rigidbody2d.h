@@ -8,6 +8,8 @@
 #include "engine/physics/physics_handle.h"
 #include "engine/core/math.h"
 
+class b2Body;
+
 namespace engine {
 
 namespace physics_detail {
@@ -113,6 +115,7 @@ private:
   float pendingAngularVelocity_ = 0;  // degrees per second
   PhysicsHandle state_;  // into the physics world's tables
   physics_detail::BodyState* State() const;
+  b2Body* NativeBody() const;  // null without a live body
 };
 
 }  // namespace engine

@@ -91,7 +91,10 @@ void SpringJoint2D::SetEnableCollision(bool on) {
   Changed();
 }
 
-bool SpringJoint2D::isBuilt() const { return State() && State()->joint; }
+bool SpringJoint2D::isBuilt() const {
+  physics_detail::JointState* s = State();
+  return s && s->joint;
+}
 
 float SpringJoint2D::currentLength() const {
   if (!isBuilt()) return 0;
