@@ -157,7 +157,7 @@ std::vector<Endpoint> Table() {
        [](J r, Context&) {
          return ReadWith<PassNum>(r, "PassNum", [](PassNum& p) { return "PassNumToday=" + std::to_string(p.passNumToday); });
        }},
-      {NetUrl::getPassClearReward, Endpoint::GET, fixed({{"amount", "0"}}), notRead},
+      {NetUrl::getPassClearReward, Endpoint::GET, fixed({{"amount", "1"}}), notRead},
       {NetUrl::getRate, Endpoint::GET, none,
        [](J r, Context&) {
          return ReadWith<NowRate>(r, "NowRate", [](NowRate& n) { return "NowRate=" + std::to_string(n.rate); });
@@ -188,6 +188,11 @@ std::vector<Endpoint> Table() {
   };
 }
 
+// A call the server did not answer, answered unreadably, or refused at its
+// protocol checks (signature, timestamp, nonce, parameters, token). Other
+// codes are the server's answers about the player (a balance too low, say).
+bool ProtocolFailure(int code) { return code == 0 || code == 404 || (code >= 8001 && code <= 8005); }
+
 struct CheckState {
   std::vector<std::string> lines;
   int failures = 0;
@@ -215,7 +220,7 @@ engine::Routine CheckAll(CheckState& state) {
     };
     if (e.method == Endpoint::POST) co_await WebRequest::inst()->PostQueue(e.params(context), e.path, callback);
     else co_await WebRequest::inst()->GetQueue(e.params(context), e.path, callback);
-    if (code != webRet::SUCCESS) ++state.failures;
+    if (ProtocolFailure(code)) ++state.failures;
     state.lines.push_back(Line(e.path, std::to_string(code), code == webRet::SUCCESS ? e.read(records, context) : "-"));
   }
   state.done = true;
@@ -245,8 +250,9 @@ int RunServerCheck(std::ostream& out) {
   out << "server " << globalData::formalUrl << "\n";
   for (const std::string& line : state.lines) out << line << "\n";
   if (!state.done) out << "server check did not finish\n";
-  out << (state.done && state.failures == 0 ? "all calls answered 6000\n"
-                                            : std::to_string(state.failures) + " call(s) did not answer 6000\n");
+  out << (state.done && state.failures == 0
+              ? "every call was answered\n"
+              : std::to_string(state.failures) + " call(s) failed: no reply, an unreadable one, or a protocol refusal\n");
   return state.done && state.failures == 0 ? 0 : 1;
 }
 

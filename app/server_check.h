@@ -10,7 +10,9 @@
 namespace app {
 
 // Needs the engine and the game set up (headless is fine). Steps frames
-// until every call has ended. Answers 0 when every call got 6000, else 1.
+// until every call has ended. Answers 0 when every call got a readable reply
+// that passed the server's protocol checks (any code but 0, 404 and 8001 to
+// 8005), else 1.
 int RunServerCheck(std::ostream& out);
 
 }  // namespace app

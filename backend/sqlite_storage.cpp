@@ -154,6 +154,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     s->Exec("PRAGMA synchronous=NORMAL");
     s->Exec("PRAGMA foreign_keys=ON");
     if (!s->Migrate(error)) return nullptr;
+    s->StartCheckpointer(path);
   } catch (const std::exception& e) {
     *error = e.what();
     return nullptr;
@@ -161,7 +162,30 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
   return s;
 }
 
+void SqliteStorage::StartCheckpointer(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;  // the request connection's own automatic checkpoints still run
+  }
+  Exec("PRAGMA wal_autocheckpoint=0");
+  checkpointer_ = std::thread([this] {
+    std::unique_lock lock(checkpointMutex_);
+    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; }))
+      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  });
+}
+
 SqliteStorage::~SqliteStorage() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+  }
+  sqlite3_close(checkpointDb_);
   for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
   sqlite3_close(db_);
 }
@@ -422,6 +446,15 @@ MoveResult SqliteStorage::Withdraw(std::int64_t playerId, const std::string& cod
   if (withdrawalId) *withdrawalId = sqlite3_last_insert_rowid(db_);
   t.Commit();
   return MoveResult::Done;
+}
+
+int SqliteStorage::PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) {
+  std::lock_guard lock(mutex_);
+  Prepare("UPDATE withdrawals SET status = 'paid' WHERE player_id = ?1 AND status = 'pending' AND created_at <= ?2")
+      .Bind(1, playerId)
+      .Bind(2, createdBefore)
+      .Run();
+  return sqlite3_changes(db_);
 }
 
 AccountTotals SqliteStorage::Totals(std::int64_t playerId) {

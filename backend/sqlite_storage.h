@@ -1,8 +1,11 @@
 // Storage in one SQLite file: the embedded default of the game server.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 
@@ -46,6 +49,7 @@ class SqliteStorage final : public Storage {
   MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
   MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                       std::int64_t* withdrawalId) override;
+  int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
   AccountTotals Totals(std::int64_t playerId) override;
   WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
 
@@ -55,6 +59,7 @@ class SqliteStorage final : public Storage {
   class Statement;
   class Transaction;
   explicit SqliteStorage(sqlite3* db) : db_(db) {}
+  void StartCheckpointer(const std::string& path);
   bool Migrate(std::string* error);
   Statement Prepare(const char* sql);
   void Exec(const char* sql);
@@ -64,6 +69,13 @@ class SqliteStorage final : public Storage {
   std::mutex mutex_;  // one connection, one request at a time inside it
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
   UnixSeconds lastNoncePrune_ = 0;
+  // Copies the write-ahead log into the database from a connection of its own, so that no
+  // request waits for a checkpoint's disk syncs.
+  sqlite3* checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
 };
 
 }  // namespace backend

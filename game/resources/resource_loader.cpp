@@ -48,6 +48,7 @@ engine::Routine ResourceLoader::LoadAll() {
     const bool arrived = request.result() == engine::HttpRequest::Result::Success;
     try {
       root->callbackLoadBase(&request, item.kind);
+      if (arrived) engine::Debug::Log("RESOURCES: " + item.kind + " handed to the loader from " + request.url());
       if (!arrived && item.kind == "lang") {
         // The packed copy keeps the game's texts available without the server.
         const std::string packed = std::string(PACKED_FOLDER) + globalData::ResForder() + "/" + item.path;

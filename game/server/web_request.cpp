@@ -89,41 +89,68 @@ std::string WebRequest::ToUrlParams(const std::optional<WebParams>& map) {
 
 std::string WebRequest::GetCurrentTimestampAsString() { return protocol::TimestampText(); }
 
-engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::string apiUrl, WebSaveQueBack callback,
-                                      std::any customParam) {
-  const bool login = apiUrl == NetUrl::wxLoginUrl;
+WebRequest::SignedCall WebRequest::SignPost(const std::optional<WebParams>& postdata, const std::string& apiUrl) const {
+  SignedCall call;
+  call.login = apiUrl == NetUrl::wxLoginUrl;
   WebParams query{{"pn", serverPackageName}, {"v", PROTOCOL_VERSION}};
-  if (login) query.emplace_back("code", postdata && !postdata->empty() ? postdata->front().second.ToText() : "");
+  if (call.login) query.emplace_back("code", postdata && !postdata->empty() ? postdata->front().second.ToText() : "");
 
-  const std::string nonce = protocol::NonceText(protocol::DrawNonce());
-  const std::string ts = GetCurrentTimestampAsString();
-  std::string signature, authorization;
-  if (!login) {
-    signature = protocol::Signature(nonce, ts, PlainTexts(query), Stored(kSigningKey));
-    authorization = "Bearer " + Stored(kTokenKey);
+  if (!call.login) {
+    call.nonce = protocol::NonceText(protocol::DrawNonce());
+    call.ts = GetCurrentTimestampAsString();
+    call.signature = protocol::Signature(call.nonce, call.ts, PlainTexts(query), Stored(kSigningKey));
+    call.authorization = "Bearer " + Stored(kTokenKey);
   }
-
-  const std::string url = globalData::formalUrl + apiUrl + "?" + ToUrlParams(query);
-  const std::string body = postdata ? ToUrlParams(*postdata) : "";
+  call.url = globalData::formalUrl + apiUrl + "?" + ToUrlParams(query);
+  call.body = postdata ? ToUrlParams(*postdata) : "";
   // The login code is a one-time credential: the address and body logged leave it out.
-  std::string loggedUrl = url, loggedBody = body;
-  if (login) {
-    loggedUrl = globalData::formalUrl + apiUrl + "?" + ToUrlParams(WebParams(query.begin(), query.end() - 1));
-    loggedBody = postdata && !postdata->empty() ? ToUrlParams(WebParams(postdata->begin() + 1, postdata->end())) : "";
+  call.loggedUrl = call.url, call.loggedBody = call.body;
+  if (call.login) {
+    call.loggedUrl = globalData::formalUrl + apiUrl + "?" + ToUrlParams(WebParams(query.begin(), query.end() - 1));
+    call.loggedBody =
+        postdata && !postdata->empty() ? ToUrlParams(WebParams(postdata->begin() + 1, postdata->end())) : "";
   }
-  Fun::Log("HttpPost:" + loggedUrl + "?Post:" + loggedBody);
+  return call;
+}
 
-  engine::HttpRequest request = engine::HttpRequest::Post(url, body, kFormType);
-  request.SetRequestHeader("Content-Type", kFormType);
-  if (login) {
+WebRequest::SignedCall WebRequest::SignGet(const std::optional<WebParams>& getquery, const std::string& apiUrl) const {
+  WebParams query{{"pn", serverPackageName}, {"v", PROTOCOL_VERSION}};
+  if (getquery)
+    for (const auto& entry : *getquery)
+      if (!HasKey(query, entry.first)) query.push_back(entry);
+  SignedCall call;
+  call.nonce = protocol::NonceText(protocol::DrawNonce());
+  call.ts = GetCurrentTimestampAsString();
+  call.signature = protocol::Signature(call.nonce, call.ts, PlainTexts(query), Stored(kSigningKey));
+  call.authorization = "Bearer " + Stored(kTokenKey);
+  call.url = call.loggedUrl = globalData::formalUrl + apiUrl + "?" + ToUrlParams(query);
+  call.loggedBody = ToUrlParams(getquery);
+  return call;
+}
+
+engine::HttpRequest WebRequest::MakeRequest(const SignedCall& call, bool post) const {
+  engine::HttpRequest request = post ? engine::HttpRequest::Post(call.url, call.body, kFormType)
+                                     : engine::HttpRequest::Get(call.url);
+  request.SetRequestHeader("Content-Type", post ? kFormType : kJsonType);
+  if (call.login) {
     request.SetRequestHeader("dv", testDV);
   } else {
-    request.SetRequestHeader("ts", ts);
-    request.SetRequestHeader("nc", nonce);
-    request.SetRequestHeader("sg", signature);
-    request.SetRequestHeader("Authorization", authorization);
-    engine::Debug::LogWarning("ts:" + ts + "\nnc:" + nonce + "\nsg:" + signature);
+    request.SetRequestHeader("ts", call.ts);
+    request.SetRequestHeader("nc", call.nonce);
+    request.SetRequestHeader("sg", call.signature);
+    request.SetRequestHeader("Authorization", call.authorization);
   }
+  return request;
+}
+
+engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::string apiUrl, WebSaveQueBack callback,
+                                      std::any customParam) {
+  const SignedCall call = SignPost(postdata, apiUrl);
+  const bool login = call.login;
+  const std::string& loggedUrl = call.loggedUrl;
+  Fun::Log("HttpPost:" + call.loggedUrl + "?Post:" + call.loggedBody);
+  engine::HttpRequest request = MakeRequest(call, /*post=*/true);
+  if (!login) engine::Debug::LogWarning("ts:" + call.ts + "\nnc:" + call.nonce + "\nsg:" + call.signature);
   co_await request.SendWebRequest();
 
   if (TransportFailed(request)) {
@@ -141,26 +168,11 @@ engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::st
 
 engine::Routine WebRequest::GetQueue(std::optional<WebParams> getquery, std::string apiUrl, WebSaveQueBack callback,
                                      std::any customParam) {
-  WebParams query{{"pn", serverPackageName}, {"v", PROTOCOL_VERSION}};
-  if (getquery)
-    for (const auto& entry : *getquery)
-      if (!HasKey(query, entry.first)) query.push_back(entry);
-
-  const std::string nonce = protocol::NonceText(protocol::DrawNonce());
-  const std::string ts = GetCurrentTimestampAsString();
-  const std::string signature = protocol::Signature(nonce, ts, PlainTexts(query), Stored(kSigningKey));
-  const std::string authorization = "Bearer " + Stored(kTokenKey);
-
-  const std::string url = globalData::formalUrl + apiUrl + "?" + ToUrlParams(query);
-  Fun::Log("HttpPost:" + url + "?Post:" + ToUrlParams(getquery));
-
-  engine::HttpRequest request = engine::HttpRequest::Get(url);
-  request.SetRequestHeader("Content-Type", kJsonType);
-  request.SetRequestHeader("ts", ts);
-  request.SetRequestHeader("nc", nonce);
-  request.SetRequestHeader("sg", signature);
-  request.SetRequestHeader("Authorization", authorization);
-  engine::Debug::LogWarning("ts:" + ts + "\nnc:" + nonce + "\nsg:" + signature);
+  const SignedCall call = SignGet(getquery, apiUrl);
+  const std::string& url = call.url;
+  Fun::Log("HttpPost:" + call.url + "?Post:" + call.loggedBody);
+  engine::HttpRequest request = MakeRequest(call, /*post=*/false);
+  engine::Debug::LogWarning("ts:" + call.ts + "\nnc:" + call.nonce + "\nsg:" + call.signature);
   co_await request.SendWebRequest();
 
   if (TransportFailed(request)) {

@@ -23,13 +23,10 @@
 #include <vector>
 
 #include "engine/core/routine.h"
+#include "engine/net/http_request.h"
 #include "game/server/web_ret.h"
 #include "game/util/date_time.h"
 #include "game/util/loose_value.h"
-
-namespace engine {
-class HttpRequest;
-}
 
 // Parameters in the order they are put in (texts or integers).
 using WebParams = std::vector<std::pair<std::string, LooseValue>>;
@@ -71,6 +68,19 @@ public:
   static std::string ToUrlParams(const std::optional<WebParams>& map);
   // Seconds since 1970-01-01 00:00:00 UTC, rounded, in decimal.
   static std::string GetCurrentTimestampAsString();
+
+  // A call as it goes on the wire, before it is sent: what PostQueue and
+  // GetQueue build in their first step (new nonce and timestamp each time).
+  struct SignedCall {
+    bool login = false;
+    std::string url, body;              // body: POST only
+    std::string loggedUrl, loggedBody;  // the same without the login code
+    std::string ts, nonce, signature, authorization;  // empty for the login
+  };
+  SignedCall SignPost(const std::optional<WebParams>& postdata, const std::string& apiUrl) const;
+  SignedCall SignGet(const std::optional<WebParams>& getquery, const std::string& apiUrl) const;
+  // The engine request of a signed call, headers set, not yet sent.
+  engine::HttpRequest MakeRequest(const SignedCall& call, bool post) const;
 
   // Back to the state of a fresh process (settings read again, key and
   // header fields emptied, budget 2); the stored credentials are kept.

@@ -20,7 +20,7 @@ protected:
     Reply([this](const httplib::Request& req, httplib::Response& res) {
       auto it = replies.find(req.path);
       nlohmann::json records = it == replies.end() ? nlohmann::json() : it->second;
-      int code = refused.count(req.path) ? 8001 : 6000;
+      int code = refused.count(req.path) ? refusedCode : 6000;
       if (req.path == "/login") {
         res.set_header("tk", "check-token-123");
         res.set_header("st", CFunc::EncodeBase64("S0_S1_b_S3_S4_S5_S6"));
@@ -39,6 +39,7 @@ protected:
       {"/times/get/eightieth", {{"times", [] { return nlohmann::json::array(); }()}}},  // wrong shape
   };
   std::set<std::string> refused;
+  int refusedCode = 8001;
 
   std::map<std::string, std::string> LinesByPath(const std::string& out) {
     std::map<std::string, std::string> lines;
@@ -89,12 +90,21 @@ TEST_F(ServerCheckTest, OneLinePerEndpointWithWhatWasRead) {
 
 TEST_F(ServerCheckTest, RefusedCallsShowTheirCodeAndFailTheCheck) {
   refused = {"/rate/getRate", "/pass/add/num"};
+  refusedCode = 8001;
   std::ostringstream out;
   EXPECT_EQ(app::RunServerCheck(out), 1);
   const auto lines = LinesByPath(out.str());
   EXPECT_NE(lines.at("/rate/getRate").find("8001  -"), std::string::npos) << lines.at("/rate/getRate");
   EXPECT_NE(lines.at("/pass/get/num").find("6000"), std::string::npos) << "the check goes on";
-  EXPECT_NE(out.str().find("2 call(s) did not answer 6000"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("2 call(s) failed"), std::string::npos) << out.str();
+}
+
+TEST_F(ServerCheckTest, AnswersAboutThePlayerAreNotFailures) {
+  refused = {"/account/withdraw/create"};
+  refusedCode = 7102;
+  std::ostringstream out;
+  EXPECT_EQ(app::RunServerCheck(out), 0) << out.str();
+  EXPECT_NE(LinesByPath(out.str()).at("/account/withdraw/create").find("7102  -"), std::string::npos);
 }
 
 }  // namespace

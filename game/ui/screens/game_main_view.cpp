@@ -14,6 +14,7 @@
 #include "game/server/user_data.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_string.h"
+#include "game/util/text_format.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ std::string Whole(float value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.0f", std::floor(double(value)));
   return std::string(buf) == "-0" ? "0" : buf;
-}
-
-std::string Replace(std::string text, const std::string& with) {
-  auto at = text.find("{0}");
-  if (at != std::string::npos) text.replace(at, 3, with);
-  return text;
 }
 
 void Open(UIType type) { UIManager::Instance()->ShowView(type, UIViewAniType::None, false); }
@@ -109,12 +104,12 @@ void GameMainView::JudgeCashBalancePopup() {
     Show(cashBalancePopupObj1, false);
     const float missing = FIRST_WITHDRAW_AMOUNT - coins;
     SetText(cashBalancePopupText,
-            Replace("再赚<color=#FFE340>{0}</color>元可提现<color=#FFE340>888元</color>", General(missing)));
+            TextFormat::Format("再赚<color=#FFE340>{0}</color>元可提现<color=#FFE340>888元</color>", {General(missing)}));
   } else if (user.EightiethNum <= BIG_MERGE_DAYS_NEEDED - 1) {
     Show(cashBalancePopupObj, false);
     Show(cashBalancePopupObj1, true);
     SetText(cashBalancePopupText1,
-            Replace("再合<color=#FFE340>{0}</color>个", std::to_string(BIG_MERGE_DAYS_NEEDED - user.EightiethNum)));
+            TextFormat::Format("再合<color=#FFE340>{0}</color>个", {BIG_MERGE_DAYS_NEEDED - user.EightiethNum}));
   }
   // Otherwise both popups keep what the last refresh left.
 }

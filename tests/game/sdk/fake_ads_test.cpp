@@ -5,6 +5,8 @@
 #include "engine/assets/resources.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/render/screen.h"
 #include "game/sdk/fake_ads.h"
 #include "tests/game/sdk/sdk_fixture.h"
 
@@ -173,10 +175,25 @@ TEST_F(FakeAdsTest, WithoutAnAdManagerNothingIsRaised) {
   EXPECT_EQ(log.Count(engine::LogType::Error), 0);
 }
 
-TEST_F(SdkTest, TheGameSceneHasTheSimulator) {
+TEST_F(SdkTest, TheGameScenesSimulatorClosesItsPanelsOnATap) {
+  engine::Screen::SetResolution(450, 800);
+  StartBridge();
   ASSERT_TRUE(engine::SceneManager::LoadScene("Game"));
   Frames(2);
-  ASSERT_TRUE(FakeAds::instance);
-  EXPECT_EQ(FakeAds::instance->gameObject()->name, "FakeAds");
-  EXPECT_FALSE(FakeAds::instance->RewardVideo->activeSelf());
+  FakeAds* ads = FakeAds::instance;
+  ASSERT_NE(ads, nullptr);
+  EXPECT_EQ(ads->gameObject()->name, "FakeAds");
+  EXPECT_FALSE(ads->RewardVideo->activeSelf());
+
+  // A finger on the close button, as a player closes the interstitial.
+  ads->ShowInterstitial();
+  Frames(1);
+  engine::Vector3 button = ads->interstitialCloseButton->transform()->position();
+  engine::Vector2 at{button.x, button.y};
+  engine::Input::SimulatePointerDown(at);
+  Frames(1);
+  engine::Input::SimulatePointerUp(at);
+  Frames(1);
+  EXPECT_FALSE(ads->Interstitial->activeSelf());
+  EXPECT_EQ(events, (std::vector<std::string>{"onInterstitialOpen", "onInterstitialClose"}));
 }

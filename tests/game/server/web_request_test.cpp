@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/server/net_url.h"
+#include "engine/core/random.h"
 #include "game/util/c_func.h"
 #include "protocol/signing.h"
 #include "tests/game/server/server_fixture.h"
@@ -331,6 +332,28 @@ TEST_F(WebRequestTest, AuthenticationCallSendsJsonUnsigned) {
   EXPECT_EQ(o.code, 7001);
   EXPECT_EQ(o.records, nlohmann::json({{"age", 12}})) << "records whatever the code";
   EXPECT_EQ(Prefs("WXToken"), "") << "no header is read";
+}
+
+TEST_F(WebRequestTest, NoncesDoNotFollowTheGameSeed) {
+  // A seeded run repeated within the server's window must not replay the
+  // nonces of the run before it.
+  const uint64_t savedSeed = engine::Random::seed();
+  const bool savedSeeded = engine::Random::seeded();
+  std::vector<std::string> firsts;
+  for (int run = 0; run < 2; ++run) {
+    engine::Random::InitState(4242);
+    CFunc::ResetRandom();
+    Get(std::nullopt, NetUrl::getRate);
+    firsts.push_back(Arrivals().back().Header("nc"));
+  }
+  engine::Random::InitState(savedSeed, savedSeeded);
+  CFunc::ResetRandom();
+  EXPECT_NE(firsts[0], firsts[1]);
+  for (const auto& a : Arrivals()) {
+    const int n = std::stoi(a.Header("nc"));
+    EXPECT_GE(n, 100000);
+    EXPECT_LT(n, 900000);
+  }
 }
 
 TEST(WebRequestText, SortedPairsAndUrlParams) {
