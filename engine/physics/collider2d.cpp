@@ -98,7 +98,9 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
 Bounds Collider2D::bounds() const {
   physics_detail::ColliderState* s = State();
   if (!s || s->fixtures.empty() || !s->body || !s->body->body) return {};
-  b2AABB box;
+  b2AABB box;  // set from the first part below
+  box.lowerBound.SetZero();
+  box.upperBound.SetZero();
   bool first = true;
   const b2Transform& xf = s->body->body->GetTransform();
   for (b2Fixture* f : s->fixtures)

@@ -11,6 +11,7 @@
 #include "backend/request_check.h"
 #include "backend/sqlite_storage.h"
 #include "protocol/key_pieces.h"
+#include "protocol/signing.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {
@@ -68,12 +69,22 @@ DROVIK_FUZZ_TARGET(backend_request) {
   req.timestamp = line(5);
   req.nonce = line(6);
   req.signature = line(7);
+  // A signature of "*" becomes the request's correct one, so that mutated
+  // requests still reach the checks after the signature.
+  if (req.signature == "*" && req.nonce && req.timestamp) {
+    protocol::Params query;
+    std::string why;
+    if (backend::ParseParams(req.query, &query, &why))
+      req.signature = protocol::Signature(*req.nonce, *req.timestamp, query, protocol::SigningKeyText("fuzzkey"));
+  }
 
   backend::Verdict v = backend::CheckSignedRequest(req, Storage(), NOW);
   FUZZ_CHECK(v.code == backend::CODE_OK || (v.code >= backend::CODE_BAD_SIGNATURE && v.code <= backend::CODE_BAD_TOKEN));
   FUZZ_CHECK(v.ok() || !v.msg.empty());
   if (v.ok()) {
     FUZZ_CHECK(v.playerId > 0);
+    // A request passes once: the same nonce and timestamp again are a replay.
+    FUZZ_CHECK(backend::CheckSignedRequest(req, Storage(), NOW).code == backend::CODE_REPLAYED_NONCE);
     CheckPairs(v.params);
     for (const backend::Endpoint& e : backend::Endpoints()) backend::CheckParams(e, v.params);
   }
