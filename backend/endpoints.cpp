@@ -294,7 +294,7 @@ const std::vector<Endpoint>& Endpoints() {
 std::string CheckParams(const Endpoint& endpoint, const protocol::Params& params) {
   for (const auto& [key, value] : params) {
     auto spec = std::find_if(endpoint.params.begin(), endpoint.params.end(),
-                             [&](const ParamSpec& s) { return s.name == key; });
+                             [&, &name = key](const ParamSpec& s) { return s.name == name; });
     if (spec == endpoint.params.end()) return "unknown parameter";
     long long n = 0;
     switch (spec->kind) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace backend {
@@ -132,6 +133,19 @@ class SqliteStorage::Transaction {
   bool done_ = false;
 };
 
+namespace {
+// Several reads that must see one state of the database.
+template <typename C>
+class ReadSnapshotOf {
+ public:
+  explicit ReadSnapshotOf(C& c) : db_(c.db) { sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); }
+  ~ReadSnapshotOf() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
+ private:
+  sqlite3* db_;
+};
+}  // namespace
+
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std::string* error) {
   // Create the file for its owner only: it holds the players' signing keys.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -147,6 +161,9 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     return nullptr;
   }
   std::unique_ptr<SqliteStorage> s(new SqliteStorage(db));
+  static std::atomic<std::uint64_t> generations{0};
+  s->generation_ = ++generations;
+  s->path_ = path;
   sqlite3_busy_timeout(db, 5000);
   try {
     s->Exec("PRAGMA journal_mode=WAL");
@@ -186,6 +203,7 @@ SqliteStorage::~SqliteStorage() {
     checkpointer_.join();
   }
   sqlite3_close(checkpointDb_);
+  readers_.clear();
   for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
   sqlite3_close(db_);
 }
@@ -223,6 +241,39 @@ SqliteStorage::Statement SqliteStorage::Prepare(const char* sql) {
   }
   return Statement(db_, it->second);
 }
+
+SqliteStorage::Connection::~Connection() {
+  for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+SqliteStorage::Statement SqliteStorage::PrepareOn(Connection& c, const char* sql) {
+  auto it = c.cache.find(sql);
+  if (it == c.cache.end()) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) Fail(c.db, "prepare");
+    it = c.cache.emplace(sql, s).first;
+  }
+  return Statement(c.db, it->second);
+}
+
+SqliteStorage::Connection& SqliteStorage::Reader() {
+  // Per thread, per storage; the storage owns the connections and closes them when it goes.
+  thread_local std::unordered_map<std::uint64_t, Connection*> mine;
+  Connection*& c = mine[generation_];
+  if (c) return *c;
+  auto conn = std::make_unique<Connection>();
+  if (sqlite3_open_v2(path_.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    Fail(conn->db, "open a reading connection");
+  sqlite3_busy_timeout(conn->db, 5000);
+  sqlite3_exec(conn->db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  std::lock_guard lock(readersMutex_);
+  readers_.push_back(std::move(conn));
+  c = readers_.back().get();
+  return *c;
+}
+
+SqliteStorage::Statement SqliteStorage::Read(const char* sql) { return PrepareOn(Reader(), sql); }
 
 void SqliteStorage::Exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_, "exec");
@@ -267,8 +318,7 @@ void SqliteStorage::StartSession(std::int64_t playerId, const std::string& token
 }
 
 std::optional<Session> SqliteStorage::FindSession(const std::string& tokenHash, UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT player_id, signing_text, issued_at, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  auto s = Read("SELECT player_id, signing_text, issued_at, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
   s.Bind(1, tokenHash).Bind(2, now);
   if (!s.Step()) return std::nullopt;
   return Session{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
@@ -306,8 +356,7 @@ bool SqliteStorage::RememberNonce(std::int64_t playerId, const std::string& nonc
 }
 
 std::optional<PlayerProfile> SqliteStorage::Profile(std::int64_t playerId) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT id, identity_hash, created_at FROM players WHERE id = ?1");
+  auto s = Read("SELECT id, identity_hash, created_at FROM players WHERE id = ?1");
   s.Bind(1, playerId);
   if (!s.Step()) return std::nullopt;
   PlayerProfile p;
@@ -321,9 +370,8 @@ std::optional<PlayerProfile> SqliteStorage::Profile(std::int64_t playerId) {
 }
 
 std::array<std::string, SLOT_COUNT> SqliteStorage::Slots(std::int64_t playerId) {
-  std::lock_guard lock(mutex_);
   std::array<std::string, SLOT_COUNT> out;
-  auto s = Prepare("SELECT slot, content FROM slots WHERE player_id = ?1");
+  auto s = Read("SELECT slot, content FROM slots WHERE player_id = ?1");
   s.Bind(1, playerId);
   while (s.Step()) {
     std::int64_t slot = s.Int(0);
@@ -373,8 +421,7 @@ int SqliteStorage::AddPass(std::int64_t playerId, DayNumber day) {
 }
 
 int SqliteStorage::PassCount(std::int64_t playerId, DayNumber day) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT count FROM passes WHERE player_id = ?1 AND day = ?2");
+  auto s = Read("SELECT count FROM passes WHERE player_id = ?1 AND day = ?2");
   s.Bind(1, playerId).Bind(2, day);
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
@@ -392,13 +439,13 @@ bool SqliteStorage::MarkEightieth(std::int64_t playerId, DayNumber day, int minP
 }
 
 int SqliteStorage::EightiethDays(std::int64_t playerId) {
-  std::lock_guard lock(mutex_);
-  return static_cast<int>(ScalarLocked("SELECT COUNT(*) FROM eightieth_days WHERE player_id = ?1", playerId));
+  auto s = Read("SELECT COUNT(*) FROM eightieth_days WHERE player_id = ?1");
+  s.Bind(1, playerId);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
 int SqliteStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
+  auto s = Read("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
   s.Bind(1, playerId).Bind(2, kind).Bind(3, day);
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
@@ -458,9 +505,9 @@ int SqliteStorage::PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdB
 }
 
 AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
-  std::lock_guard lock(mutex_);
   AccountTotals a;
-  auto s = Prepare(
+  ReadSnapshotOf<Connection> snapshot(Reader());
+  auto s = Read(
       "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0) "
       "FROM ledger WHERE player_id = ?1");
   s.Bind(1, playerId);
@@ -468,7 +515,7 @@ AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
     a.balance = s.Int(0);
     a.earned = s.Int(1);
   }
-  auto w = Prepare(
+  auto w = Read(
       "SELECT COALESCE(SUM(CASE WHEN status = 'paid' THEN amount END), 0), "
       "COALESCE(SUM(CASE WHEN status = 'pending' THEN amount END), 0) FROM withdrawals WHERE player_id = ?1");
   w.Bind(1, playerId);
@@ -480,10 +527,14 @@ AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
 }
 
 WithdrawalPage SqliteStorage::Withdrawals(std::int64_t playerId, int page, int size) {
-  std::lock_guard lock(mutex_);
   WithdrawalPage out;
-  out.total = static_cast<int>(ScalarLocked("SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1", playerId));
-  auto s = Prepare(
+  ReadSnapshotOf<Connection> snapshot(Reader());
+  {
+    auto n = Read("SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1");
+    n.Bind(1, playerId);
+    if (n.Step()) out.total = static_cast<int>(n.Int(0));
+  }
+  auto s = Read(
       "SELECT id, code, amount, status, created_at FROM withdrawals WHERE player_id = ?1 "
       "ORDER BY id DESC LIMIT ?2 OFFSET ?3");
   s.Bind(1, playerId).Bind(2, size).Bind(3, static_cast<std::int64_t>(page - 1) * size);

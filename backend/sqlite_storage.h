@@ -8,6 +8,7 @@
 #include <thread>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "backend/storage.h"
 
@@ -58,10 +59,21 @@ class SqliteStorage final : public Storage {
  private:
   class Statement;
   class Transaction;
+  // A connection with its prepared statements.
+  struct Connection {
+    sqlite3* db = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache;
+    ~Connection();
+  };
   explicit SqliteStorage(sqlite3* db) : db_(db) {}
   void StartCheckpointer(const std::string& path);
   bool Migrate(std::string* error);
-  Statement Prepare(const char* sql);
+  Statement Prepare(const char* sql);  // on the writing connection; hold mutex_
+  // On the calling thread's own reading connection: reads run beside each other and beside
+  // the writer (the write-ahead log gives each statement a consistent snapshot).
+  Statement Read(const char* sql);
+  Connection& Reader();
+  static Statement PrepareOn(Connection& c, const char* sql);
   void Exec(const char* sql);
   std::int64_t ScalarLocked(const char* sql, std::int64_t playerId);
 
@@ -69,6 +81,10 @@ class SqliteStorage final : public Storage {
   std::mutex mutex_;  // one connection, one request at a time inside it
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
   UnixSeconds lastNoncePrune_ = 0;
+  std::string path_;
+  std::uint64_t generation_ = 0;  // tells this storage's reading connections from another's
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Connection>> readers_;
   // Copies the write-ahead log into the database from a connection of its own, so that no
   // request waits for a checkpoint's disk syncs.
   sqlite3* checkpointDb_ = nullptr;

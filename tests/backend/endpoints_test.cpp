@@ -16,6 +16,10 @@ struct EndpointCase {
 };
 
 TEST_F(BackendTest, EveryEndpointAnswersWithItsRecord) {
+  backend::EconomyRules rules;  // withdrawals out of reach of what the calls below pay
+  rules.withdrawOptions = {{"cash03", "0.3元", 1000000}};
+  rules.turntableWithdrawAmount = 1000000;
+  StartServer({}, rules);
   SignedClient c = LoggedIn("catalogue");
   const EndpointCase cases[] = {
       {"/user/info", false, {}, 6000, {"nickname", "headImgUrl", "sex", "id", "openID", "invitationCode"}},

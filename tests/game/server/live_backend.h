@@ -41,6 +41,8 @@ public:
     storage_.reset();
     if (!dbPath_.empty()) std::filesystem::remove(dbPath_);
   }
+  // The server's data, for tests that set up or check what it keeps.
+  backend::SqliteStorage& storage() { return *storage_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
   std::string Log() {
     std::lock_guard lock(mutex_);

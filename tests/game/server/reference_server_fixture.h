@@ -5,16 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "backend/game_server.h"
-#include "backend/sqlite_storage.h"
 #include "engine/core/engine.h"
 #include "engine/net/net_module.h"
 #include "engine/storage/preference_store.h"
@@ -22,6 +18,7 @@
 #include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
 #include "game/server/web_request.h"
+#include "tests/game/server/live_backend.h"
 #include "tests/support/fixtures.h"
 
 namespace facadetest {
@@ -39,42 +36,27 @@ protected:
   void TearDown() override {
     engine::Engine::Reset();  // ends the facade and its transfers before the server goes
     StopServer();
-    storage.reset();
     globalData::formalUrl = savedUrl_;
     *UserData::inst() = UserData();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
     testsupport::EngineTest::TearDown();
   }
 
   void StartServer(backend::EconomyRules rules = {}) {
     StopServer();
-    storage.reset();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("drovik-facade-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    live_ = std::make_unique<servertest::LiveBackend>();
     std::string error;
-    storage = backend::SqliteStorage::Open((dir_ / "server.sqlite").string(), &error);
-    ASSERT_TRUE(storage) << error;
-    backend::ServerConfig config;
-    config.port = 0;
-    config.threads = 8;
-    config.log = [this](const std::string& line) {
-      std::lock_guard lock(logMutex_);
-      serverLog_.push_back(line);
-    };
-    server = std::make_unique<backend::GameServer>(*storage, rules, config);
-    ASSERT_TRUE(server->Bind(&error)) << error;
-    server->Start();
-    globalData::formalUrl = "http://127.0.0.1:" + std::to_string(server->Port());
+    ASSERT_TRUE(live_->Start(std::string("facade-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                             error, std::move(rules)))
+        << error;
+    storage = &live_->storage();
+    globalData::formalUrl = live_->Url();
   }
   // The client's idle connections are closed first: a server stops only once
   // its idle connections have gone.
   void StopServer() {
     engine::ShutdownNetModule();
-    server.reset();
+    live_.reset();
+    storage = nullptr;
   }
 
   static WebDataManager* facade() { return WebDataManager::inst(); }
@@ -103,24 +85,18 @@ protected:
 
   // How many requests the server has answered whose log line holds `part`.
   int ServerCalls(const std::string& part) {
-    std::lock_guard lock(logMutex_);
+    if (!live_) return 0;
+    std::istringstream lines(live_->Log());
     int n = 0;
-    for (const std::string& line : serverLog_) n += line.find(part) != std::string::npos;
+    for (std::string line; std::getline(lines, line);) n += line.find(part) != std::string::npos;
     return n;
   }
-  std::vector<std::string> ServerLog() {
-    std::lock_guard lock(logMutex_);
-    return serverLog_;
-  }
 
-  std::unique_ptr<backend::SqliteStorage> storage;
-  std::unique_ptr<backend::GameServer> server;
+  backend::SqliteStorage* storage = nullptr;
 
 private:
-  std::filesystem::path dir_;
+  std::unique_ptr<servertest::LiveBackend> live_;
   std::string savedUrl_;
-  std::mutex logMutex_;
-  std::vector<std::string> serverLog_;
 };
 
 }  // namespace facadetest
