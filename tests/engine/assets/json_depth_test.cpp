@@ -7,6 +7,7 @@
 
 #include "engine/assets/json_math.h"
 #include "engine/assets/resources.h"
+#include "engine/platform/settings.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -50,6 +51,11 @@ TEST(JsonDepth, ADeepAssetIsOneErrorAndNoValue) {
   EXPECT_FALSE(Resources::LoadJson("Json/Deep").has_value());
   EXPECT_EQ(log.Count(LogType::Error), 1);
   EXPECT_TRUE(log.Contains("nested deeper than"));
+  // The settings file too: refused with its warning, the settings in effect kept.
+  nlohmann::json before = Settings::Dump();
+  EXPECT_FALSE(Settings::Load((dir / "Json" / "Deep.json").string()));
+  EXPECT_TRUE(log.Contains("SETTINGS:"));
+  EXPECT_EQ(Settings::Dump(), before);
   Resources::SetRoot(old);
   fs::remove_all(dir);
 }
