@@ -128,6 +128,17 @@ def write(name, root):
         f.write("\n")
 
 
+def list_content(width, spacing, template):
+    """A scroll list's content, hung from the viewport's top: rows stacked
+    downwards, the row template (inactive) as its first child."""
+    return node("Content", rect((0, 0), (width, 0), anchor=(0.5, 1), pivot=(0.5, 1)), [
+        {"type": "VerticalLayoutGroup", "padding": {"left": 0, "right": 0, "top": 10, "bottom": 10},
+         "spacing": spacing, "childAlignment": 1, "childControlWidth": False, "childControlHeight": False,
+         "childForceExpandWidth": False, "childForceExpandHeight": False},
+        {"type": "ContentSizeFitter", "verticalFit": 2},
+    ], [template])
+
+
 def view(name, component, children):
     return node(name, stretch(), [component], children)
 
@@ -170,12 +181,7 @@ def amount_toggle(name, yuan, x):
 
 
 def withdraw_cash_view():
-    content = node("Content", rect((0, 0), (1000, 0), anchor=(0.5, 1), pivot=(0.5, 1)), [
-        {"type": "VerticalLayoutGroup", "padding": {"left": 0, "right": 0, "top": 10, "bottom": 10}, "spacing": 18,
-         "childAlignment": 1, "childControlWidth": False, "childControlHeight": False,
-         "childForceExpandWidth": False, "childForceExpandHeight": False},
-        {"type": "ContentSizeFitter", "verticalFit": 2},
-    ], [task_row("Tasks/Viewport/Content/TaskItem")])
+    content = list_content(1000, 18, task_row("Tasks/Viewport/Content/TaskItem"))
     tasks = node("Tasks", rect((0, 40), (1020, 900), anchor=(0.5, 0), pivot=(0.5, 0)), [
         image("UI_Panel", color="#FF9A6B", sliced=True, raycast=True),
     ], [
@@ -364,12 +370,7 @@ def record_row(at):
 
 
 def withdraw_record_panel():
-    content = node("Content", rect((0, 0), (960, 0), anchor=(0.5, 1), pivot=(0.5, 1)), [
-        {"type": "VerticalLayoutGroup", "padding": {"left": 0, "right": 0, "top": 10, "bottom": 10}, "spacing": 20,
-         "childAlignment": 1, "childControlWidth": False, "childControlHeight": False,
-         "childForceExpandWidth": False, "childForceExpandHeight": False},
-        {"type": "ContentSizeFitter", "verticalFit": 2},
-    ], [record_row("Panel/Viewport/Content/RecordItem")])
+    content = list_content(960, 20, record_row("Panel/Viewport/Content/RecordItem"))
     return view("WithdrawRecordPanel", {
         "type": "WithdrawRecordPanel", "CloseBtn": "Panel/CloseBtn", "ItemObject": "Panel/Viewport/Content/RecordItem",
         "RootTransForm": "Panel/Viewport/Content", "Tipstext": "Panel/Tips",

@@ -1,7 +1,7 @@
 #include "game/ui/screens/rewards/new_task_item.h"
 
 #include "game/server/user_data.h"
-#include "game/ui/screens/rewards/screen_text.h"
+#include "game/ui/screens/screen_text.h"
 #include "game/util/text_format.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/rewards/new_task_item.h"
-#include "game/ui/screens/rewards/screen_text.h"
+#include "game/ui/screens/screen_text.h"
 #include "game/util/text_format.h"
 
 void WithdrawCashView::OnEnter() {

@@ -1,7 +1,7 @@
 #include "game/ui/screens/rewards/withdraw_record_panel.h"
 
 #include "game/ui/framework/ui_manager.h"
-#include "game/ui/screens/rewards/screen_text.h"
+#include "game/ui/screens/screen_text.h"
 #include "game/util/text_format.h"
 
 void WithdrawRecordPanel::Start() {

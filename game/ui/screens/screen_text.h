@@ -1,4 +1,4 @@
-// Number texts shared by the reward screens.
+// Number texts shared by the HUD and the reward screens.
 #pragma once
 #include <string>
 

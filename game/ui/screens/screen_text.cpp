@@ -1,4 +1,4 @@
-#include "game/ui/screens/rewards/screen_text.h"
+#include "game/ui/screens/screen_text.h"
 
 #include <cmath>
 #include <cstdio>
