@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "backend/economy.h"
 #include "backend/request_check.h"
 
 namespace backend {
@@ -93,7 +94,11 @@ Reply ContentUpdate(const Call& c) {
   return Ok();
 }
 
+// Withdrawals whose payout time has come are paid before any answer shows them.
+void PayOutDue(const Call& c) { c.storage.PayOutWithdrawals(c.player, PaidOutBefore(c.rules, c.now)); }
+
 Reply AccountInfo(const Call& c) {
+  PayOutDue(c);
   AccountTotals t = c.storage.Totals(c.player);
   return Ok({{"cashWithdraw", Yuan(t.withdrawn)}, {"cashWithdrawFreeze", Yuan(t.withdrawPending)},
              {"cashTotal", Yuan(t.earned)}, {"coinTotal", static_cast<double>(t.balance)},
@@ -109,6 +114,7 @@ Reply DrawContents(const Call& c) {
 
 Reply Draw(const Call& c) {
   const auto& table = c.rules.drawTable;
+  if (table.empty()) return Refusal(CODE_BAD_PARAMETER, "no prizes to draw");
   long long total = 0;
   for (const auto& p : table) total += p.weight;
   long long pick = static_cast<long long>(RandomBelow(static_cast<std::uint64_t>(total)));
@@ -133,6 +139,7 @@ Reply WithdrawList(const Call& c) {
   long long page = 0, size = 0;
   ParseInt(*c.Param("page"), 1, 100000, &page);
   ParseInt(*c.Param("size"), 1, 100, &size);
+  PayOutDue(c);
   WithdrawalPage p = c.storage.Withdrawals(c.player, static_cast<int>(page), static_cast<int>(size));
   ordered_json rows = ordered_json::array();
   for (const auto& w : p.rows) {
@@ -154,7 +161,7 @@ Reply RedPacket(const Call& c) {
 Reply PassReward(const Call& c) {
   long long passNum = 0;
   ParseInt(*c.Param("passNum"), 1, 1000000, &passNum);
-  Money amount = c.rules.PassAmount(static_cast<int>(passNum)) * (IsAd(c) ? c.rules.adMultiplier : 1);
+  Money amount = PassReward(c.rules, static_cast<int>(passNum), c.storage.Totals(c.player).balance, IsAd(c));
   std::string detail = "pass " + std::to_string(passNum) + (IsAd(c) ? " ad" : "");
   return Paid(c.storage.Pay(c.player, {"pass", detail, amount, c.day, c.rules.passRewardDailyCap}, c.now),
               {{"amount", std::to_string(amount)}});
@@ -188,8 +195,9 @@ Reply GetPassNum(const Call& c) { return Ok({{"passNumToday", c.storage.PassCoun
 
 Reply ClearReward(const Call& c) {
   long long amount = 0;
-  if (!ParseInt(*c.Param("amount"), 1, c.rules.clearRewardMax, &amount))
+  if (!ParseInt(*c.Param("amount"), 0, c.rules.clearRewardMax, &amount))
     return Refusal(CODE_BAD_PARAMETER, "amount out of range");
+  if (amount == 0) return Ok();  // nothing to pay, and no ledger row for it
   return Paid(c.storage.Pay(c.player, {"clear", "", amount, c.day, c.rules.clearRewardDailyCap}, c.now), nullptr);
 }
 
@@ -198,7 +206,9 @@ Reply Rate(const Call& c) { return Ok({{"rate", c.rules.rate}}); }
 Reply Indulge(const Call& c) { return Ok({{"status", c.rules.indulgeStatus}}); }
 
 Reply WithdrawDictionary(const Call& c) {
-  const WithdrawOption& o = c.rules.withdrawOptions.front();
+  const WithdrawOption* offered = OfferedWithdrawal(c.rules, c.storage.Totals(c.player).balance);
+  if (!offered) return Refusal(CODE_NOT_ENOUGH_BALANCE, "balance too low for a withdrawal");
+  const WithdrawOption& o = *offered;
   return Ok({{"withdrawCode", o.code}, {"withdrawName", o.name}, {"withdrawAmount", std::to_string(o.amount)}});
 }
 
@@ -271,7 +281,7 @@ const std::vector<Endpoint>& Endpoints() {
       {"/times/get/eightieth", "GET", {Fixed("type", "pass_80")}, GetEightieth},
       {"/pass/add/num", "GET", {}, AddPass},
       {"/pass/get/num", "GET", {}, GetPassNum},
-      {"/pass/clear/reward", "GET", {Int("amount", 1, 100000000)}, ClearReward},
+      {"/pass/clear/reward", "GET", {Int("amount", 0, 100000000)}, ClearReward},
       {"/rate/getRate", "GET", {}, Rate},
       {"/project/getIndulgeStatus", "GET", {}, Indulge},
       {"/account/withdraw/dictionary", "GET", {Fixed("currencyType", "0")}, WithdrawDictionary},
@@ -284,7 +294,7 @@ const std::vector<Endpoint>& Endpoints() {
 std::string CheckParams(const Endpoint& endpoint, const protocol::Params& params) {
   for (const auto& [key, value] : params) {
     auto spec = std::find_if(endpoint.params.begin(), endpoint.params.end(),
-                             [&](const ParamSpec& s) { return s.name == key; });
+                             [&, &name = key](const ParamSpec& s) { return s.name == name; });
     if (spec == endpoint.params.end()) return "unknown parameter";
     long long n = 0;
     switch (spec->kind) {

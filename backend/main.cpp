@@ -87,6 +87,14 @@ int main(int argc, char** argv) {
   if (!havePort) return Usage("--port is required");
   if (db.empty()) return Usage("--db is required");
 
+  // Signals go to one waiting thread, which stops the server; every other thread (started from
+  // here on, the storage's own included) blocks them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   backend::EconomyRules rules;
   std::string error;
   if (!rulesFile.empty() && !backend::LoadRules(rulesFile, &rules, &error)) {
@@ -103,13 +111,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!quiet) config.log = Log;
-
-  // Signals go to one waiting thread, which stops the server; every other thread blocks them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   backend::GameServer server(*storage, rules, config);
   if (!server.Bind(&error)) {

@@ -83,6 +83,20 @@ bool ParseRules(const std::string& text, EconomyRules* rules, std::string* error
         r.passBands.push_back(band);
       }
     }
+    ReadInt(j, "min_pass_reward", &r.minPassReward, 0, MAX_AMOUNT);
+    ReadInt(j, "payout_delay_seconds", &r.payoutDelaySeconds, 0, 30LL * 86400);
+    if (j.contains("balance_bands")) {
+      r.balanceBands.clear();
+      int last = -1;
+      for (const json& b : ReadList(j, "balance_bands")) {
+        BalanceBand band;
+        ReadInt(b, "from_permille", &band.fromPermille, 0, 10000);
+        ReadInt(b, "percent", &band.percent, 0, 100);
+        if (band.fromPermille <= last) throw std::runtime_error("\"balance_bands\" must rise by \"from_permille\"");
+        last = band.fromPermille;
+        r.balanceBands.push_back(band);
+      }
+    }
     if (j.contains("draw_table")) {
       r.drawTable.clear();
       for (const json& p : ReadList(j, "draw_table")) {

@@ -16,6 +16,13 @@ struct PassBand {
   Money amount = 0;
 };
 
+// Pass rewards shrink as the balance nears the withdrawal threshold: from
+// `fromPermille` thousandths of the threshold on, a pass pays `percent` of its band.
+struct BalanceBand {
+  int fromPermille = 0;
+  int percent = 100;
+};
+
 struct DrawPrize {
   std::string itemCode;
   std::string itemName;
@@ -34,6 +41,8 @@ struct EconomyRules {
   int adMultiplier = 2;        // a reward doubled by an advertisement
   std::vector<PassBand> passBands{{1, 500}, {10, 300}, {30, 100}};
   int passRewardDailyCap = 100;
+  std::vector<BalanceBand> balanceBands{{0, 100}, {500, 60}, {800, 25}, {950, 8}, {1000, 5}};
+  Money minPassReward = 1;
   Money redPacketAmount = 300;
   int redPacketDailyCap = 50;
   Money turntableAmount = 200;
@@ -48,6 +57,7 @@ struct EconomyRules {
   int indulgeStatus = 0;
   std::vector<WithdrawOption> withdrawOptions{{"cash03", "0.3元", 3000}};
   Money turntableWithdrawAmount = 3000;
+  std::int64_t payoutDelaySeconds = 600;  // a created withdrawal is paid out this long after
 
   Money PassAmount(int passNum) const;
   DayNumber Day(UnixSeconds now) const;

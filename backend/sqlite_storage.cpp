@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace backend {
@@ -132,6 +133,19 @@ class SqliteStorage::Transaction {
   bool done_ = false;
 };
 
+namespace {
+// Several reads that must see one state of the database.
+template <typename C>
+class ReadSnapshotOf {
+ public:
+  explicit ReadSnapshotOf(C& c) : db_(c.db) { sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); }
+  ~ReadSnapshotOf() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
+ private:
+  sqlite3* db_;
+};
+}  // namespace
+
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std::string* error) {
   // Create the file for its owner only: it holds the players' signing keys.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -147,6 +161,9 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     return nullptr;
   }
   std::unique_ptr<SqliteStorage> s(new SqliteStorage(db));
+  static std::atomic<std::uint64_t> generations{0};
+  s->generation_ = ++generations;
+  s->path_ = path;
   sqlite3_busy_timeout(db, 5000);
   try {
     s->Exec("PRAGMA journal_mode=WAL");
@@ -154,6 +171,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     s->Exec("PRAGMA synchronous=NORMAL");
     s->Exec("PRAGMA foreign_keys=ON");
     if (!s->Migrate(error)) return nullptr;
+    s->StartCheckpointer(path);
   } catch (const std::exception& e) {
     *error = e.what();
     return nullptr;
@@ -161,7 +179,31 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
   return s;
 }
 
+void SqliteStorage::StartCheckpointer(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;  // the request connection's own automatic checkpoints still run
+  }
+  Exec("PRAGMA wal_autocheckpoint=0");
+  checkpointer_ = std::thread([this] {
+    std::unique_lock lock(checkpointMutex_);
+    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; }))
+      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  });
+}
+
 SqliteStorage::~SqliteStorage() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+  }
+  sqlite3_close(checkpointDb_);
+  readers_.clear();
   for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
   sqlite3_close(db_);
 }
@@ -199,6 +241,39 @@ SqliteStorage::Statement SqliteStorage::Prepare(const char* sql) {
   }
   return Statement(db_, it->second);
 }
+
+SqliteStorage::Connection::~Connection() {
+  for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+SqliteStorage::Statement SqliteStorage::PrepareOn(Connection& c, const char* sql) {
+  auto it = c.cache.find(sql);
+  if (it == c.cache.end()) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) Fail(c.db, "prepare");
+    it = c.cache.emplace(sql, s).first;
+  }
+  return Statement(c.db, it->second);
+}
+
+SqliteStorage::Connection& SqliteStorage::Reader() {
+  // Per thread, per storage; the storage owns the connections and closes them when it goes.
+  thread_local std::unordered_map<std::uint64_t, Connection*> mine;
+  Connection*& c = mine[generation_];
+  if (c) return *c;
+  auto conn = std::make_unique<Connection>();
+  if (sqlite3_open_v2(path_.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    Fail(conn->db, "open a reading connection");
+  sqlite3_busy_timeout(conn->db, 5000);
+  sqlite3_exec(conn->db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  std::lock_guard lock(readersMutex_);
+  readers_.push_back(std::move(conn));
+  c = readers_.back().get();
+  return *c;
+}
+
+SqliteStorage::Statement SqliteStorage::Read(const char* sql) { return PrepareOn(Reader(), sql); }
 
 void SqliteStorage::Exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_, "exec");
@@ -243,8 +318,7 @@ void SqliteStorage::StartSession(std::int64_t playerId, const std::string& token
 }
 
 std::optional<Session> SqliteStorage::FindSession(const std::string& tokenHash, UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT player_id, signing_text, issued_at, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  auto s = Read("SELECT player_id, signing_text, issued_at, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
   s.Bind(1, tokenHash).Bind(2, now);
   if (!s.Step()) return std::nullopt;
   return Session{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
@@ -282,8 +356,7 @@ bool SqliteStorage::RememberNonce(std::int64_t playerId, const std::string& nonc
 }
 
 std::optional<PlayerProfile> SqliteStorage::Profile(std::int64_t playerId) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT id, identity_hash, created_at FROM players WHERE id = ?1");
+  auto s = Read("SELECT id, identity_hash, created_at FROM players WHERE id = ?1");
   s.Bind(1, playerId);
   if (!s.Step()) return std::nullopt;
   PlayerProfile p;
@@ -297,9 +370,8 @@ std::optional<PlayerProfile> SqliteStorage::Profile(std::int64_t playerId) {
 }
 
 std::array<std::string, SLOT_COUNT> SqliteStorage::Slots(std::int64_t playerId) {
-  std::lock_guard lock(mutex_);
   std::array<std::string, SLOT_COUNT> out;
-  auto s = Prepare("SELECT slot, content FROM slots WHERE player_id = ?1");
+  auto s = Read("SELECT slot, content FROM slots WHERE player_id = ?1");
   s.Bind(1, playerId);
   while (s.Step()) {
     std::int64_t slot = s.Int(0);
@@ -349,8 +421,7 @@ int SqliteStorage::AddPass(std::int64_t playerId, DayNumber day) {
 }
 
 int SqliteStorage::PassCount(std::int64_t playerId, DayNumber day) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT count FROM passes WHERE player_id = ?1 AND day = ?2");
+  auto s = Read("SELECT count FROM passes WHERE player_id = ?1 AND day = ?2");
   s.Bind(1, playerId).Bind(2, day);
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
@@ -368,13 +439,13 @@ bool SqliteStorage::MarkEightieth(std::int64_t playerId, DayNumber day, int minP
 }
 
 int SqliteStorage::EightiethDays(std::int64_t playerId) {
-  std::lock_guard lock(mutex_);
-  return static_cast<int>(ScalarLocked("SELECT COUNT(*) FROM eightieth_days WHERE player_id = ?1", playerId));
+  auto s = Read("SELECT COUNT(*) FROM eightieth_days WHERE player_id = ?1");
+  s.Bind(1, playerId);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
 int SqliteStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
+  auto s = Read("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
   s.Bind(1, playerId).Bind(2, kind).Bind(3, day);
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
@@ -424,10 +495,19 @@ MoveResult SqliteStorage::Withdraw(std::int64_t playerId, const std::string& cod
   return MoveResult::Done;
 }
 
-AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
+int SqliteStorage::PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) {
   std::lock_guard lock(mutex_);
+  Prepare("UPDATE withdrawals SET status = 'paid' WHERE player_id = ?1 AND status = 'pending' AND created_at <= ?2")
+      .Bind(1, playerId)
+      .Bind(2, createdBefore)
+      .Run();
+  return sqlite3_changes(db_);
+}
+
+AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
   AccountTotals a;
-  auto s = Prepare(
+  ReadSnapshotOf<Connection> snapshot(Reader());
+  auto s = Read(
       "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0) "
       "FROM ledger WHERE player_id = ?1");
   s.Bind(1, playerId);
@@ -435,7 +515,7 @@ AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
     a.balance = s.Int(0);
     a.earned = s.Int(1);
   }
-  auto w = Prepare(
+  auto w = Read(
       "SELECT COALESCE(SUM(CASE WHEN status = 'paid' THEN amount END), 0), "
       "COALESCE(SUM(CASE WHEN status = 'pending' THEN amount END), 0) FROM withdrawals WHERE player_id = ?1");
   w.Bind(1, playerId);
@@ -447,10 +527,14 @@ AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
 }
 
 WithdrawalPage SqliteStorage::Withdrawals(std::int64_t playerId, int page, int size) {
-  std::lock_guard lock(mutex_);
   WithdrawalPage out;
-  out.total = static_cast<int>(ScalarLocked("SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1", playerId));
-  auto s = Prepare(
+  ReadSnapshotOf<Connection> snapshot(Reader());
+  {
+    auto n = Read("SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1");
+    n.Bind(1, playerId);
+    if (n.Step()) out.total = static_cast<int>(n.Int(0));
+  }
+  auto s = Read(
       "SELECT id, code, amount, status, created_at FROM withdrawals WHERE player_id = ?1 "
       "ORDER BY id DESC LIMIT ?2 OFFSET ?3");
   s.Bind(1, playerId).Bind(2, size).Bind(3, static_cast<std::int64_t>(page - 1) * size);

@@ -1,10 +1,14 @@
 // Storage in one SQLite file: the embedded default of the game server.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "backend/storage.h"
 
@@ -46,6 +50,7 @@ class SqliteStorage final : public Storage {
   MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
   MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                       std::int64_t* withdrawalId) override;
+  int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
   AccountTotals Totals(std::int64_t playerId) override;
   WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
 
@@ -54,9 +59,21 @@ class SqliteStorage final : public Storage {
  private:
   class Statement;
   class Transaction;
+  // A connection with its prepared statements.
+  struct Connection {
+    sqlite3* db = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache;
+    ~Connection();
+  };
   explicit SqliteStorage(sqlite3* db) : db_(db) {}
+  void StartCheckpointer(const std::string& path);
   bool Migrate(std::string* error);
-  Statement Prepare(const char* sql);
+  Statement Prepare(const char* sql);  // on the writing connection; hold mutex_
+  // On the calling thread's own reading connection: reads run beside each other and beside
+  // the writer (the write-ahead log gives each statement a consistent snapshot).
+  Statement Read(const char* sql);
+  Connection& Reader();
+  static Statement PrepareOn(Connection& c, const char* sql);
   void Exec(const char* sql);
   std::int64_t ScalarLocked(const char* sql, std::int64_t playerId);
 
@@ -64,6 +81,17 @@ class SqliteStorage final : public Storage {
   std::mutex mutex_;  // one connection, one request at a time inside it
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
   UnixSeconds lastNoncePrune_ = 0;
+  std::string path_;
+  std::uint64_t generation_ = 0;  // tells this storage's reading connections from another's
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Connection>> readers_;
+  // Copies the write-ahead log into the database from a connection of its own, so that no
+  // request waits for a checkpoint's disk syncs.
+  sqlite3* checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
 };
 
 }  // namespace backend

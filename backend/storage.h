@@ -106,6 +106,9 @@ class Storage {
   virtual MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) = 0;
   virtual MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                               std::int64_t* withdrawalId) = 0;
+  // Marks the player's pending withdrawals created at or before `createdBefore` as paid out
+  // (no money moves: the ledger row was written when the withdrawal was made); returns how many.
+  virtual int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) = 0;
   virtual AccountTotals Totals(std::int64_t playerId) = 0;
   // Page numbers start at 1; newest first.
   virtual WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) = 0;

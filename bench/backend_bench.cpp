@@ -1,6 +1,7 @@
 // The reference game server on loopback: signed calls per second and the 99th-percentile
 // latency from 1, 8 and 32 clients, each client a thread with its own player and kept-alive
-// connection. Every call is fully checked (token, timestamp, signature, nonce written to the
+// connection, calling as fast as it is answered; and the latency of 8 clients offering 5000
+// calls a second together. Every call is fully checked (token, timestamp, signature, nonce written to the
 // database) and alternates a counter write with a read. The baseline is a bare HTTP server on
 // the same library answering a fixed envelope, driven by the same clients in the same run:
 // vs_bare = our calls per second / bare calls per second.
@@ -32,9 +33,11 @@ struct Figures {
 };
 
 // Runs `clients` threads for RUN_SECONDS; `call(client, i)` makes one call and returns whether
-// it succeeded.
+// it succeeded. With `perSecond` > 0 the clients together offer that many calls a second, each
+// call due at its own time; its latency counts from when it was due, so a server that falls
+// behind shows it.
 template <typename MakeClient, typename CallFn>
-Figures Drive(int clients, MakeClient make, CallFn call, std::atomic<int>* failures) {
+Figures Drive(int clients, MakeClient make, CallFn call, std::atomic<int>* failures, double perSecond = 0) {
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
   std::vector<std::thread> threads;
   std::atomic<int> ready{0};
@@ -47,11 +50,18 @@ Figures Drive(int clients, MakeClient make, CallFn call, std::atomic<int>* failu
       while (!go) std::this_thread::yield();
       auto end = start + std::chrono::duration<double>(RUN_SECONDS);
       auto& mine = latencies[static_cast<std::size_t>(t)];
+      const double interval = perSecond > 0 ? clients / perSecond : 0;  // seconds between this client's calls
+      // Paced clients start spread over one interval, not all at once.
+      auto offset = std::chrono::duration<double>(interval * t / clients);
       for (int i = 0;; ++i) {
-        auto a = Clock::now();
-        if (a >= end) break;
+        auto due = Clock::now();
+        if (interval > 0) {
+          due = start + std::chrono::duration_cast<Clock::duration>(offset + std::chrono::duration<double>(interval * i));
+          std::this_thread::sleep_until(due);
+        }
+        if (due >= end) break;
         if (!call(*client, i)) ++*failures;
-        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
       }
     });
   }
@@ -179,7 +189,33 @@ void BM_SignedCalls(benchmark::State& state) {
     state.counters["vs_bare"] = f.perSecond / g_barePerSecond[clients];
 }
 
+// 8 clients offering 5000 signed calls a second together: the latency while serving that rate.
+void BM_SignedCallsAt5000PerSecond(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  std::atomic<int> failures{0};
+  static std::atomic<int> codes{0};
+  Figures f;
+  for (auto _ : state) {
+    f = Drive(
+        clients,
+        [](int) {
+          auto c = std::make_unique<backend_test::SignedClient>(Backend::Get().server->Port());
+          c->Login("paced-player-" + std::to_string(codes++));
+          return c;
+        },
+        [](backend_test::SignedClient& c, int i) {
+          return c.Get(i % 2 ? "/pass/get/num" : "/pass/add/num").code == 6000;
+        },
+        &failures, 5000.0);
+  }
+  state.counters["rps"] = f.perSecond;
+  state.counters["p50_ms"] = f.p50Ms;
+  state.counters["p99_ms"] = f.p99Ms;
+  state.counters["failed"] = failures.load();
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareServer)->Arg(1)->Arg(8)->Arg(32)->ArgName("clients")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SignedCalls)->Arg(1)->Arg(8)->Arg(32)->ArgName("clients")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SignedCallsAt5000PerSecond)->Arg(8)->ArgName("clients")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

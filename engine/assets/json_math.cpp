@@ -7,6 +7,36 @@
 
 namespace engine {
 
+namespace {
+// Counts nesting on a first pass; stops at the first level too deep.
+struct DepthCheck final : nlohmann::json_sax<nlohmann::json> {
+  int depth = 0;
+  bool tooDeep = false;
+  bool Open() { return !(tooDeep = ++depth > kMaxJsonDepth); }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return Open(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return --depth, true; }
+  bool start_array(std::size_t) override { return Open(); }
+  bool end_array() override { return --depth, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+}  // namespace
+
+nlohmann::json ParseJson(std::string_view text) {
+  DepthCheck check;
+  nlohmann::json::sax_parse(text, &check, nlohmann::json::input_format_t::json, false);
+  if (check.tooDeep)
+    throw std::invalid_argument("nested deeper than " + std::to_string(kMaxJsonDepth) + " arrays and objects");
+  return nlohmann::json::parse(text);
+}
+
 bool JsonToFloat(const nlohmann::json& j, float& out) {
   if (!j.is_number()) return false;
   double d = j.get<double>();

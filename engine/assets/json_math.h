@@ -2,10 +2,19 @@
 // {"x": ..}; "#RRGGBB(AA)" for colours.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "engine/core/math.h"
 
 namespace engine {
+
+// Parses a JSON document from outside (a file, a reply, a message) like
+// nlohmann::json::parse, and refuses one nested deeper than kMaxJsonDepth
+// arrays and objects: copying or printing such a value recurses once per
+// level and would run out of stack. Throws std::invalid_argument (too deep)
+// or the library's parse_error (malformed).
+constexpr int kMaxJsonDepth = 256;
+nlohmann::json ParseJson(std::string_view text);
 
 // A JSON number as a float: false when `j` is not a number. A number past
 // the float range becomes an infinity of its sign (a plain conversion would

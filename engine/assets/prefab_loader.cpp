@@ -16,6 +16,9 @@ namespace {
 
 // Layers are bits of 32-bit masks (camera culling, physics filters).
 constexpr int kLayerCount = 32;
+// Deeper trees are refused: every level costs stack while building (and in
+// the engine's walks of the hierarchy); the game's deepest is about ten.
+constexpr int kMaxDepth = 128;
 
 struct BuildScope {
   BuildScope() { World::SetBuilding(true); }
@@ -72,7 +75,14 @@ void ApplyObjectFields(const nlohmann::json& node, GameObject* go, LoadContext& 
 }
 
 GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* parent, LoadContext& ctx,
-                      const std::string& path) {
+                      const std::string& path, int depth = 0) {
+  if (depth > kMaxDepth) {
+    std::string why = "objects nested deeper than ";
+    why += std::to_string(kMaxDepth);
+    why += " levels";
+    ctx.Fail(path, why);
+    return nullptr;
+  }
   if (!node.is_object()) {
     ctx.Fail(path, "expected an object node");
     return nullptr;
@@ -129,7 +139,7 @@ GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* pare
       ctx.Fail(path + ".children", "expected an array");
     } else {
       for (size_t i = 0; i < kids->size(); ++i)
-        BuildNode((*kids)[i], scene, go, ctx, path + ".children[" + std::to_string(i) + "]");
+        BuildNode((*kids)[i], scene, go, ctx, path + ".children[" + std::to_string(i) + "]", depth + 1);
     }
   }
   return go;

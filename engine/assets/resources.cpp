@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/json_math.h"
 #include "engine/assets/prefab_loader.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -86,7 +87,7 @@ std::optional<nlohmann::json> Resources::LoadJson(const std::string& path) {
   auto t = LoadText(path);
   if (!t) return std::nullopt;
   try {
-    return nlohmann::json::parse(t->text);
+    return ParseJson(t->text);
   } catch (const std::exception& e) {
     Debug::LogError("ASSET: " + path + ": malformed JSON: " + e.what());
     return std::nullopt;
@@ -113,7 +114,7 @@ GameObject* Resources::LoadPrefab(const std::string& path, std::string* error) {
   if (file.empty() || !ReadFile(file, body)) return fail("no template at '" + path + "'");
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(body);
+    doc = ParseJson(body);
   } catch (const std::exception& e) {
     return fail(file + ": $: malformed JSON: " + e.what());
   }
@@ -169,7 +170,7 @@ bool Resources::BuildScene(Scene& scene, const std::string& path) {
   }
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(body);
+    doc = ParseJson(body);
   } catch (const std::exception& e) {
     Debug::LogError("SCENE: " + file + ": $: malformed JSON: " + e.what());
     return false;

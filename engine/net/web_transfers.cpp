@@ -61,7 +61,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if ((*b == ' ' || *b == '\t') && !t.lastHeader.empty()) {
     // Folded continuation of the previous header line.
     auto it = t.responseHeaders.find(t.lastHeader);
-    if (it != t.responseHeaders.end()) it->second += " " + Trim(b, e);
+    if (it != t.responseHeaders.end()) it->second.append(1, ' ').append(Trim(b, e));
     return n;
   }
   const char* colon = static_cast<const char*>(std::memchr(b, ':', n));

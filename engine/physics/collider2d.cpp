@@ -87,7 +87,9 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
 
 Bounds Collider2D::bounds() const {
   if (!state_ || state_->fixtures.empty() || !state_->body || !state_->body->body) return {};
-  b2AABB box;
+  b2AABB box;  // set from the first part below
+  box.lowerBound.SetZero();
+  box.upperBound.SetZero();
   bool first = true;
   const b2Transform& xf = state_->body->body->GetTransform();
   for (b2Fixture* f : state_->fixtures)

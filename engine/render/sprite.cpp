@@ -137,7 +137,7 @@ std::shared_ptr<Sprite> Sprite::FromSideFile(std::shared_ptr<Texture> tex, const
   SpriteMeta meta;
   if (!sideText.empty()) {
     try {
-      ReadMeta(nlohmann::json::parse(sideText), resourceName, meta);
+      ReadMeta(ParseJson(sideText), resourceName, meta);
     } catch (const std::exception& e) {
       Debug::LogError("RENDER: sprite '" + resourceName + "': malformed side file, defaults used: " + e.what());
       meta = SpriteMeta{};

@@ -22,6 +22,15 @@ constexpr int CODE_BOUND_ELSEWHERE = 9001;
 constexpr int CODE_BOUND_ELSEWHERE_TOO = 7001;
 constexpr int CODE_TOKEN_REFUSED = 8005;
 
+// The common reader: on success, the records read as a T are handed to
+// `store`; any other code, or records that read as nothing, change nothing.
+template <class T, class Store>
+void OnRecord(int code, const nlohmann::json& records, const char* recordName, Store store) {
+  if (!webRet::ok(code)) return;
+  T record;
+  if (ReadRecords(records, record, recordName)) store(record);
+}
+
 }  // namespace
 
 WebDataManager* WebDataManager::inst() {
@@ -173,9 +182,8 @@ void WebDataManager::GetUserAccountInfo() {
 
 void WebDataManager::ReadUserAccountInfo(int code, const std::string&, const nlohmann::json& records,
                                          const std::any&) {
-  if (!webRet::ok(code)) return;
-  UserAccountInfo account;
-  if (ReadRecords(records, account, "UserAccountInfo")) UserData::inst()->userCoinsNum = account.coinTotal;
+  OnRecord<UserAccountInfo>(code, records, "UserAccountInfo",
+                            [](const UserAccountInfo& r) { UserData::inst()->userCoinsNum = r.coinTotal; });
 }
 
 void WebDataManager::GetUsersaveAttrCode(const std::string& AFid) {
@@ -203,9 +211,8 @@ void WebDataManager::GetPassRedEnvelope(bool isAdd) {
 
 void WebDataManager::ReadPassRedEnvelope(int code, const std::string&, const nlohmann::json& records,
                                          const std::any&) {
-  if (!webRet::ok(code)) return;
-  RedPacketReward reward;
-  if (ReadRecords(records, reward, "RedPacketReward")) UserData::inst()->RedPacketAmount = reward.amount;
+  OnRecord<RedPacketReward>(code, records, "RedPacketReward",
+                            [](const RedPacketReward& r) { UserData::inst()->RedPacketAmount = r.amount; });
 }
 
 void WebDataManager::GetPassReward(int level, bool isAdd) {
@@ -215,9 +222,8 @@ void WebDataManager::GetPassReward(int level, bool isAdd) {
 }
 
 void WebDataManager::ReadPassReward(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  if (!webRet::ok(code)) return;
-  PassReward reward;
-  if (ReadRecords(records, reward, "PassReward")) UserData::inst()->PassRewardAmount = reward.amount;
+  OnRecord<PassReward>(code, records, "PassReward",
+                       [](const PassReward& r) { UserData::inst()->PassRewardAmount = r.amount; });
 }
 
 void WebDataManager::GetPassClearReward(const std::string& amount) {
@@ -235,9 +241,8 @@ void WebDataManager::PostTurntableCashOpen(int number) {
 
 void WebDataManager::ReadTurntableCashOpen(int code, const std::string&, const nlohmann::json& records,
                                            const std::any&) {
-  if (!webRet::ok(code)) return;
-  TurntableCashOpen opened;
-  if (ReadRecords(records, opened, "TurntableCashOpen")) Debug::LogError(opened.amount);
+  OnRecord<TurntableCashOpen>(code, records, "TurntableCashOpen",
+                              [](const TurntableCashOpen& r) { Debug::LogError(r.amount); });
 }
 
 void WebDataManager::GetTurntableCashDraw() {
@@ -254,9 +259,7 @@ void WebDataManager::ReadPssdAddNum(int, const std::string&, const nlohmann::jso
 void WebDataManager::GetPassNum() { Get(NetUrl::getPassNum, std::nullopt, &WebDataManager::ReadPassNum); }
 
 void WebDataManager::ReadPassNum(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  if (!webRet::ok(code)) return;
-  PassNum count;
-  if (ReadRecords(records, count, "PassNum")) UserData::inst()->PassNumToday = count.passNumToday;
+  OnRecord<PassNum>(code, records, "PassNum", [](const PassNum& r) { UserData::inst()->PassNumToday = r.passNumToday; });
 }
 
 void WebDataManager::GetTimesAddEightieth() {
@@ -272,9 +275,8 @@ void WebDataManager::GetTimeEightieth() {
 }
 
 void WebDataManager::ReadTimeEightieth(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  if (!webRet::ok(code)) return;
-  TimeEightieth counter;
-  if (ReadRecords(records, counter, "TimeEightieth")) UserData::inst()->EightiethNum = counter.times;
+  OnRecord<TimeEightieth>(code, records, "TimeEightieth",
+                          [](const TimeEightieth& r) { UserData::inst()->EightiethNum = r.times; });
 }
 
 void WebDataManager::GetLuckDraw() {
@@ -296,13 +298,12 @@ void WebDataManager::GetLuckDrawResult() {
 
 void WebDataManager::ReadLuckDrawResult(int code, const std::string&, const nlohmann::json& records,
                                         const std::any&) {
-  if (!webRet::ok(code)) return;
-  LuckDrawResult result;
-  if (!ReadRecords(records, result, "LuckDrawResult")) return;
-  UserData* data = UserData::inst();
-  data->ItemCode = result.itemCode;
-  data->ItemName = result.itemName;
-  data->ItemAmount = result.amount;
+  OnRecord<LuckDrawResult>(code, records, "LuckDrawResult", [](const LuckDrawResult& r) {
+    UserData* data = UserData::inst();
+    data->ItemCode = r.itemCode;
+    data->ItemName = r.itemName;
+    data->ItemAmount = r.amount;
+  });
 }
 
 void WebDataManager::GetWithdrawalsRecord(int page, int size) {
@@ -324,9 +325,7 @@ void WebDataManager::ReadWithdrawalsRecord(int code, const std::string&, const n
 void WebDataManager::GetRate() { Get(NetUrl::getRate, std::nullopt, &WebDataManager::ReadRate); }
 
 void WebDataManager::ReadRate(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  if (!webRet::ok(code)) return;
-  NowRate rate;
-  if (ReadRecords(records, rate, "NowRate")) UserData::inst()->NowRate = rate.rate;
+  OnRecord<NowRate>(code, records, "NowRate", [](const NowRate& r) { UserData::inst()->NowRate = r.rate; });
 }
 
 void WebDataManager::GetIndulgeStatus() {

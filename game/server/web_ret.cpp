@@ -1,9 +1,16 @@
 #include "game/server/web_ret.h"
 
+#include "engine/assets/json_math.h"
+
 #include "game/server/record_reader.h"
 
 std::optional<webRet> webRet::Parse(std::string_view body) {
-  nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json doc;
+  try {
+    doc = engine::ParseJson(body);  // nesting past its limit is refused like malformed text
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   if (!doc.is_object()) return std::nullopt;
   webRet ret;
   if (const auto* code = webjson::FindKey(doc, "code"); code && !code->is_null()) {

@@ -1,6 +1,7 @@
 #include "game/setup/game_setup.h"
 
 #include "engine/assets/component_registry.h"
+#include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/platform/java/java_bridge.h"
 #include "game/board/board_module.h"
@@ -27,9 +28,10 @@ void InitGame() {
   engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");
   engine::ComponentRegistry::Register<WebDataManager>();
   if (auto desktop = engine::JavaBridge::Desktop()) VantorSDK::InstallWechatLogin(*desktop);
-  WebDataManager::FindWithdrawRecordScreen = [] {
-    return dynamic_cast<WithdrawRecordScreen*>(
-        UIManager::Instance()->GetView<BaseView>(UIType::Game_Withdraw_Record_View));
+  // Only an existing view manager is asked: a reply never builds the screens.
+  WebDataManager::FindWithdrawRecordScreen = []() -> WithdrawRecordScreen* {
+    auto* ui = engine::FindObjectOfType<UIManager>(true);
+    return ui ? dynamic_cast<WithdrawRecordScreen*>(ui->GetView<BaseView>(UIType::Game_Withdraw_Record_View)) : nullptr;
   };
   // A first start (no signing key stored) logs in when the board comes up.
   WebDataManager::InstallLoginOnGameStart(true);

@@ -236,7 +236,7 @@ std::string CFunc::DecodeBase64(const std::string& result) {
     if (got < 0) return result;
     bytes.append(block.data(), size_t(got));
   }
-  bytes.resize(bytes.size() - padding);  // the block coder counts padding as zero bytes
+  bytes.erase(bytes.size() - std::min(padding, bytes.size()));  // the block coder counts padding as zero bytes
   return utf16::SanitizeUtf8(bytes);
 }
 

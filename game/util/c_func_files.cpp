@@ -29,7 +29,10 @@ void LogWriteFailure(const std::string& path, const std::string& reason) {
 // A name beside `target` that no other process writes to.
 fs::path TempBeside(const fs::path& target) {
   fs::path tmp = target;
-  tmp += "." + std::to_string(::getpid()) + ".tmp";
+  std::string suffix = ".";
+  suffix += std::to_string(::getpid());
+  suffix += ".tmp";
+  tmp += suffix;
   return tmp;
 }
 

@@ -66,9 +66,9 @@ std::string Fixed(double x, int decimals) {
       up = false;
     }
   }
-  if (up) buf.insert(0, "1");
+  if (up) buf.insert(buf.begin(), '1');
   // No negative zero: -0.001 with two places reads "0.00".
-  if (x < 0 && buf.find_first_not_of("0.") != std::string::npos) buf.insert(0, "-");
+  if (x < 0 && buf.find_first_not_of("0.") != std::string::npos) buf.insert(buf.begin(), '-');
   return buf;
 }
 
@@ -102,10 +102,10 @@ std::string Custom(const Number& n, std::string_view pattern) {
   std::string fracPart = dot == std::string::npos ? "" : text.substr(dot + 1);
   while (int(fracPart.size()) > minFrac && fracPart.back() == '0') fracPart.pop_back();
   if (intPart == "0" && minWhole == 0) intPart.clear();
-  while (int(intPart.size()) < minWhole) intPart.insert(0, "0");
+  while (int(intPart.size()) < minWhole) intPart.insert(intPart.begin(), '0');
   if (grouped) intPart = Group(intPart);
   std::string out = intPart + (fracPart.empty() ? "" : "." + fracPart);
-  if (negative && out.find_first_not_of("0.,") != std::string::npos) out.insert(0, "-");
+  if (negative && out.find_first_not_of("0.,") != std::string::npos) out.insert(out.begin(), '-');
   return out;
 }
 
@@ -138,7 +138,7 @@ std::string FormatNumber(const Number& n, std::string_view spec) {
       bool negative = t[0] == '-';
       if (negative) t.erase(0, 1);
       int width = Precision(digits, 0, spec);
-      while (int(t.size()) < width) t.insert(0, "0");
+      while (int(t.size()) < width) t.insert(t.begin(), '0');
       return negative ? "-" + t : t;
     }
     case 'X': {
@@ -148,7 +148,7 @@ std::string FormatNumber(const Number& n, std::string_view spec) {
       std::snprintf(buf, sizeof buf, letter == 'x' ? "%llx" : "%llX", static_cast<unsigned long long>(bits));
       std::string t = buf;
       int width = Precision(digits, 0, spec);
-      while (int(t.size()) < width) t.insert(0, "0");
+      while (int(t.size()) < width) t.insert(t.begin(), '0');
       return t;
     }
     case 'E': {
@@ -159,7 +159,7 @@ std::string FormatNumber(const Number& n, std::string_view spec) {
       std::string t = buf;
       size_t e = t.find_first_of("eE");
       std::string exp = t.substr(e + 2);
-      while (exp.size() < 3) exp.insert(0, "0");
+      while (exp.size() < 3) exp.insert(exp.begin(), '0');
       return t.substr(0, e + 2) + exp;
     }
     default: Fail("unknown number format \"" + std::string(spec) + "\"");

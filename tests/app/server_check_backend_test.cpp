@@ -18,7 +18,10 @@ class ServerCheckBackendTest : public testsupport::EngineTest {};
 TEST_F(ServerCheckBackendTest, EveryCallIsAnsweredByTheReferenceServer) {
   servertest::LiveBackend backend;
   std::string error;
-  ASSERT_TRUE(backend.Start("server-check", error)) << error;
+  // A withdrawal the check's earlier rewards cover, so that one is offered and made.
+  backend::EconomyRules rules;
+  rules.withdrawOptions = {{"cash001", "0.01元", 100}};
+  ASSERT_TRUE(backend.Start("server-check", error, rules)) << error;
   globalData::formalUrl = backend.Url();
   for (const char* key : {"WXToken", "tttk"}) engine::PreferenceStore::DeleteProtectedKey(key);
   WebRequest::Reset();

@@ -16,6 +16,10 @@ struct EndpointCase {
 };
 
 TEST_F(BackendTest, EveryEndpointAnswersWithItsRecord) {
+  backend::EconomyRules rules;  // withdrawals out of reach of what the calls below pay
+  rules.withdrawOptions = {{"cash03", "0.3元", 1000000}};
+  rules.turntableWithdrawAmount = 1000000;
+  StartServer({}, rules);
   SignedClient c = LoggedIn("catalogue");
   const EndpointCase cases[] = {
       {"/user/info", false, {}, 6000, {"nickname", "headImgUrl", "sex", "id", "openID", "invitationCode"}},
@@ -38,7 +42,8 @@ TEST_F(BackendTest, EveryEndpointAnswersWithItsRecord) {
       {"/pass/clear/reward", false, {{"amount", "100"}}, 6000, {}},
       {"/rate/getRate", false, {}, 6000, {"rate"}},
       {"/project/getIndulgeStatus", false, {}, 6000, {"status"}},
-      {"/account/withdraw/dictionary", false, {{"currencyType", "0"}}, 6000, {"withdrawCode", "withdrawName", "withdrawAmount"}},
+      // No option is offered before the balance covers one (the offer's record: the withdrawal test).
+      {"/account/withdraw/dictionary", false, {{"currencyType", "0"}}, 7102, {}},
       {"/account/withdraw/create", false, {{"withdrawCode", "cash03"}, {"captchaValue", "no"}}, 7102, {}},
       {"/user/saveAttrCode", false, {{"adid", "af-123"}, {"attributionType", "appflyer"}}, 6000, {}},
   };
@@ -97,6 +102,7 @@ TEST_F(BackendTest, RewardsGoThroughTheLedgerUpToTheirDailyCaps) {
 TEST_F(BackendTest, WithdrawalNeedsTheBalanceTakesItInOneLedgerRowAndShowsInTheHistory) {
   backend::EconomyRules rules;
   rules.passBands = {{1, 2000}};
+  rules.balanceBands = {{0, 100}};  // every pass pays its band in full
   rules.withdrawOptions = {{"cash03", "0.3元", 3000}};
   StartServer({}, rules);
   SignedClient c = LoggedIn("withdrawer");
@@ -107,6 +113,8 @@ TEST_F(BackendTest, WithdrawalNeedsTheBalanceTakesItInOneLedgerRowAndShowsInTheH
   c.Get("/pass/reward", {{"passNum", "1"}});
   Reply offer = c.Get("/account/withdraw/dictionary", {{"currencyType", "0"}});
   ASSERT_EQ(offer.records["withdrawCode"], "cash03");
+  EXPECT_EQ(offer.records["withdrawName"], "0.3元");
+  EXPECT_EQ(offer.records["withdrawAmount"], "3000");
   EXPECT_EQ(c.Get("/account/withdraw/create", {{"withdrawCode", "cash03"}, {"captchaValue", "no"}}).code, 6000);
   Reply account = c.Get("/account/info");
   EXPECT_EQ(account.records["coinTotal"], 1000.0);

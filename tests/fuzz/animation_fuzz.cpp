@@ -10,14 +10,19 @@
 #include "engine/core/world.h"
 #include "engine/render/animation.h"
 #include "engine/tween/animation_curve.h"
+#include "engine/assets/json_math.h"
 #include "tests/fuzz/fuzz_target.h"
 
 using namespace engine;
 
 DROVIK_FUZZ_TARGET(animation) {
   fuzz::InitEngineOnce();
-  nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, false);
-  if (doc.is_discarded()) return 0;
+  nlohmann::json doc;
+  try {
+    doc = engine::ParseJson(fuzz::Text(data, size));
+  } catch (const std::exception&) {
+    return 0;
+  }
   const float inf = std::numeric_limits<float>::infinity();
   const float times[] = {0.f, -1.f, 0.25f, 1e30f, -inf, inf, std::numeric_limits<float>::quiet_NaN()};
 

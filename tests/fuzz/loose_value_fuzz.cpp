@@ -4,6 +4,7 @@
 
 #include "game/util/c_func.h"
 #include "game/util/fun.h"
+#include "engine/assets/json_math.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {
@@ -23,7 +24,12 @@ DROVIK_FUZZ_TARGET(loose_value) {
   fuzz::QuietLogs();
   std::string text = fuzz::Text(data, size);
   Convert(LooseValue(text));
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json j;
+  try {
+    j = engine::ParseJson(text);
+  } catch (const std::exception&) {
+    j = nlohmann::json::value_t::discarded;
+  }
   if (!j.is_discarded()) {
     Convert(LooseValue(j));
     if (j.is_structured())

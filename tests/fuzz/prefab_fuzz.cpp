@@ -10,14 +10,19 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "engine/assets/json_math.h"
 #include "tests/fuzz/fuzz_target.h"
 
 using namespace engine;
 
 DROVIK_FUZZ_TARGET(prefab) {
   fuzz::InitEngineOnce();
-  nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, false);
-  if (doc.is_discarded()) return 0;
+  nlohmann::json doc;
+  try {
+    doc = engine::ParseJson(fuzz::Text(data, size));
+  } catch (const std::exception&) {
+    return 0;
+  }
   Scene& templates = World::TemplateScene();
   // Templates named by "prefab" are cached while loading; dropping the cache
   // after each build leaves exactly what the build itself kept.

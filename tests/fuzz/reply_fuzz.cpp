@@ -7,6 +7,7 @@
 #include "game/server/record_reader.h"
 #include "game/server/records.h"
 #include "game/server/web_ret.h"
+#include "engine/assets/json_math.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {
@@ -53,7 +54,9 @@ DROVIK_FUZZ_TARGET(reply) {
     if (ret->records.is_object())
       for (auto& [key, value] : ret->records.items()) Records(value);
   }
-  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_discarded()) Records(doc);
+  try {
+    Records(engine::ParseJson(body));
+  } catch (const std::exception&) {
+  }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
+#include "engine/assets/json_math.h"
 #include "engine/platform/settings.h"
 #include "tests/fuzz/fuzz_target.h"
 
@@ -49,7 +50,11 @@ DROVIK_FUZZ_TARGET(settings) {
   Settings::Clear();
   std::string text = fuzz::Text(data, size);
   std::vector<std::string> keys;
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json doc = nlohmann::json::value_t::discarded;
+  try {
+    doc = engine::ParseJson(text);  // as Settings::Load reads the file
+  } catch (const std::exception&) {
+  }
   if (!doc.is_discarded()) {
     Settings::LoadFromJson(doc);
     Leaves(doc, "", keys);

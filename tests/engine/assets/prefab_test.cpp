@@ -67,7 +67,16 @@ TEST_F(PrefabTest, LoadsTreeWithFieldsAndResolvesReferences) {
   EXPECT_FALSE(p->target->activeSelf());
 }
 
+// Objects nested `levels` deep below the root.
+std::string DeepNest(int levels) {
+  std::string text = "{\"name\": \"x\"";
+  for (int i = 0; i < levels; ++i) text += ", \"children\": [{\"name\": \"c\"";
+  for (int i = 0; i < levels; ++i) text += "}]";
+  return text + "}";
+}
+
 TEST_F(PrefabTest, BadFilesGiveOneErrorNamingFileAndPathAndBuildNothing) {
+  const std::string deep = DeepNest(129);
   struct Case {
     const char* name;
     const char* json;
@@ -96,6 +105,7 @@ TEST_F(PrefabTest, BadFilesGiveOneErrorNamingFileAndPathAndBuildNothing) {
       {"LayerPastInt", R"({"name": "x", "layer": 4294967296})", "$.layer"},
       {"LayerPastMasks", R"({"name": "x", "layer": 32})", "$.layer"},
       {"LayerFloat", R"({"name": "x", "layer": 1e300})", "$.layer"},
+      {"TooDeep", deep.c_str(), "deeper than"},
       // Templates that include themselves, directly or through another.
       {"Self", R"({"name": "x", "children": [{"prefab": "Prefabs/Self"}]})", "$.children[0].prefab"},
       {"LoopA", R"({"name": "a", "children": [{"prefab": "Prefabs/LoopB"}]})", "$.children[0].prefab"},

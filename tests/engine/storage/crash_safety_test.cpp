@@ -113,7 +113,9 @@ TEST_F(PrefsTest, ValuesSurviveKillsAtRandomMomentsOldOrNew) {
         EXPECT_TRUE(v == before.values[i] || v == start) << v << ", before " << before.values[i];
       }
       // Written in order: a later value is never newer than an earlier one.
-      if (i > 0) EXPECT_LE(v, now.values[i - 1]);
+      if (i > 0) {
+        EXPECT_LE(v, now.values[i - 1]);
+      }
       ++valuesChecked;
     }
     ASSERT_FALSE(HasFailure()) << "stopping at the first broken kill";

@@ -113,7 +113,9 @@ TEST_F(PrefsTest, TheFileAndItsJournalsAreOwnerOnly) {
   EXPECT_EQ(PreferenceStore::GetInt("GuidanceSteps"), 1);
   for (const char* suffix : {"", "-wal", "-shm"}) {
     fs::path p = prefsFile().string() + suffix;
-    if (fs::exists(p)) EXPECT_EQ(Mode(p), 0600u) << p;
+    if (fs::exists(p)) {
+      EXPECT_EQ(Mode(p), 0600u) << p;
+    }
   }
   ::umask(old);
 }

@@ -26,7 +26,7 @@ struct EventCase {
 
 }  // namespace
 
-TEST_F(SdkTest, ThinkingDataEventSendsAFilledMapAsAnArrayOfOneObjectAndEmptiesIt) {
+TEST_F(SdkTest, TrackEventSendsAFilledMapAsAnArrayOfOneObjectAndEmptiesIt) {
   StartBridge();
   size_t before = runtime->Calls().size();
   json dict = {{"level", 3}, {"mode", "casual"}};
@@ -45,7 +45,7 @@ TEST_F(SdkTest, ThinkingDataEventSendsAFilledMapAsAnArrayOfOneObjectAndEmptiesIt
                                }));
 }
 
-TEST_F(SdkTest, ThinkingDataEventWithoutTheBridgeKeepsTheMap) {
+TEST_F(SdkTest, TrackEventWithoutTheBridgeKeepsTheMap) {
   json dict = {{"level", 3}};
   AnalyticsManager::SetThinkTrackEvent("game_end", &dict);
   EXPECT_EQ(dict, (json{{"level", 3}}));

@@ -17,7 +17,7 @@ namespace servertest {
 class LiveBackend {
 public:
   // Starts the server; false with `error` set when it could not.
-  bool Start(const std::string& name, std::string& error) {
+  bool Start(const std::string& name, std::string& error, backend::EconomyRules rules = {}) {
     dbPath_ = (std::filesystem::temp_directory_path() /
                ("drovik-live-" + std::to_string(::getpid()) + "-" + name + ".sqlite"))
                   .string();
@@ -30,7 +30,7 @@ public:
       std::lock_guard lock(mutex_);
       log_ += line + "\n";
     };
-    server_ = std::make_unique<backend::GameServer>(*storage_, backend::EconomyRules{}, config);
+    server_ = std::make_unique<backend::GameServer>(*storage_, std::move(rules), config);
     if (!server_->Bind(&error)) return false;
     server_->Start();
     return true;
@@ -41,6 +41,8 @@ public:
     storage_.reset();
     if (!dbPath_.empty()) std::filesystem::remove(dbPath_);
   }
+  // The server's data, for tests that set up or check what it keeps.
+  backend::SqliteStorage& storage() { return *storage_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
   std::string Log() {
     std::lock_guard lock(mutex_);

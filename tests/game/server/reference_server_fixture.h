@@ -1,0 +1,102 @@
+// A reference game server on a free loopback port for one test, over a fresh
+// SQLite file, with the game's server address pointed at it and the player
+// state, the request layer and the stored credentials of a fresh install.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/net/net_module.h"
+#include "engine/storage/preference_store.h"
+#include "game/resources/global_data.h"
+#include "game/server/user_data.h"
+#include "game/server/web_data_manager.h"
+#include "game/server/web_request.h"
+#include "tests/game/server/live_backend.h"
+#include "tests/support/fixtures.h"
+
+namespace facadetest {
+
+class ReferenceServerTest : public testsupport::EngineTest {
+protected:
+  void SetUp() override {
+    testsupport::EngineTest::SetUp();
+    for (const char* key : {"tttk", "WXToken", "WechatDevCode"}) engine::PreferenceStore::DeleteProtectedKey(key);
+    WebRequest::Reset();
+    *UserData::inst() = UserData();
+    savedUrl_ = globalData::formalUrl;
+    StartServer();
+  }
+  void TearDown() override {
+    engine::Engine::Reset();  // ends the facade and its transfers before the server goes
+    StopServer();
+    globalData::formalUrl = savedUrl_;
+    *UserData::inst() = UserData();
+    testsupport::EngineTest::TearDown();
+  }
+
+  void StartServer(backend::EconomyRules rules = {}) {
+    StopServer();
+    live_ = std::make_unique<servertest::LiveBackend>();
+    std::string error;
+    ASSERT_TRUE(live_->Start(std::string("facade-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                             error, std::move(rules)))
+        << error;
+    storage = &live_->storage();
+    globalData::formalUrl = live_->Url();
+  }
+  // The client's idle connections are closed first: a server stops only once
+  // its idle connections have gone.
+  void StopServer() {
+    engine::ShutdownNetModule();
+    live_.reset();
+    storage = nullptr;
+  }
+
+  static WebDataManager* facade() { return WebDataManager::inst(); }
+  static UserData* data() { return UserData::inst(); }
+
+  // Steps frames until `done` holds (at most about ten seconds of frames).
+  static bool StepUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000; ++i) {
+      if (done()) return true;
+      engine::Engine::Step(1.f / 60.f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+  // Steps until every request of the facade, follow-ups included, has been handled.
+  static void Settle() {
+    ASSERT_TRUE(StepUntil([] { return facade()->RequestsInFlight() == 0; })) << "requests still in flight";
+  }
+  // Logs in with `code` and waits for the login and its follow-ups.
+  void LogIn(const std::string& code) {
+    facade()->WxLogin(code);
+    Settle();
+    ASSERT_FALSE(data()->UserUniqueID.empty()) << "the login did not land";
+  }
+  std::int64_t Player() const { return std::stoll(UserData::inst()->UserUniqueID); }
+
+  // How many requests the server has answered whose log line holds `part`.
+  int ServerCalls(const std::string& part) {
+    if (!live_) return 0;
+    std::istringstream lines(live_->Log());
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.find(part) != std::string::npos;
+    return n;
+  }
+
+  backend::SqliteStorage* storage = nullptr;
+
+private:
+  std::unique_ptr<servertest::LiveBackend> live_;
+  std::string savedUrl_;
+};
+
+}  // namespace facadetest
