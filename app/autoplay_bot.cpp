@@ -31,6 +31,8 @@ constexpr float PRESS_HEIGHT = 0.45f;  // share of the screen's height
 
 }  // namespace
 
+AutoplayBot::AutoplayBot() : aim_(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL) {}
+
 void AutoplayBot::BeforeFrame() {
   GameManager* gm = GameManager::Instance();
   FruitManager* fm = gm->m_FruitManager.get();
@@ -54,7 +56,7 @@ void AutoplayBot::BeforeFrame() {
       float x0 = w * 0.5f;
       if (fm->m_MainCamera) x0 = fm->m_MainCamera->WorldToScreenPoint(cur ? cur->transform()->position() : engine::Vector3{}).x;
       from_ = {x0, y};
-      to_ = {engine::Random::Range(0.f, w), y};
+      to_ = {std::uniform_real_distribution<float>(0.f, w)(aim_), y};
       engine::Input::SimulatePointerDown(from_);
       phase_ = Phase::Drag;
       phaseFrames_ = 0;

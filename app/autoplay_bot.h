@@ -6,6 +6,7 @@
 // text shown.
 #pragma once
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,8 @@ class AutoplayBot {
 public:
   static constexpr int DRAG_FRAMES = 6;   // frames between press and release
   static constexpr int SETTLE_FRAMES = 2; // frames a new piece hangs before the press
+
+  AutoplayBot();  // after the game's seed is set
 
   // Call once before each Engine::Step: queues this frame's pointer events.
   void BeforeFrame();
@@ -38,6 +41,9 @@ private:
   engine::Vector2 from_, to_;    // screen pixels
   int drops_ = 0;
   double lastDropTime_ = 0;  // game seconds at the last release
+  // The bot's own draws, seeded from the game's seed: where it aims never
+  // shifts the game's random stream, so a recorded run replays without the bot.
+  std::mt19937_64 aim_;
 };
 
 }  // namespace app

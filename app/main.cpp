@@ -11,6 +11,7 @@
 
 #include "app/autoplay_bot.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "app/startup.h"
 #include "app/server_check.h"
 #include "engine/core/debug.h"
@@ -61,6 +62,14 @@ int main(int argc, char** argv) {
     std::cout << app::UsageText();
     return 0;
   }
+  app::ReplayLog replayLog;
+  std::string replayDataDir;  // made for this replay, removed after it
+  if (!opt.replay.empty()) {
+    std::string e;
+    if (!app::UseReplayLog(opt, replayLog, e)) return Fail(EXIT_RUN_FAILED, "cannot replay " + e);
+    if (opt.dataDir.empty()) opt.dataDir = replayDataDir = app::FreshReplayDataDir();
+    engine::NetReplay::SetReplaying(true);  // from the first request on, replies come from the log
+  }
   engine::Debug::SetFilterLogType(engine::LogType::Debug);  // drovik.log keeps everything
   engine::Debug::SetStderrLevel(opt.logLevel);
   app::QuietSoundLibrary();
@@ -109,6 +118,21 @@ int main(int argc, char** argv) {
                                 "; the scenes are: " + Joined(engine::SceneManager::SceneListForMessages()));
   }
 
+  if (!opt.replay.empty()) {
+    const app::ReplayOutcome outcome = app::PlayReplay(replayLog);
+    std::cout << app::DescribeReplay(outcome) << "\n";
+    engine::ShutdownEngine();
+    if (!replayDataDir.empty()) app::RemoveReplayDataDir(replayDataDir);
+    return outcome.matched ? 0 : EXIT_RUN_FAILED;
+  }
+  app::ReplayRecorder recorder;
+  if (!opt.record.empty() &&
+      !recorder.Open(opt.record, app::HeaderFor(opt, engine::Random::seed(), eo.windowWidth, eo.windowHeight))) {
+    engine::ShutdownEngine();
+    return Fail(EXIT_RUN_FAILED, "cannot record to " + opt.record);
+  }
+  const bool recording = !opt.record.empty();
+
   const float fixedDt = 1.f / 60.f;
   // The bot queues its pointer events before each frame, as a finger would.
   app::AutoplayBot bot;
@@ -126,7 +150,9 @@ int main(int argc, char** argv) {
       const bool draw = every || (i == last && !opt.screenshot.empty());
       if (draw) engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
       beforeFrame();
+      if (recording) recorder.BeginFrame(fixedDt);
       engine::Engine::Step(fixedDt);
+      if (recording) recorder.EndFrame();
       if (every) shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, i)) && shotOk;
       if (i == last && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
       if (draw) engine::Graphics::DisableOffscreen();
@@ -144,7 +170,9 @@ int main(int argc, char** argv) {
       float dt = std::chrono::duration<float>(frameStart - last).count();
       last = frameStart;
       beforeFrame();
+      if (recording) recorder.BeginFrame(dt);
       engine::Engine::Step(dt);
+      if (recording) recorder.EndFrame();
       if (frame == 1 && !(sceneOk = StartSceneLoaded())) break;
       if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0 && frame <= INT_MAX)
         shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, int(frame))) && shotOk;
@@ -165,6 +193,7 @@ int main(int argc, char** argv) {
   if (opt.autoplay && !opt.report.empty())
     reportOk = bot.WriteReport(opt.report, engine::Random::seed(), engine::Time::frameCount());
   if (shotOk && !opt.screenshot.empty()) engine::Debug::Log("drovik: wrote " + opt.screenshot);
+  if (recording && !recorder.Close()) reportOk = false;
   engine::ShutdownEngine();
   return shotOk && reportOk ? 0 : EXIT_RUN_FAILED;
 }

@@ -67,6 +67,10 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, auto&, auto&) { o.autoplay = true; }},
       {"--report", "FILE", "write a JSON report of the bot's game (needs --autoplay)",
        [](Options& o, const std::string& v, auto&) { o.report = v; }},
+      {"--record", "FILE", "write a replay log of the run (docs/replay.md)",
+       [](Options& o, const std::string& v, auto&) { o.record = v; }},
+      {"--replay", "FILE", "play a replay log back headless, without a server, and say where it diverges",
+       [](Options& o, const std::string& v, auto&) { o.replay = v; }},
       {"--data-dir", "DIR", "persistent data folder (preferences, drovik.log)",
        [](Options& o, const std::string& v, auto&) { o.dataDir = v; }},
       {"--assets", "DIR", "packed assets folder", [](Options& o, const std::string& v, auto&) { o.assetsDir = v; }},
@@ -158,6 +162,8 @@ Options ParseOptions(int argc, char** argv) {
     o.error = "--report needs --autoplay: the report describes the bot's game";
   else if (o.screenshotEvery > 0 && o.screenshot.empty())
     o.error = "--screenshot-every needs --screenshot FILE: the numbered files are named after it";
+  else if (!o.replay.empty() && (o.autoplay || !o.record.empty() || o.frames))
+    o.error = "--replay plays the log's own frames and events: leave out --autoplay, --record and --frames";
   return o;
 }
 

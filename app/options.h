@@ -25,6 +25,8 @@ struct Options {
   int screenshotEvery = 0;         // also every N frames, numbered after `screenshot`; 0: off
   bool autoplay = false;
   std::string report;              // JSON report of an autoplay run
+  std::string record;              // write a replay log of the run
+  std::string replay;              // play a replay log back and compare
   bool printSettings = false;
   bool serverCheck = false;        // check the configured game server and exit
   engine::LogType logLevel = engine::LogType::Warning;  // what reaches stderr

@@ -77,7 +77,10 @@ void ApplyObjectFields(const nlohmann::json& node, GameObject* go, LoadContext& 
 GameObject* BuildNode(const nlohmann::json& node, Scene& scene, GameObject* parent, LoadContext& ctx,
                       const std::string& path, int depth = 0) {
   if (depth > kMaxDepth) {
-    ctx.Fail(path, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    std::string why = "objects nested deeper than ";
+    why += std::to_string(kMaxDepth);
+    why += " levels";
+    ctx.Fail(path, why);
     return nullptr;
   }
   if (!node.is_object()) {

@@ -105,12 +105,51 @@ bool Engine::HasSystem(const std::string& name) {
   return false;
 }
 
+namespace {
+void DestroyStates(std::vector<detail::StateEntry>& states) {
+  for (auto it = states.rbegin(); it != states.rend(); ++it) {
+    it->bind(nullptr);
+    it->instance.reset();
+  }
+}
+
+// Installed module states, in installation order. At process exit without
+// ShutdownEngine they go in reverse order too, and their slots read as empty
+// for anything freed later.
+struct StateList {
+  std::vector<detail::StateEntry> entries;
+  ~StateList() { DestroyStates(entries); }
+};
+std::vector<detail::StateEntry>& States() {
+  static StateList states;
+  return states.entries;
+}
+}  // namespace
+
+void detail::InstallStateEntry(StateEntry entry) {
+  entry.instance = entry.make();
+  entry.bind(entry.instance.get());
+  States().push_back(std::move(entry));
+}
+
+void Engine::ShutdownStates() {
+  DestroyStates(States());
+  States().clear();
+}
+
 void Engine::Reset() {
   World::Reset();
   Routines::Clear();
   Time::Reset();
   L().accumulator = 0;
   quit_ = false;
+  // Module states are made afresh, in installation order, after the old ones
+  // went in reverse order.
+  DestroyStates(States());
+  for (auto& s : States()) {
+    s.instance = s.make();
+    s.bind(s.instance.get());
+  }
   for (auto& h : L().resetHooks) SafeCall(nullptr, h);
 }
 

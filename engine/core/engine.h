@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/module_state.h"
+
 namespace engine {
 
 enum class FramePhase { Input, FixedStep, PostUpdate, EndOfFrame, Render };
@@ -36,6 +38,13 @@ public:
   static void Reset();
   // Called by Reset after the scenes are cleared (modules drop their state).
   static int AddResetHook(std::function<void()> fn);
+  // Creates a module's state now and keeps it (engine/core/module_state.h):
+  // Reset makes it afresh, ShutdownStates frees every state in reverse order.
+  template <class T>
+  static void InstallState() {
+    (void)EngineState<T>();
+  }
+  static void ShutdownStates();
 
   static void RequestQuit() { quit_ = true; }
   static bool QuitRequested() { return quit_; }

@@ -24,8 +24,7 @@
 //
 // Members that are not data (caches, handles into other systems,
 // registrations) are simply left out of Fields: a copy is default-constructed
-// and gets only the fields. Transient<T> marks such a member where a type
-// must stay copyable: a copy of it starts empty.
+// and gets only the fields, so they start as a new object's would.
 #pragma once
 #include <algorithm>
 #include <climits>
@@ -63,24 +62,6 @@ struct LoadContext {
   bool ok() const { return errors.empty(); }
   // Finds the object at a reference path, or null.
   GameObject* ResolvePath(const std::string& path) const;
-};
-
-// A member copied as empty: runtime-only state of a copyable type.
-template <class T>
-class Transient {
-public:
-  Transient() = default;
-  Transient(const Transient&) : value() {}
-  Transient& operator=(const Transient&) {
-    value = T();
-    return *this;
-  }
-  T* operator->() { return &value; }
-  const T* operator->() const { return &value; }
-  T& operator*() { return value; }
-  const T& operator*() const { return value; }
-
-  T value{};
 };
 
 // Names of an enum's values in files.

@@ -127,4 +127,10 @@ Component* FindComponent(GameObject* go, bool (*matches)(Component*)) {
 }
 }  // namespace detail
 
+void GameObject::SetLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  if (scene_) ++scene_->journal_.layers;
+}
+
 }  // namespace engine

@@ -26,15 +26,10 @@ public:
   Scene* scene() const { return scene_; }
 
   std::string tag = "Untagged";
-  // Rendering and physics layer (physics knows 0..15). A change bumps
-  // layerSerial, which physics compares to take it over at the next step.
+  // Rendering and physics layer (physics knows 0..15). A change is noted in
+  // the scene's change journal; physics takes it over at the next step.
   int layer() const { return layer_; }
-  void SetLayer(int layer) {
-    if (layer == layer_) return;
-    layer_ = layer;
-    ++layerSerial_;
-  }
-  static uint64_t layerSerial() { return layerSerial_; }
+  void SetLayer(int layer);
   bool CompareTag(const std::string& t) const { return tag == t; }
 
   bool activeSelf() const { return activeSelf_; }
@@ -100,11 +95,6 @@ public:
   static GameObject* FindWithTag(const std::string& tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag);
 
-  // Bumped whenever an object is created, destroyed, re-parented,
-  // activated or deactivated, or a component enabled or disabled: caches of
-  // the scene's structure (UI layout, hit testing) compare it.
-  static uint64_t hierarchySerial() { return hierarchySerial_; }
-
 private:
   friend class World;
   friend struct WorldAccess;
@@ -121,8 +111,6 @@ private:
     for (Transform* ch : transform_->children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
   }
 
-  static inline uint64_t hierarchySerial_ = 0;
-  static inline uint64_t layerSerial_ = 0;
   int layer_ = 0;
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;

@@ -15,7 +15,7 @@ GameObject* WorldAccess::CloneTree(const GameObject* src, Scene& scene, std::map
                                    std::vector<std::pair<Component*, Component*>>& pairs) {
   auto owned = std::unique_ptr<GameObject>(new GameObject(src->name));
   GameObject* go = owned.get();
-  ++GameObject::hierarchySerial_;
+  WorldAccess::NoteHierarchy(&scene);
   go->tag = src->tag;
   go->layer_ = src->layer_;
   go->activeSelf_ = src->activeSelf_;

@@ -46,6 +46,12 @@ bool SceneManager::LoadScene(const std::string& name) {
   return false;
 }
 
+ChangeJournal SceneManager::LoadedChanges() {
+  const ChangeJournal& a = W().active->changes();
+  const ChangeJournal& p = W().persistent->changes();
+  return {a.hierarchy + p.hierarchy, a.layers + p.layers};
+}
+
 Scene& SceneManager::GetActiveScene() { return World::ActiveScene(); }
 Scene& SceneManager::DontDestroyOnLoadScene() { return World::PersistentScene(); }
 void SceneManager::SetSceneBuilder(SceneBuilder b) { W().builder = std::move(b); }

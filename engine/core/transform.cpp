@@ -5,6 +5,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -192,7 +193,8 @@ void Transform::SetSiblingIndex(int index) {
   v.erase(it);
   index = std::clamp(index, 0, int(v.size()));
   v.insert(v.begin() + index, this);
-  ++GameObject::hierarchySerial_;  // the order of children is part of the hierarchy (layouts, drawing, hits)
+  // The order of children is part of the hierarchy (layouts, drawing, hits).
+  if (Scene* s = gameObject() ? gameObject()->scene() : nullptr) ++s->journal_.hierarchy;
   Touch();
 }
 

@@ -38,6 +38,13 @@ Scene& World::TemplateScene() {
   return *W().templates;
 }
 
+Scene::Scene() {
+  // Each scene's counters start above every value an earlier scene reached,
+  // so a cache never mistakes a new scene for the one it was built on.
+  static uint64_t scenes = 0;
+  journal_.hierarchy = journal_.layers = ++scenes << 40;
+}
+
 size_t Scene::objectCount() const {
   size_t n = 0;
   for (auto& o : objects_)
@@ -53,7 +60,7 @@ void WorldAccess::AddToScene(Scene& s, std::unique_ptr<GameObject> go) {
 }
 
 GameObject* World::NewObject(const std::string& name, Scene& scene, GameObject* parent) {
-  ++GameObject::hierarchySerial_;
+  WorldAccess::NoteHierarchy(&scene);
   auto go = std::unique_ptr<GameObject>(new GameObject(name));
   GameObject* raw = go.get();
   auto t = std::make_unique<Transform>();
@@ -71,7 +78,7 @@ GameObject* World::NewObject(const std::string& name, Scene& scene, GameObject* 
 }
 
 void World::Attach(GameObject* go, Component* c) {
-  ++GameObject::hierarchySerial_;
+  WorldAccess::NoteHierarchy(go->scene_);
   c->gameObject_ = go;
   if (auto* t = dynamic_cast<Transform*>(c); t && go->transform_ && t != go->transform_) {
     // A Transform subtype replaces the plain transform in place.
@@ -121,6 +128,10 @@ void World::SetRootIndex(GameObject* go, int index) {
 void WorldAccess::MoveObjects(GameObject* root, Scene& to) {
   std::vector<GameObject*> tree;
   CollectTree(root, tree);
+  if (!tree.empty() && tree[0]->scene() != &to) {
+    WorldAccess::NoteHierarchy(tree[0]->scene());
+    WorldAccess::NoteHierarchy(&to);
+  }
   for (GameObject* g : tree) {
     Scene* from = g->scene();
     if (from == &to) continue;
@@ -139,7 +150,7 @@ void World::MoveToScene(GameObject* root, Scene& scene) {
 }
 
 void World::Reparent(GameObject* go, GameObject* newParent) {
-  ++GameObject::hierarchySerial_;
+  WorldAccess::NoteHierarchy(go->scene_);
   Transform* t = go->transform_;
   if (t->parent_) t->parent_->DetachChild(t);
   else std::erase(go->scene_->roots_, go);
@@ -154,7 +165,7 @@ void World::Reparent(GameObject* go, GameObject* newParent) {
 
 void World::SetActive(GameObject* go, bool active) {
   if (go->activeSelf_ == active) return;
-  ++GameObject::hierarchySerial_;
+  WorldAccess::NoteHierarchy(go->scene_);
   go->activeSelf_ = active;
   std::vector<GameObject*> changed;
   WorldAccess::RefreshActive(go, changed);
@@ -162,7 +173,7 @@ void World::SetActive(GameObject* go, bool active) {
 }
 
 void World::SetEnabled(Component* c, bool enabled) {
-  ++GameObject::hierarchySerial_;
+  WorldAccess::NoteHierarchy(c->gameObject_ ? c->gameObject_->scene_ : nullptr);
   c->enabled_ = enabled;
   GameObject* go = c->gameObject_;
   if (!go || !Runs(go) || !go->activeInHierarchy_) return;
@@ -217,7 +228,7 @@ void World::DestroyNow(Component* c) {
   }
   GameObject* go = c->gameObject_;
   Ref<Component> rc(c);
-  ++GameObject::hierarchySerial_;
+  WorldAccess::NoteHierarchy(go ? go->scene_ : nullptr);
   if (go && Runs(go)) {
     WorldAccess::Disable(c);
     if (rc) WorldAccess::Destroyed(c);
@@ -237,7 +248,9 @@ void WorldAccess::DestroyTrees(const std::vector<GameObject*>& roots) {
   std::vector<GameObject*> all;
   for (GameObject* r : roots)
     if (r && !r->dying_) CollectTree(r, all);
-  if (!all.empty()) ++GameObject::hierarchySerial_;
+  Scene* noted = nullptr;
+  for (GameObject* g : all)
+    if (g->scene_ != noted) WorldAccess::NoteHierarchy(noted = g->scene_);
   std::vector<Ref<GameObject>> refs(all.begin(), all.end());
   for (auto& r : refs)
     if (GameObject* g = r.get(); g && Runs(g) && g->activeInHierarchy()) WorldAccess::SleepObject(g);

@@ -103,6 +103,10 @@ struct WorldAccess {
     for (size_t i = 0; i < go->components_.size(); ++i)
       if (Component* c = go->components_[i].get()) Disable(c);
   }
+  // Notes a change of structure in a scene's change journal (null: none yet).
+  static void NoteHierarchy(Scene* scene) {
+    if (scene) ++scene->journal_.hierarchy;
+  }
   enum class Pass { Fixed, Start, Update, Late };
   static void RefreshActive(GameObject* go, std::vector<GameObject*>& changed);
   static void ApplyActivationChange(const std::vector<GameObject*>& changed);

@@ -27,8 +27,8 @@ void WorldAccess::RunPass(Scene& s, Pass pass) {
   // passes walk only the slots of those that do, listed again whenever the
   // hierarchy changed (every way of adding, enabling or activating a
   // component changes it) or the slots moved.
-  if (s.callSerial_ != GameObject::hierarchySerial()) {
-    s.callSerial_ = GameObject::hierarchySerial();
+  if (s.callSerial_ != s.journal_.hierarchy) {
+    s.callSerial_ = s.journal_.hierarchy;
     s.callSlots_.clear();
     constexpr uint8_t ANY = Component::CALLS_FIXED | Component::CALLS_UPDATE | Component::CALLS_LATE;
     for (size_t i = 0; i < s.objects_.size(); ++i) {

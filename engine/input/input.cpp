@@ -34,6 +34,7 @@ struct InputState {
   std::function<Vector2()> screenSize;
   SDL_FingerID finger = 0;
   bool fingerDown = false;
+  Input::EventObserver observer;
 };
 
 InputState& S() {
@@ -118,6 +119,7 @@ void Input::StopTextInput() {
 
 bool Input::isTextInputActive() { return S().textActive; }
 
+void Input::SetEventObserver(EventObserver fn) { S().observer = std::move(fn); }
 void Input::SetEventPumpEnabled(bool e) { S().pump = e; }
 bool Input::eventPumpEnabled() { return S().pump; }
 void Input::SetScreenSizeSource(std::function<Vector2()> fn) { S().screenSize = std::move(fn); }
@@ -198,9 +200,13 @@ void Input::BeginFrame() {
     QueuedEvent e = std::move(s.queue.front());
     s.queue.pop_front();
     if (!e.isPointer) {
+      if (s.observer) s.observer('t', s.position, &e.text);
       s.text.push_back(std::move(e.text));
       continue;
     }
+    if (s.observer)
+      s.observer(e.pointer.kind == PointerEvent::Kind::Down ? 'd' : e.pointer.kind == PointerEvent::Kind::Up ? 'u' : 'm',
+                 e.pointer.position, nullptr);
     if (!(e.pointer.position == s.position)) s.moved = true;
     s.position = e.pointer.position;
     switch (e.pointer.kind) {

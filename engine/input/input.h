@@ -76,6 +76,12 @@ public:
   // into screen pixels; installed by the render module.
   static void SetScreenSizeSource(std::function<Vector2()> fn);
 
+  // Called for every event as the Input phase applies it, in order: a
+  // pointer event ('d' press, 'm' move, 'u' release, with its position) or
+  // typed text ('t', with the event). For recording a run; empty: none.
+  using EventObserver = std::function<void(char kind, Vector2 pixels, const TextInputEvent* text)>;
+  static void SetEventObserver(EventObserver fn);
+
   // Applies the queued events (the Input phase does this once per frame).
   static void BeginFrame();
   // Clears every state and the queue (engine reset).

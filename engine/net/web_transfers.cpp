@@ -182,6 +182,7 @@ void Complete(WebTransfer& t, CURLcode code) {
   } else {
     WebTransfers::Finish(t, HttpRequest::Result::Success, "");
   }
+  ReportReply(t);
 }
 
 }  // namespace
@@ -189,6 +190,13 @@ void Complete(WebTransfer& t, CURLcode code) {
 std::string LoggableUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
 bool WebTransfers::Add(WebTransfer& t) {
+  t.sequence = NumberRequest();
+  if (NetReplay::replaying()) {
+    // A replayed run: the reply comes from the log, never from the network.
+    t.inFlight = true;
+    M().active.push_back(&t);
+    return true;
+  }
   CURLM* multi = Multi();
   t.easy = curl_easy_init();
   if (!multi || !t.easy) {
@@ -244,6 +252,7 @@ void WebTransfers::Finish(WebTransfer& t, HttpRequest::Result result, std::strin
 
 void WebTransfers::Step() {
   MultiState& m = M();
+  if (NetReplay::replaying()) DeliverReplies(m.active);
   if (!m.multi || m.active.empty()) return;
   int running = 0;
   curl_multi_perform(m.multi, &running);

@@ -14,8 +14,13 @@ using physics_detail::PhysicsWorld;
 Collider2D::Collider2D() = default;
 
 
+physics_detail::ColliderState* Collider2D::State() const {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->Collider(state_) : nullptr;
+}
+
 Collider2D::~Collider2D() {
-  if (state_ && state_->registered) PhysicsWorld::Get().RemoveCollider(*this);
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Release(*this);
 }
 
 void Collider2D::OnEnable() { PhysicsWorld::Get().AddCollider(*this); }
@@ -66,15 +71,20 @@ void Collider2D::SetOffset(Vector2 o) {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-  if (!state_ || !state_->registered || !state_->body) return nullptr;
-  return state_->body->rigidbody;
+  physics_detail::ColliderState* s = State();
+  if (!s || !s->registered || !s->body) return nullptr;
+  return s->body->rigidbody;
 }
 
-int Collider2D::shapeCount() const { return state_ ? int(state_->fixtures.size()) : 0; }
+int Collider2D::shapeCount() const {
+  physics_detail::ColliderState* s = State();
+  return s ? int(s->fixtures.size()) : 0;
+}
 
 bool Collider2D::IsTouching(const Collider2D* other) const {
-  if (!other || !state_ || state_->fixtures.empty() || !state_->body || !state_->body->body) return false;
-  for (b2ContactEdge* ce = state_->body->body->GetContactList(); ce; ce = ce->next) {
+  physics_detail::ColliderState* s = State();
+  if (!other || !s || s->fixtures.empty() || !s->body || !s->body->body) return false;
+  for (b2ContactEdge* ce = s->body->body->GetContactList(); ce; ce = ce->next) {
     b2Contact* c = ce->contact;
     if (!c->IsTouching()) continue;
     auto* a = PhysicsWorld::StateOf(c->GetFixtureA());
@@ -86,13 +96,14 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
 }
 
 Bounds Collider2D::bounds() const {
-  if (!state_ || state_->fixtures.empty() || !state_->body || !state_->body->body) return {};
+  physics_detail::ColliderState* s = State();
+  if (!s || s->fixtures.empty() || !s->body || !s->body->body) return {};
   b2AABB box;  // set from the first part below
   box.lowerBound.SetZero();
   box.upperBound.SetZero();
   bool first = true;
-  const b2Transform& xf = state_->body->body->GetTransform();
-  for (b2Fixture* f : state_->fixtures)
+  const b2Transform& xf = s->body->body->GetTransform();
+  for (b2Fixture* f : s->fixtures)
     for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
       b2AABB part;
       f->GetShape()->ComputeAABB(&part, xf, i);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/physics/physics_handle.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -78,7 +79,8 @@ private:
   float bounciness_ = 0;
   float density_ = 1;
   Vector2 offset_;
-  std::unique_ptr<physics_detail::ColliderState> state_;
+  PhysicsHandle state_;  // into the physics world's tables
+  physics_detail::ColliderState* State() const;
 };
 
 }  // namespace engine

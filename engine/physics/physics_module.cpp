@@ -28,7 +28,7 @@ void InstallPhysicsModule(const EngineOptions&) {
   ComponentRegistry::Register<EdgeCollider2D>();
   ComponentRegistry::Register<SpringJoint2D>();
   Engine::AddSystem(FramePhase::FixedStep, 0, "physics2d", [] { Physics2D::Simulate(Time::fixedDeltaTime()); });
-  Engine::AddResetHook([] { physics_detail::PhysicsWorld::Get().Reset(); });
+  Engine::InstallState<physics_detail::PhysicsWorld>();
 }
 
 }  // namespace engine

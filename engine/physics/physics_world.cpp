@@ -5,6 +5,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider2d.h"
 #include "engine/physics/physics_util.h"
@@ -53,59 +54,25 @@ bool Affine2::Near(const Affine2& o) const {
   return near(a, o.a) && near(b, o.b) && near(c, o.c) && near(d, o.d) && near(tx, o.tx) && near(ty, o.ty);
 }
 
-PhysicsWorld& PhysicsWorld::Get() {
-  // Never destroyed: components freed at process exit may still unregister.
-  static PhysicsWorld* w = new PhysicsWorld();
-  return *w;
-}
-
 PhysicsWorld::PhysicsWorld() {
   events_.reserve(64);
   dispatching_.reserve(64);
   carriedKeys_.reserve(64);
-  Reset();
-}
-
-void PhysicsWorld::Reset() {
-  // Components unregister when the scenes are cleared; anything left over
-  // only loses its Box2D objects, which go with the old world.
-  for (BodyState* bs : bodies_) bs->body = nullptr;
-  for (ColliderState* cs : colliders_) {
-    cs->fixtures.clear();
-    cs->body = nullptr;
-    cs->ownBody.reset();
-    cs->registered = false;
-  }
-  for (JointState* js : joints_) {
-    js->joint = nullptr;
-    js->registered = false;
-  }
-  bodies_.clear();
-  writeOrder_.clear();
-  colliders_.clear();
-  joints_.clear();
-  rigidbodyOf_.clear();
-  groupOf_.clear();
-  touches_.clear();
-  carriedKeys_.clear();
-  events_.clear();
-  dispatching_.clear();
-  nextGroup_ = -1;
   layerMask_.fill(0xFFFF);
-  ++layerEpoch_;
-  gravity_ = DEFAULT_GRAVITY;
-  velocityIterations = 8;
-  positionIterations = 3;
   world_ = std::make_unique<b2World>(b2Vec2(gravity_.x, gravity_.y));
   world_->SetContactListener(this);
   world_->SetAllowSleeping(true);
   b2BodyDef gd;
   ground_ = world_->CreateBody(&gd);
-  structureDirty_ = true;
-  orderDirty_ = true;
-  serialAfterSync_ = ~0ull;
-  ++bodyEpoch_;
-  ++groupEpoch_;
+}
+
+// Components still holding handles into this world (templates never woken
+// hold none) find nothing in the next one; the Box2D objects go with world_.
+PhysicsWorld::~PhysicsWorld() { world_->SetContactListener(nullptr); }
+
+void PhysicsWorld::Release(Rigidbody2D& rb) {
+  RemoveRigidbody(rb);
+  bodyTable_.Free(rb.state_);
 }
 
 void PhysicsWorld::SetGravity(Vector2 g) {
@@ -152,7 +119,7 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   bs.serial = nextSerial_++;
   bs.stamp = bs.transform->worldVersion();
   bs.chainKey = ChainKey(bs.transform);
-  bs.hierarchySeen = GameObject::hierarchySerial();
+  bs.hierarchySeen = SceneManager::LoadedChanges().hierarchy;  // (outside a step: read now)
   bs.massDirty = true;
   bodies_.push_back(&bs);
   ++bodyEpoch_;
@@ -200,8 +167,8 @@ void PhysicsWorld::DestroyB2Body(BodyState& bs) {
 }
 
 void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
-  if (!rb.state_) rb.state_ = std::make_unique<BodyState>();
-  BodyState& bs = *rb.state_;
+  if (!Body(rb.state_)) rb.state_ = bodyTable_.Add();
+  BodyState& bs = *Body(rb.state_);
   if (bs.body) return;
   Transform* t = rb.transform();
   if (rigidbodyOf_.count(t)) {
@@ -241,7 +208,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
-  BodyState* bs = rb.state_.get();
+  BodyState* bs = Body(rb.state_);
   if (!bs || !bs->body) return;
   auto it = rigidbodyOf_.find(bs->transform);
   if (it != rigidbodyOf_.end() && it->second == bs) rigidbodyOf_.erase(it);
@@ -249,7 +216,7 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::SetBodyType(Rigidbody2D& rb) {
-  BodyState* bs = rb.state_.get();
+  BodyState* bs = Body(rb.state_);
   if (!bs || !bs->body) return;
   // Box2D drops the body's contacts on a type change; touches that go on
   // across it are not new touches.
@@ -261,7 +228,7 @@ void PhysicsWorld::SetBodyType(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
-  BodyState* bs = rb.state_.get();
+  BodyState* bs = Body(rb.state_);
   if (!bs || !bs->body) return;
   b2Body* b = bs->body;
   b->SetLinearDamping(rb.drag_);
@@ -385,11 +352,13 @@ void PhysicsWorld::RebuildWriteOrder() {
 void PhysicsWorld::Sync() {
   // Only transforms with bodies or shapes (and their parents) matter here:
   // UI and other plain objects moving do not make physics look again.
+  const ChangeJournal changes = SceneManager::LoadedChanges();
   if (!structureDirty_ && Transform::watchedChangeSerial() == serialAfterSync_ &&
-      GameObject::layerSerial() == layerSerialAfterSync_)
+      changes.layers == layerSerialAfterSync_)
     return;
   structureDirty_ = false;
-  layerSerialAfterSync_ = GameObject::layerSerial();
+  layerSerialAfterSync_ = changes.layers;
+  treeSeen_ = changes.hierarchy;
   // Teleports first: shapes and springs below are measured from the new poses.
   for (size_t i = 0; i < bodies_.size(); ++i) {
     BodyState* bs = bodies_[i];
@@ -398,8 +367,8 @@ void PhysicsWorld::Sync() {
     uint64_t stamp = bs->transform->worldVersion();
     if (stamp == bs->stamp) continue;
     bs->stamp = stamp;
-    if (bs->rigidbody && bs->hierarchySeen != GameObject::hierarchySerial()) {
-      bs->hierarchySeen = GameObject::hierarchySerial();
+    if (bs->rigidbody && bs->hierarchySeen != treeSeen_) {
+      bs->hierarchySeen = treeSeen_;
       uint64_t key = ChainKey(bs->transform);
       if (key != bs->chainKey) orderDirty_ = true;
       bs->chainKey = key;

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/module_state.h"
 #include "engine/core/object.h"
 #include "engine/physics/collision2d.h"
+#include "engine/physics/physics_handle.h"
 
 namespace engine {
 
@@ -60,6 +62,62 @@ struct Affine2 {
 struct ColliderState;
 struct JointState;
 
+// Generations are handed out once per process, so a handle never matches a
+// slot of another table or of an earlier world.
+inline uint32_t NextGeneration() {
+  static uint32_t next = 0;
+  if (++next == 0) ++next;  // 0 marks a free slot
+  return next;
+}
+
+// One table of live states: slots in chunks of 64 (addresses stay put while
+// the world keeps pointers to them, and a lookup is a shift and a mask),
+// reused through a free list; a slot gets a new generation each time it is
+// taken, so an old handle finds nothing.
+template <class T>
+class StateTable {
+public:
+  PhysicsHandle Add() {
+    uint32_t i;
+    if (!free_.empty()) {
+      i = free_.back();
+      free_.pop_back();
+    } else {
+      i = count_++;
+      if ((i >> SHIFT) >= chunks_.size()) chunks_.push_back(std::make_unique<Slot[]>(CHUNK));
+    }
+    Slot& s = At(i);
+    s.value = T{};
+    s.generation = NextGeneration();
+    return {i, s.generation};
+  }
+  T* Get(PhysicsHandle h) {
+    if (h.index >= count_) return nullptr;
+    Slot& s = At(h.index);
+    return s.generation != 0 && s.generation == h.generation ? &s.value : nullptr;
+  }
+  void Free(PhysicsHandle& h) {
+    if (T* t = Get(h)) {
+      *t = T{};
+      At(h.index).generation = 0;
+      free_.push_back(h.index);
+    }
+    h = {};
+  }
+  size_t live() const { return count_ - free_.size(); }
+
+private:
+  static constexpr uint32_t SHIFT = 6, CHUNK = 1u << SHIFT;
+  struct Slot {
+    T value{};
+    uint32_t generation = 0;
+  };
+  Slot& At(uint32_t i) { return chunks_[i >> SHIFT][i & (CHUNK - 1)]; }
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::vector<uint32_t> free_;
+  uint32_t count_ = 0;
+};
+
 struct BodyState {
   b2Body* body = nullptr;
   Transform* transform = nullptr;
@@ -83,7 +141,7 @@ struct ColliderState {
   uint64_t serial = 0;
   bool registered = false;
   BodyState* body = nullptr;          // the body the fixtures live on
-  std::unique_ptr<BodyState> ownBody;  // static body when no Rigidbody2D is up the chain
+  PhysicsHandle ownBody;              // static body when no Rigidbody2D is up the chain
   std::vector<b2Fixture*> fixtures;
   LocalGeometry geometry;
   bool geometryOk = false;
@@ -116,11 +174,24 @@ struct JointState {
   bool warned = false;
 };
 
-class PhysicsWorld : public b2ContactListener {
+// Owned by the engine (a module state): made when the physics module is
+// installed, made afresh by Engine::Reset, freed at shutdown.
+class PhysicsWorld : public ModuleState, public b2ContactListener {
 public:
-  static PhysicsWorld& Get();
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+  static PhysicsWorld& Get() { return EngineState<PhysicsWorld>(); }
+  // Null once the engine shut down (components freed late check this).
+  static PhysicsWorld* Current() { return CurrentState<PhysicsWorld>(); }
 
-  void Reset();
+  BodyState* Body(PhysicsHandle h) { return bodyTable_.Get(h); }
+  ColliderState* Collider(PhysicsHandle h) { return colliderTable_.Get(h); }
+  JointState* Joint(PhysicsHandle h) { return jointTable_.Get(h); }
+  // A component going away: unregisters it and frees its slot.
+  void Release(Rigidbody2D& rb);
+  void Release(Collider2D& c);
+  void Release(SpringJoint2D& j);
+
   Vector2 gravity() const { return gravity_; }
   void SetGravity(Vector2 g);
   bool sleepingAllowed() const { return world_->GetAllowSleeping(); }
@@ -156,7 +227,6 @@ public:
   static ColliderState* StateOf(b2Fixture* f) { return reinterpret_cast<ColliderState*>(f->GetUserData().pointer); }
 
 private:
-  PhysicsWorld();
   void BeginContact(b2Contact* contact) override;
   void EndContact(b2Contact* contact) override;
 
@@ -192,6 +262,9 @@ private:
     Vector2 velocityA, velocityB;
   };
 
+  StateTable<BodyState> bodyTable_;
+  StateTable<ColliderState> colliderTable_;
+  StateTable<JointState> jointTable_;
   std::unique_ptr<b2World> world_;
   b2Body* ground_ = nullptr;
   Vector2 gravity_{0, -9.81f};
@@ -209,6 +282,7 @@ private:
   std::array<uint16_t, 16> layerMask_{};  // per layer: the layers it collides with
   uint64_t serialAfterSync_ = ~0ull;
   uint64_t layerSerialAfterSync_ = ~0ull;
+  uint64_t treeSeen_ = ~0ull;  // loaded scenes' hierarchy journal at the running sync
   uint64_t stepIndex_ = 0;
   bool structureDirty_ = true;
   bool orderDirty_ = true;

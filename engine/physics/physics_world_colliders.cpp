@@ -5,6 +5,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider2d.h"
 #include "engine/physics/physics_util.h"
@@ -60,9 +61,14 @@ bool MakePolygon(const Vector2* pts, int n, b2PolygonShape& shape) {
 
 // ---- colliders ---------------------------------------------------------------
 
+void PhysicsWorld::Release(Collider2D& c) {
+  RemoveCollider(c);
+  colliderTable_.Free(c.state_);
+}
+
 void PhysicsWorld::AddCollider(Collider2D& c) {
-  if (!c.state_) c.state_ = std::make_unique<ColliderState>();
-  ColliderState& cs = *c.state_;
+  if (!Collider(c.state_)) c.state_ = colliderTable_.Add();
+  ColliderState& cs = *Collider(c.state_);
   if (cs.registered) return;
   cs.owner = &c;
   cs.registered = true;
@@ -76,7 +82,7 @@ void PhysicsWorld::AddCollider(Collider2D& c) {
 }
 
 void PhysicsWorld::RemoveCollider(Collider2D& c) {
-  ColliderState* cs = c.state_.get();
+  ColliderState* cs = Collider(c.state_);
   if (!cs || !cs->registered) return;
   DestroyFixtures(*cs, false);
   DropOwnBody(*cs);
@@ -87,7 +93,7 @@ void PhysicsWorld::RemoveCollider(Collider2D& c) {
 }
 
 void PhysicsWorld::ColliderChanged(Collider2D& c, bool shape) {
-  ColliderState* cs = c.state_.get();
+  ColliderState* cs = Collider(c.state_);
   if (!cs) return;
   if (shape) cs->geometryDirty = true;
   else cs->materialDirty = true;
@@ -96,10 +102,11 @@ void PhysicsWorld::ColliderChanged(Collider2D& c, bool shape) {
 }
 
 void PhysicsWorld::DropOwnBody(ColliderState& cs) {
-  if (!cs.ownBody) return;
-  if (cs.body == cs.ownBody.get()) cs.body = nullptr;
-  DestroyB2Body(*cs.ownBody);
-  cs.ownBody.reset();
+  BodyState* own = Body(cs.ownBody);
+  if (!own) return;
+  if (cs.body == own) cs.body = nullptr;
+  DestroyB2Body(*own);
+  bodyTable_.Free(cs.ownBody);
 }
 
 void PhysicsWorld::DestroyFixtures(ColliderState& cs, bool carry) {
@@ -136,14 +143,15 @@ void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
       cs.body = found;
       cs.needsBuild = true;
     }
-  } else if (!cs.ownBody) {
+  } else if (!Body(cs.ownBody)) {
     DestroyFixtures(cs, false);
-    cs.ownBody = std::make_unique<BodyState>();
-    cs.ownBody->transform = t;
+    cs.ownBody = bodyTable_.Add();
+    BodyState* own = Body(cs.ownBody);
+    own->transform = t;
     b2BodyDef def;
     def.type = b2_staticBody;
-    CreateB2Body(*cs.ownBody, def, NameOf(cs.owner));
-    cs.body = cs.ownBody.get();
+    CreateB2Body(*own, def, NameOf(cs.owner));
+    cs.body = own;
     cs.needsBuild = true;
   }
   if (group != cs.group) {
@@ -300,8 +308,8 @@ void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
 void PhysicsWorld::SyncCollider(ColliderState& cs) {
   // The chain of parents can only have changed with the hierarchy.
   const bool epochs = cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_;
-  if (epochs || cs.hierarchySeen != GameObject::hierarchySerial()) {
-    cs.hierarchySeen = GameObject::hierarchySerial();
+  if (epochs || cs.hierarchySeen != treeSeen_) {
+    cs.hierarchySeen = treeSeen_;
     uint64_t key = ChainKey(cs.owner->transform());
     if (epochs || key != cs.chainKey) Resolve(cs, key);
   }

@@ -15,9 +15,14 @@ namespace engine::physics_detail {
 
 // ---- joints ------------------------------------------------------------------
 
+void PhysicsWorld::Release(SpringJoint2D& j) {
+  RemoveJoint(j);
+  jointTable_.Free(j.state_);
+}
+
 void PhysicsWorld::AddJoint(SpringJoint2D& j) {
-  if (!j.state_) j.state_ = std::make_unique<JointState>();
-  JointState& js = *j.state_;
+  if (!Joint(j.state_)) j.state_ = jointTable_.Add();
+  JointState& js = *Joint(j.state_);
   if (js.registered) return;
   js.owner = &j;
   js.registered = true;
@@ -30,7 +35,7 @@ void PhysicsWorld::AddJoint(SpringJoint2D& j) {
 }
 
 void PhysicsWorld::RemoveJoint(SpringJoint2D& j) {
-  JointState* js = j.state_.get();
+  JointState* js = Joint(j.state_);
   if (!js || !js->registered) return;
   DestroyJoint(*js);
   js->registered = false;
@@ -38,9 +43,10 @@ void PhysicsWorld::RemoveJoint(SpringJoint2D& j) {
 }
 
 void PhysicsWorld::JointChanged(SpringJoint2D& j) {
-  if (!j.state_) return;
-  j.state_->dirty = true;
-  j.state_->warned = false;
+  JointState* js = Joint(j.state_);
+  if (!js) return;
+  js->dirty = true;
+  js->warned = false;
   structureDirty_ = true;
 }
 
@@ -54,12 +60,14 @@ void PhysicsWorld::SyncJoint(JointState& js) {
   if (js.bodyEpoch != bodyEpoch_ || js.dirty) {
     js.bodyEpoch = bodyEpoch_;
     Rigidbody2D* own = j.GetComponent<Rigidbody2D>();
-    BodyState* a = own && own->state_ && own->state_->body ? own->state_.get() : nullptr;
+    BodyState* ownState = own ? Body(own->state_) : nullptr;
+    BodyState* a = ownState && ownState->body ? ownState : nullptr;
     BodyState* b = nullptr;
     bool waiting = false;
     if (j.connectedBody_.RawHandle()) {  // set, but possibly gone or not yet simulated
       Rigidbody2D* other = j.connectedBody_.get();
-      if (other && other->state_ && other->state_->body) b = other->state_.get();
+      BodyState* otherState = other ? Body(other->state_) : nullptr;
+      if (otherState && otherState->body) b = otherState;
       else waiting = true;
     }
     if (a != js.a || b != js.b) js.dirty = true;

@@ -42,8 +42,18 @@ void FieldCodec<RigidbodyType2D>::Read(const FieldSource& src, RigidbodyType2D& 
 Rigidbody2D::Rigidbody2D() = default;
 
 
+physics_detail::BodyState* Rigidbody2D::State() const {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->Body(state_) : nullptr;
+}
+
+b2Body* Rigidbody2D::NativeBody() const {
+  physics_detail::BodyState* s = State();
+  return s ? s->body : nullptr;
+}
+
 Rigidbody2D::~Rigidbody2D() {
-  if (state_ && state_->body) PhysicsWorld::Get().RemoveRigidbody(*this);
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Release(*this);
 }
 
 void Rigidbody2D::OnEnable() { PhysicsWorld::Get().AddRigidbody(*this); }
@@ -66,8 +76,8 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
 }
 
 Vector2 Rigidbody2D::velocity() const {
-  if (state_ && state_->body) {
-    b2Vec2 v = state_->body->GetLinearVelocity();
+  if (b2Body* b = NativeBody()) {
+    b2Vec2 v = b->GetLinearVelocity();
     return {v.x, v.y};
   }
   return pendingVelocity_;
@@ -78,16 +88,16 @@ void Rigidbody2D::SetVelocity(Vector2 v) {
     Refuse(this, "a velocity that is not finite");
     return;
   }
-  if (state_ && state_->body) {
-    state_->body->SetLinearVelocity(b2Vec2(v.x, v.y));
-    if (v.sqrMagnitude() > 0 && state_->body->GetType() != b2_staticBody) state_->body->SetAwake(true);
+  if (b2Body* b = NativeBody()) {
+    b->SetLinearVelocity(b2Vec2(v.x, v.y));
+    if (v.sqrMagnitude() > 0 && b->GetType() != b2_staticBody) b->SetAwake(true);
   } else {
     pendingVelocity_ = v;
   }
 }
 
 float Rigidbody2D::angularVelocity() const {
-  if (state_ && state_->body) return state_->body->GetAngularVelocity() * Mathf::Rad2Deg;
+  if (b2Body* b = NativeBody()) return b->GetAngularVelocity() * Mathf::Rad2Deg;
   return pendingAngularVelocity_;
 }
 
@@ -96,16 +106,16 @@ void Rigidbody2D::SetAngularVelocity(float w) {
     Refuse(this, "an angular velocity that is not finite");
     return;
   }
-  if (state_ && state_->body) {
-    state_->body->SetAngularVelocity(w * Mathf::Deg2Rad);
-    if (w != 0 && state_->body->GetType() != b2_staticBody) state_->body->SetAwake(true);
+  if (b2Body* b = NativeBody()) {
+    b->SetAngularVelocity(w * Mathf::Deg2Rad);
+    if (w != 0 && b->GetType() != b2_staticBody) b->SetAwake(true);
   } else {
     pendingAngularVelocity_ = w;
   }
 }
 
 float Rigidbody2D::mass() const {
-  if (state_ && state_->body && state_->body->GetType() == b2_dynamicBody) return state_->body->GetMass();
+  if (b2Body* b = NativeBody(); b && b->GetType() == b2_dynamicBody) return b->GetMass();
   return mass_;
 }
 
@@ -155,14 +165,17 @@ void Rigidbody2D::SetSimulated(bool on) {
   PhysicsWorld::Get().SettingsChanged(*this);
 }
 
-bool Rigidbody2D::IsSleeping() const { return !(state_ && state_->body && state_->body->IsAwake()); }
+bool Rigidbody2D::IsSleeping() const {
+  b2Body* b = NativeBody();
+  return !(b && b->IsAwake());
+}
 
 void Rigidbody2D::WakeUp() {
-  if (state_ && state_->body && state_->body->GetType() != b2_staticBody) state_->body->SetAwake(true);
+  if (b2Body* b = NativeBody(); b && b->GetType() != b2_staticBody) b->SetAwake(true);
 }
 
 void Rigidbody2D::Sleep() {
-  if (state_ && state_->body) state_->body->SetAwake(false);
+  if (b2Body* b = NativeBody()) b->SetAwake(false);
 }
 
 void Rigidbody2D::AddForce(Vector2 f, ForceMode2D mode) {
@@ -170,9 +183,10 @@ void Rigidbody2D::AddForce(Vector2 f, ForceMode2D mode) {
     Refuse(this, "a force that is not finite");
     return;
   }
-  if (!state_ || !state_->body) return;
-  if (mode == ForceMode2D::Impulse) state_->body->ApplyLinearImpulseToCenter(b2Vec2(f.x, f.y), true);
-  else state_->body->ApplyForceToCenter(b2Vec2(f.x, f.y), true);
+  b2Body* b = NativeBody();
+  if (!b) return;
+  if (mode == ForceMode2D::Impulse) b->ApplyLinearImpulseToCenter(b2Vec2(f.x, f.y), true);
+  else b->ApplyForceToCenter(b2Vec2(f.x, f.y), true);
 }
 
 void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
@@ -180,25 +194,29 @@ void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
     Refuse(this, "a torque that is not finite");
     return;
   }
-  if (!state_ || !state_->body) return;
-  if (mode == ForceMode2D::Impulse) state_->body->ApplyAngularImpulse(t, true);
-  else state_->body->ApplyTorque(t, true);
+  b2Body* b = NativeBody();
+  if (!b) return;
+  if (mode == ForceMode2D::Impulse) b->ApplyAngularImpulse(t, true);
+  else b->ApplyTorque(t, true);
 }
 
 Vector2 Rigidbody2D::position() const {
-  if (!state_ || !state_->body) return transform() ? Vector2(transform()->position()) : Vector2{};
-  b2Vec2 p = state_->body->GetPosition();
+  b2Body* b = NativeBody();
+  if (!b) return transform() ? Vector2(transform()->position()) : Vector2{};
+  b2Vec2 p = b->GetPosition();
   return {p.x, p.y};
 }
 
 float Rigidbody2D::rotation() const {
-  if (!state_ || !state_->body) return transform() ? transform()->rotation() : 0.f;
-  return state_->body->GetAngle() * Mathf::Rad2Deg;
+  b2Body* b = NativeBody();
+  if (!b) return transform() ? transform()->rotation() : 0.f;
+  return b->GetAngle() * Mathf::Rad2Deg;
 }
 
 Vector2 Rigidbody2D::worldCenterOfMass() const {
-  if (!state_ || !state_->body) return position();
-  b2Vec2 c = state_->body->GetWorldCenter();
+  b2Body* b = NativeBody();
+  if (!b) return position();
+  b2Vec2 c = b->GetWorldCenter();
   return {c.x, c.y};
 }
 

@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "engine/core/component.h"
+#include "engine/physics/physics_handle.h"
 #include "engine/core/math.h"
+
+class b2Body;
 
 namespace engine {
 
@@ -110,7 +113,9 @@ private:
   bool ignoreCollisionsWithin_ = false;
   Vector2 pendingVelocity_;
   float pendingAngularVelocity_ = 0;  // degrees per second
-  std::unique_ptr<physics_detail::BodyState> state_;
+  PhysicsHandle state_;  // into the physics world's tables
+  physics_detail::BodyState* State() const;
+  b2Body* NativeBody() const;  // null without a live body
 };
 
 }  // namespace engine

@@ -27,8 +27,13 @@ bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 SpringJoint2D::SpringJoint2D() = default;
 
 
+physics_detail::JointState* SpringJoint2D::State() const {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->Joint(state_) : nullptr;
+}
+
 SpringJoint2D::~SpringJoint2D() {
-  if (state_ && state_->registered) PhysicsWorld::Get().RemoveJoint(*this);
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Release(*this);
 }
 
 void SpringJoint2D::OnEnable() { PhysicsWorld::Get().AddJoint(*this); }
@@ -38,21 +43,21 @@ void SpringJoint2D::Changed() { PhysicsWorld::Get().JointChanged(*this); }
 
 void SpringJoint2D::SetConnectedBody(Rigidbody2D* body) {
   connectedBody_ = Ref<Rigidbody2D>(body);
-  if (state_) state_->measured = false;
+  if (auto* s = State()) s->measured = false;
   Changed();
 }
 
 void SpringJoint2D::SetAnchor(Vector2 a) {
   if (Refused(this, !Finite(a), "an anchor that is not finite")) return;
   anchor_ = a;
-  if (state_) state_->measured = false;
+  if (auto* s = State()) s->measured = false;
   Changed();
 }
 
 void SpringJoint2D::SetConnectedAnchor(Vector2 a) {
   if (Refused(this, !Finite(a), "a connected anchor that is not finite")) return;
   connectedAnchor_ = a;
-  if (state_) state_->measured = false;
+  if (auto* s = State()) s->measured = false;
   Changed();
 }
 
@@ -77,7 +82,7 @@ void SpringJoint2D::SetDampingRatio(float r) {
 
 void SpringJoint2D::SetAutoConfigureDistance(bool on) {
   autoConfigureDistance_ = on;
-  if (state_) state_->measured = false;
+  if (auto* s = State()) s->measured = false;
   Changed();
 }
 
@@ -86,11 +91,14 @@ void SpringJoint2D::SetEnableCollision(bool on) {
   Changed();
 }
 
-bool SpringJoint2D::isBuilt() const { return state_ && state_->joint; }
+bool SpringJoint2D::isBuilt() const {
+  physics_detail::JointState* s = State();
+  return s && s->joint;
+}
 
 float SpringJoint2D::currentLength() const {
   if (!isBuilt()) return 0;
-  auto* dj = static_cast<b2DistanceJoint*>(state_->joint);
+  auto* dj = static_cast<b2DistanceJoint*>(State()->joint);
   return dj->GetCurrentLength();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/component.h"
+#include "engine/physics/physics_handle.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
@@ -83,7 +84,8 @@ private:
   float dampingRatio_ = 0;
   bool autoConfigureDistance_ = true;
   bool enableCollision_ = false;
-  std::unique_ptr<physics_detail::JointState> state_;
+  PhysicsHandle state_;  // into the physics world's tables
+  physics_detail::JointState* State() const;
 };
 
 }  // namespace engine

@@ -139,7 +139,7 @@ bool WholeInt(const nlohmann::json& v, int& out) {
 bool Settings::Load(const std::string& file) {
   std::ifstream in(file);
   if (!in) {
-    Debug::LogWarning("SETTINGS: no settings file at " + file + "; using defaults");
+    Debug::LogWarning("SETTINGS: no settings file at " + file + "; using defaults (give one with --config)");
     return false;
   }
   try {
@@ -149,7 +149,8 @@ bool Settings::Load(const std::string& file) {
     S().loadedFile = file;
     return true;
   } catch (const std::exception& e) {
-    Debug::LogWarning("SETTINGS: " + file + " is malformed (" + e.what() + "); using defaults");
+    Debug::LogWarning("SETTINGS: " + file + " is malformed (" + e.what() +
+                      "); using defaults (fix the file or give another with --config)");
     return false;
   }
 }
@@ -187,7 +188,7 @@ int Settings::GetInt(const std::string& key, int def) {
   if (WholeInt(*v, n)) return n;
   Debug::LogWarning("SETTINGS: " + key + " is " + MaskAddressPasswords(IsSecretKey(key) ? "a secret" : Text(*v)) +
                     ", not a whole number from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) +
-                    "; using " + std::to_string(def));
+                    "; using " + std::to_string(def) + " (fix it in the settings file, " + EnvName(key) + " or --set)");
   return def;
 }
 std::optional<int> Settings::GetIntInRange(const std::string& key, int def, int min, int max, std::string& error) {
@@ -197,7 +198,7 @@ std::optional<int> Settings::GetIntInRange(const std::string& key, int def, int 
   if (WholeInt(*v, n) && n >= min && n <= max) return n;
   error = "the setting " + key + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
           ", got " + (IsSecretKey(key) ? std::string("a secret") : Text(*v)) +
-          " (fix it in the settings file, DROVIK_" + EnvName(key).substr(7) + " or --set)";
+          " (fix it in the settings file, " + EnvName(key) + " or --set)";
   return std::nullopt;
 }
 double Settings::GetDouble(const std::string& key, double def) {

@@ -1,5 +1,7 @@
 #include "engine/tween/tween.h"
 
+#include "engine/core/engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -43,15 +45,26 @@ struct TweenState {
 namespace {
 using detail::TweenState;
 
-struct TweenList {
+}  // namespace
+
+// The running tweens: engine-owned module state, made afresh by a reset.
+struct TweenList : ModuleState {
   std::vector<std::shared_ptr<TweenState>> running;
   std::vector<std::shared_ptr<TweenState>> pending;  // created since the last pass began
   bool inPass = false;
+  // Handles that outlive the list read as finished.
+  ~TweenList() override { Clear(); }
+  void Clear() {
+    for (auto& s : running) s->active = false;
+    for (auto& s : pending) s->active = false;
+    running.clear();
+    pending.clear();
+  }
 };
-TweenList& List() {
-  static TweenList l;
-  return l;
-}
+
+namespace {
+
+TweenList& List() { return EngineState<TweenList>(); }
 
 void Start(TweenState& s) {
   if (s.started) return;
@@ -242,12 +255,8 @@ void DOTween::Update(float deltaTime, float unscaledDeltaTime) {
   l.inPass = false;
 }
 
-void DOTween::Clear() {
-  TweenList& l = List();
-  for (auto& s : l.running) s->active = false;
-  for (auto& s : l.pending) s->active = false;
-  l.running.clear();
-  l.pending.clear();
-}
+void DOTween::Clear() { List().Clear(); }
+
+void InstallTweenState() { Engine::InstallState<TweenList>(); }
 
 }  // namespace engine

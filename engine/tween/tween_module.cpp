@@ -6,11 +6,13 @@
 
 namespace engine {
 
+void InstallTweenState();  // tween.cpp
+
 void InstallTweenModule(const EngineOptions&) {
   if (Engine::HasSystem("tweens")) return;
   Engine::AddSystem(FramePhase::PostUpdate, 0, "tweens",
                     [] { DOTween::Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
-  Engine::AddResetHook([] { DOTween::Clear(); });
+  InstallTweenState();
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/ui/canvas.h"
 
+#include "engine/core/scene.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,7 +123,7 @@ std::vector<Canvas*> Canvas::SortedRootCanvases() {
     std::vector<std::pair<Canvas*, int>> order;  // with the sorting order it had
   };
   static Sorted cache;
-  bool valid = cache.serial == GameObject::hierarchySerial() && cache.enabled == Enabled().size();
+  bool valid = cache.serial == SceneManager::LoadedChanges().hierarchy && cache.enabled == Enabled().size();
   for (size_t i = 0; valid && i < cache.order.size(); ++i)
     valid = cache.order[i].first->sortingOrder == cache.order[i].second;
   if (valid) {
@@ -141,7 +143,7 @@ std::vector<Canvas*> Canvas::SortedRootCanvases() {
   });
   out.clear();
   for (auto& k : keyed) out.push_back(k.first);
-  cache.serial = GameObject::hierarchySerial();
+  cache.serial = SceneManager::LoadedChanges().hierarchy;
   cache.enabled = Enabled().size();
   cache.order.clear();
   for (Canvas* c : out) cache.order.push_back({c, c->sortingOrder});
@@ -158,7 +160,7 @@ void Canvas::ForceUpdateCanvases() {
   // the last run (its own changes are part of what it records). Plain
   // transforms moved by physics every step do not count.
   static uint64_t lastRects = ~0ull, lastTree = ~0ull, lastDirty = ~0ull;
-  if (RectTransform::layoutSerial() == lastRects && GameObject::hierarchySerial() == lastTree &&
+  if (RectTransform::layoutSerial() == lastRects && SceneManager::LoadedChanges().hierarchy == lastTree &&
       LayoutRebuilder::dirtyCount() == lastDirty)
     return;
   // When only the hierarchy changed, a canvas whose own rects, their
@@ -174,7 +176,7 @@ void Canvas::ForceUpdateCanvases() {
     c->layoutSignature_ = signature;
   }
   lastRects = RectTransform::layoutSerial();
-  lastTree = GameObject::hierarchySerial();
+  lastTree = SceneManager::LoadedChanges().hierarchy;
   lastDirty = LayoutRebuilder::dirtyCount();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/ui/event_system.h"
 
+#include "engine/core/scene.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -59,16 +61,23 @@ namespace {
 // hierarchy changes (objects or components added, removed, moved, switched
 // on or off, reordered): a canvas may hold many plain objects (a board of
 // pieces) that walking every frame would cost more than the hit tests.
+// Each canvas's list is checked against its own scene's change journal, so
+// pieces coming and going on the board leave the kept HUD's lists alone.
 const std::vector<Graphic*>& GraphicsOf(Canvas* canvas) {
-  static std::unordered_map<const Canvas*, std::vector<Graphic*>> cache;
-  static uint64_t serial = ~0ull;
-  if (serial != GameObject::hierarchySerial()) {
-    cache.clear();
-    serial = GameObject::hierarchySerial();
+  struct Entry {
+    uint64_t serial = ~0ull;
+    std::vector<Graphic*> graphics;
+  };
+  static std::unordered_map<const Canvas*, Entry> cache;
+  const Scene* scene = canvas->gameObject()->scene();
+  const uint64_t serial = scene ? scene->changes().hierarchy : ~0ull;
+  if (cache.size() > 256) cache.clear();  // canvases that are gone
+  Entry& e = cache[canvas];
+  if (e.serial != serial || serial == ~0ull) {
+    e.graphics = canvas->gameObject()->GetComponentsInChildren<Graphic>();
+    e.serial = serial;
   }
-  auto it = cache.find(canvas);
-  if (it == cache.end()) it = cache.emplace(canvas, canvas->gameObject()->GetComponentsInChildren<Graphic>()).first;
-  return it->second;
+  return e.graphics;
 }
 
 }  // namespace
@@ -120,9 +129,9 @@ void EventSystem::Process() {
   bool down = Input::GetMouseButtonDown(0);
   bool up = Input::GetMouseButtonUp(0);
   bool idle = !moved && !down && !up && !Input::GetMouseButton(0) && RectTransform::moveSerial() == idleRects_ &&
-              GameObject::hierarchySerial() == idleTree_;
+              SceneManager::LoadedChanges().hierarchy == idleTree_;
   idleRects_ = RectTransform::moveSerial();
-  idleTree_ = GameObject::hierarchySerial();
+  idleTree_ = SceneManager::LoadedChanges().hierarchy;
   if (idle) return;
 
   std::vector<RaycastResult> hits = RaycastAll(pos);

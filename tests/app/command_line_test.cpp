@@ -130,6 +130,31 @@ TEST(DrovikStart, AGoodRunExitsZeroWithNothingOnStderrAndAFullLog) {
   EXPECT_NE(verbose.err.find("[info] drovik: ran 3 frames"), std::string::npos) << verbose.err;
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A seeded game is the same whatever the report is called, where the data
+// folder is and whether pictures are taken.
+TEST(DrovikStart, ASeededReportDependsOnNoFileNameFolderOrPicture) {
+  Scratch scratch;
+  const std::string s = scratch.dir();
+  const std::string game = "--headless --autoplay --seed 5 --frames 900 --scene Game";
+  Outcome plain = Drovik(game + " --report " + s + "/r.json --data-dir " + s + "/a");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  fs::create_directories(s + "/a/much/longer/folder/name");
+  Outcome other = Drovik(game + " --report " + s + "/a/much/longer/folder/name/report-with-a-longer-name.json" +
+                         " --data-dir " + s + "/another/data/folder --screenshot " + s + "/shot.png" +
+                         " --screenshot-every 300");
+  ASSERT_EQ(other.status, 0) << other.err;
+  const std::string a = FileText(s + "/r.json");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, FileText(s + "/a/much/longer/folder/name/report-with-a-longer-name.json"));
+  for (const char* shot : {"/shot.png", "/shot-000300.png", "/shot-000600.png", "/shot-000900.png"})
+    EXPECT_TRUE(fs::exists(s + shot)) << shot;
+}
+
 TEST(DrovikStart, NumberedScreenshotsAreNamedAfterTheFile) {
   struct Case {
     const char* file;

@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/net/http_request.h"
+#include "engine/net/net_replay.h"
 
 namespace engine::detail {
 
@@ -31,6 +32,7 @@ struct WebTransfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool sent = false;
   bool inFlight = false;
+  uint64_t sequence = 0;  // the request's number (NetReplay)
 
   // Outcome.
   bool done = false;
@@ -59,6 +61,12 @@ public:
   // Ends `t` with `result`: frees its handle, settles the download handler.
   static void Finish(WebTransfer& t, HttpRequest::Result result, std::string error);
 };
+
+// NetReplay's side of the transfers: numbering, reporting a settled reply,
+// handing recorded replies to the waiting requests.
+uint64_t NumberRequest();
+void ReportReply(const WebTransfer& t);
+void DeliverReplies(const std::vector<WebTransfer*>& active);
 
 // Address without query or fragment, for log lines: queries can carry
 // one-time credentials.

@@ -123,4 +123,37 @@ TEST_F(SceneGraphTest, SceneLoadReplacesSceneAndKeepsPersistentObjects) {
   SceneManager::SetSceneBuilder([](Scene& s, const std::string& p) { return Resources::BuildScene(s, p); });
 }
 
+// Each scene notes its own structural changes; a cache of one scene is not
+// disturbed by another, and a newly loaded scene never repeats an old value.
+TEST_F(SceneGraphTest, ChangeJournalIsKeptPerScene) {
+  GameObject* keep = GameObject::Create("Keep");
+  DontDestroyOnLoad(keep);
+  Scene& kept = SceneManager::DontDestroyOnLoadScene();
+  const ChangeJournal keptBefore = kept.changes();
+  const ChangeJournal activeBefore = SceneManager::GetActiveScene().changes();
+  const uint64_t loadedBefore = SceneManager::LoadedChanges().hierarchy;
+
+  GameObject* piece = GameObject::Create("Piece");
+  GameObject::Create("Joint", piece->transform())->SetActive(false);
+  piece->SetLayer(3);
+  EXPECT_GT(SceneManager::GetActiveScene().changes().hierarchy, activeBefore.hierarchy);
+  EXPECT_GT(SceneManager::GetActiveScene().changes().layers, activeBefore.layers);
+  EXPECT_EQ(kept.changes().hierarchy, keptBefore.hierarchy) << "the kept scene did not change";
+  EXPECT_EQ(kept.changes().layers, keptBefore.layers);
+  EXPECT_GT(SceneManager::LoadedChanges().hierarchy, loadedBefore);
+
+  GameObject::Create("Child", keep->transform());
+  EXPECT_GT(kept.changes().hierarchy, keptBefore.hierarchy);
+
+  const uint64_t oldActive = SceneManager::GetActiveScene().changes().hierarchy;
+  const uint64_t loadedAtEnd = SceneManager::LoadedChanges().hierarchy;
+  SceneManager::SetSceneBuilder([](Scene&, const std::string&) { return true; });
+  SceneManager::RegisterScene(8, "Eight", "Eight");
+  ASSERT_TRUE(SceneManager::LoadScene("Eight"));
+  Frames(1);
+  EXPECT_GT(SceneManager::GetActiveScene().changes().hierarchy, oldActive) << "a new scene starts above the old one";
+  EXPECT_GT(SceneManager::LoadedChanges().hierarchy, loadedAtEnd);
+  SceneManager::SetSceneBuilder([](Scene& s, const std::string& p) { return Resources::BuildScene(s, p); });
+}
+
 }  // namespace

@@ -1,0 +1,118 @@
+// Replay logs: a recorded run (seed, settings, frame deltas, pointer and
+// text events, server replies and the frame each arrived on) that plays back
+// bit for bit without a server. The format is described in docs/replay.md.
+//
+//   ReplayRecorder rec;  rec.Open(path, header);
+//   every frame: rec.BeginFrame(dt); engine::Engine::Step(dt); rec.EndFrame();
+//   rec.Close();
+//
+//   ReplayLog log; ParseReplayLog(text, log, error);
+//   (start the engine and scene from log.header, then)
+//   ReplayOutcome out = PlayReplay(log);
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/net/net_replay.h"
+
+namespace app {
+
+constexpr int REPLAY_FORMAT_VERSION = 1;
+
+// What a recorded frame ends with on the board: the hash of every piece's
+// name, kind, place (mm), rotation (0.1°) and scale, the score and the
+// merges; all zero while no board is loaded.
+struct BoardState {
+  uint64_t hash = 0;
+  int score = 0;
+  int pieces = 0;
+  int merges = 0;
+  bool operator==(const BoardState&) const = default;
+};
+BoardState CurrentBoardState();
+
+struct ReplayHeader {
+  int version = REPLAY_FORMAT_VERSION;
+  uint64_t seed = 0;
+  std::string scene;               // as given to --scene; empty: build index 0
+  int width = 450, height = 800;   // screen pixels
+  std::vector<std::string> sets;   // --set KEY=VALUE, in order
+  bool autoplay = false;           // the bot made the pointer events
+};
+
+struct ReplayEvent {
+  char kind = 'm';      // 'd' press, 'm' move, 'u' release, 't' text
+  float x = 0, y = 0;   // pointer events: screen pixels
+  int textKind = 0;     // 't': TextInputEvent::Kind as a number
+  std::string text;
+  int cursor = 0;
+};
+
+struct ReplayFrame {
+  int frame = 0;        // 1, 2, ...
+  float dt = 0;
+  std::vector<ReplayEvent> events;
+  std::vector<engine::RecordedReply> replies;
+  BoardState state;
+};
+
+struct ReplayLog {
+  ReplayHeader header;
+  std::vector<ReplayFrame> frames;
+};
+
+// Reads a whole log. False with `error` ("line N: what is wrong") for
+// anything but a complete log of this format version; `out` is then empty.
+bool ParseReplayLog(std::string_view text, ReplayLog& out, std::string& error);
+bool ReadReplayFile(const std::string& path, ReplayLog& out, std::string& error);
+
+class ReplayRecorder {
+public:
+  ~ReplayRecorder();
+  // Starts the log and the engine's input and reply observers; false with a
+  // "REPLAY:" error when the file cannot be written.
+  bool Open(const std::string& path, const ReplayHeader& header);
+  void BeginFrame(float dt);
+  void EndFrame();
+  // Writes the closing line and stops observing; false when the file failed.
+  bool Close();
+  int frames() const { return frame_.frame; }
+
+private:
+  std::ofstream out_;
+  std::string path_;
+  ReplayFrame frame_;
+  bool open_ = false;
+};
+
+struct ReplayOutcome {
+  bool matched = true;
+  int frames = 0;           // frames played
+  int divergedFrame = 0;    // the first frame that differs (0: none)
+  std::string what;         // what differs there
+};
+
+// Plays the log's frames on the running engine (seed, screen and scene set
+// up from the header beforehand); stops at the first frame that differs.
+ReplayOutcome PlayReplay(const ReplayLog& log);
+
+struct Options;
+// --replay: reads the log named by opt.replay and sets the options from its
+// header (seed, scene, screen, settings; headless, no bot). False with `error`.
+bool UseReplayLog(Options& opt, ReplayLog& log, std::string& error);
+// A new empty data folder for a replay (the replayed run starts from no
+// saved preferences); empty when none could be made.
+std::string FreshReplayDataDir();
+void RemoveReplayDataDir(const std::string& dir);
+// The header of a run recorded with `opt`.
+ReplayHeader HeaderFor(const Options& opt, uint64_t seed, int width, int height);
+
+// One line for the console: "replay: 600 frames match the log" or
+// "replay: diverges at frame 123 (2.05 s): ...".
+std::string DescribeReplay(const ReplayOutcome& o);
+
+}  // namespace app
