@@ -240,8 +240,8 @@ GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config
     } catch (...) {
     }
     if (m.config.log) m.config.log("error: " + LogSafe(what));
-    res.status = 500;  // the client sends the call again
-    res.set_content("", "text/plain");
+    // The call's transaction was rolled back: a refusal the game shows, never a half-done call.
+    m.Envelope(res, CODE_SERVER_ERROR, "server error, try again later", nullptr, m.Now());
   });
 
   m.http.Post(std::string(protocol::kLoginPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Login(q, s); });

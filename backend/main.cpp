@@ -6,22 +6,26 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "backend/game_server.h"
+#include "backend/pg_storage.h"
 #include "backend/rules.h"
 #include "backend/sqlite_storage.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: drovik-server --port N --db FILE [--res DIR] [--rules FILE] [--host ADDRESS]\n"
+    "usage: drovik-server --port N --db FILE|postgresql://... [--res DIR] [--rules FILE] [--host ADDRESS]\n"
     "                     [--port-file FILE] [--quiet]\n"
     "  --port N          port to listen on; 0 picks a free one\n"
     "  --db FILE         SQLite database; created with its schema when empty\n"
+    "  --db postgresql://USER@HOST:PORT/NAME\n"
+    "                    PostgreSQL database, shareable by several server processes\n"
     "  --res DIR         serve the files under DIR read-only at /res/\n"
     "  --rules FILE      economy rules (JSON); built-in defaults without it\n"
     "  --host ADDRESS    address to listen on (default 127.0.0.1)\n"
@@ -97,7 +101,12 @@ int main(int argc, char** argv) {
     Log("rules: " + error);
     return 1;
   }
-  auto storage = backend::SqliteStorage::Open(db, &error);
+  std::unique_ptr<backend::Storage> storage;
+  if (backend::IsPostgresAddress(db)) {
+    storage = backend::PgStorage::Open(db, &error);
+  } else {
+    storage = backend::SqliteStorage::Open(db, &error);
+  }
   if (!storage) {
     Log(error);
     return 1;

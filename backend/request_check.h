@@ -23,6 +23,8 @@ inline constexpr int CODE_STALE_TIMESTAMP = 8002;
 inline constexpr int CODE_REPLAYED_NONCE = 8003;
 inline constexpr int CODE_BAD_PARAMETER = 8004;
 inline constexpr int CODE_BAD_TOKEN = 8005;
+// The server could not do the call (its database is away); nothing was changed, try again.
+inline constexpr int CODE_SERVER_ERROR = 9000;
 
 // Limits on what one request may carry.
 inline constexpr std::size_t MAX_PARAMS = 32;

@@ -1,0 +1,533 @@
+#include "backend/pg_storage.h"
+
+#include <libpq-fe.h>
+
+#include <set>
+#include <stdexcept>
+
+namespace backend {
+
+namespace {
+
+// The schema's steps, oldest first: step i brings a database from version i to i + 1. A step is
+// never changed once released; a change to the schema is a new step at the end.
+const std::vector<const char*>& SchemaSteps() {
+  static const std::vector<const char*> steps = {
+      R"SQL(
+CREATE TABLE players(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  identity_hash TEXT NOT NULL UNIQUE,
+  created_at BIGINT NOT NULL);
+CREATE TABLE sessions(
+  token_hash TEXT PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  signing_text TEXT NOT NULL,
+  issued_at BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL);
+CREATE INDEX sessions_by_player ON sessions(player_id);
+CREATE TABLE nonces(
+  player_id BIGINT NOT NULL,
+  nonce TEXT NOT NULL,
+  ts BIGINT NOT NULL,
+  seen_at BIGINT NOT NULL,
+  PRIMARY KEY(player_id, nonce, ts));
+CREATE INDEX nonces_by_age ON nonces(seen_at);
+CREATE TABLE slots(
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  slot INTEGER NOT NULL,
+  content TEXT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  PRIMARY KEY(player_id, slot));
+CREATE TABLE attribution(
+  player_id BIGINT PRIMARY KEY REFERENCES players(id),
+  adid TEXT NOT NULL,
+  type TEXT NOT NULL,
+  updated_at BIGINT NOT NULL);
+CREATE TABLE passes(
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  day BIGINT NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY(player_id, day));
+CREATE TABLE eightieth_days(
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  day BIGINT NOT NULL,
+  PRIMARY KEY(player_id, day));
+CREATE TABLE ledger(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  kind TEXT NOT NULL,
+  detail TEXT NOT NULL,
+  amount BIGINT NOT NULL,
+  day BIGINT NOT NULL,
+  created_at BIGINT NOT NULL);
+CREATE INDEX ledger_by_kind ON ledger(player_id, kind, day);
+CREATE TABLE withdrawals(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  code TEXT NOT NULL,
+  amount BIGINT NOT NULL,
+  status TEXT NOT NULL,
+  ledger_id BIGINT NOT NULL REFERENCES ledger(id),
+  created_at BIGINT NOT NULL);
+CREATE INDEX withdrawals_by_player ON withdrawals(player_id, id);
+)SQL",
+  };
+  return steps;
+}
+
+// Held while migrating, so that processes starting together bring the schema up only once.
+constexpr const char* MIGRATION_LOCK = "SELECT pg_advisory_xact_lock(7251000001)";
+
+std::string FirstLine(const char* text) {
+  std::string s = text ? text : "";
+  std::size_t end = s.find('\n');
+  return end == std::string::npos ? s : s.substr(0, end);
+}
+
+}  // namespace
+
+bool IsPostgresAddress(const std::string& db) {
+  return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
+std::string AddressWithoutPassword(const std::string& address) {
+  std::string out = address;
+  std::size_t scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    std::size_t start = scheme + 3;
+    std::size_t end = out.find_first_of("/?", start);
+    if (end == std::string::npos) end = out.size();
+    std::size_t at = out.rfind('@', end);
+    if (at != std::string::npos && at >= start) {
+      std::size_t colon = out.find(':', start);
+      if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
+    }
+  }
+  // A password given as a parameter ("?password=..." or "&password=...").
+  for (const char* key : {"?password=", "&password="}) {
+    std::size_t p = out.find(key);
+    if (p == std::string::npos) continue;
+    std::size_t valueStart = p + std::string(key).size();
+    std::size_t valueEnd = out.find('&', valueStart);
+    out.erase(p + 1, (valueEnd == std::string::npos ? out.size() : valueEnd + 1) - (p + 1));
+    if (!out.empty() && (out.back() == '&' || out.back() == '?')) out.pop_back();
+  }
+  return out;
+}
+
+// One connection with the statements it has prepared. A connection that failed is dropped
+// when given back; the next request opens a fresh one.
+class PgStorage::Conn {
+ public:
+  explicit Conn(PGconn* c) : c_(c) {}
+  ~Conn() { PQfinish(c_); }
+  PGconn* Raw() { return c_; }
+  bool Broken() const { return broken_ || PQstatus(c_) != CONNECTION_OK; }
+
+  class Result {
+   public:
+    explicit Result(PGresult* r) : r_(r) {}
+    Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+    ~Result() { PQclear(r_); }
+    int Rows() const { return PQntuples(r_); }
+    std::int64_t Affected() const {
+      const char* n = PQcmdTuples(r_);
+      return n && *n ? std::stoll(n) : 0;
+    }
+    std::string Text(int row, int col) const { return PQgetvalue(r_, row, col); }
+    std::int64_t Int(int row, int col) const {
+      return PQgetisnull(r_, row, col) ? 0 : std::stoll(PQgetvalue(r_, row, col));
+    }
+
+   private:
+    PGresult* r_;
+  };
+
+  // Runs a statement with its values bound as parameters ($1, $2, ...), prepared on first use.
+  Result Run(const char* sql, const std::vector<std::string>& values) {
+    auto it = prepared_.find(sql);
+    std::string name;
+    if (it == prepared_.end()) {
+      name = "s" + std::to_string(prepared_.size());
+      PGresult* p = PQprepare(c_, name.c_str(), sql, 0, nullptr);
+      Check(p, "prepare");
+      PQclear(p);
+      prepared_.emplace(sql, name);
+    } else {
+      name = it->second;
+    }
+    std::vector<const char*> v;
+    v.reserve(values.size());
+    for (const auto& s : values) v.push_back(s.c_str());
+    PGresult* r = PQexecPrepared(c_, name.c_str(), static_cast<int>(v.size()), v.data(), nullptr, nullptr, 0);
+    Check(r, "query");
+    return Result(r);
+  }
+
+  // A fixed text without parameters (transaction control, schema steps).
+  void Exec(const char* sql) {
+    PGresult* r = PQexec(c_, sql);
+    Check(r, "exec");
+    PQclear(r);
+  }
+
+  Result Query(const char* sql) {
+    PGresult* r = PQexec(c_, sql);
+    Check(r, "query");
+    return Result(r);
+  }
+
+  void MarkBroken() { broken_ = true; }
+
+ private:
+  void Check(PGresult* r, const char* what) {
+    ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return;
+    std::string message = FirstLine(r ? PQresultErrorMessage(r) : PQerrorMessage(c_));
+    if (message.empty()) message = FirstLine(PQerrorMessage(c_));
+    PQclear(r);
+    if (PQstatus(c_) != CONNECTION_OK) broken_ = true;
+    throw std::runtime_error(std::string("storage: ") + what + ": " + message);
+  }
+
+  PGconn* c_;
+  bool broken_ = false;
+  std::map<const char*, std::string> prepared_;
+};
+
+// A connection taken from the pool for one call, with the call's transaction: rolled back
+// when the lease ends without Commit() (an exception on the way), given back either way.
+class PgStorage::Lease {
+ public:
+  Lease(PgStorage& s, std::unique_ptr<Conn> c) : s_(s), c_(std::move(c)) {}
+  Lease(Lease&& o) noexcept : s_(o.s_), c_(std::move(o.c_)), open_(o.open_) { o.open_ = false; }
+  ~Lease() {
+    if (!c_) return;
+    if (open_) {
+      try {
+        c_->Exec("ROLLBACK");
+      } catch (const std::exception&) {
+        c_->MarkBroken();
+      }
+    }
+    s_.Give(std::move(c_));
+  }
+  Conn* operator->() { return c_.get(); }
+  void Begin() {
+    c_->Exec("BEGIN");
+    open_ = true;
+  }
+  void Commit() {
+    open_ = false;  // a failed COMMIT has ended the transaction too
+    c_->Exec("COMMIT");
+  }
+
+ private:
+  PgStorage& s_;
+  std::unique_ptr<Conn> c_;
+  bool open_ = false;
+};
+
+int PgStorage::SchemaVersionCount() { return static_cast<int>(SchemaSteps().size()); }
+
+std::unique_ptr<PgStorage> PgStorage::Open(const std::string& address, std::string* error, int poolSize) {
+  std::unique_ptr<PgStorage> s(new PgStorage(address));
+  s->poolSize_ = static_cast<std::size_t>(std::max(1, poolSize));
+  try {
+    if (!s->Migrate(error)) return nullptr;
+  } catch (const std::exception& e) {
+    std::string what = e.what();
+    *error = what.rfind("cannot reach", 0) == 0 ? what : "database " + AddressWithoutPassword(address) + ": " + what;
+    return nullptr;
+  }
+  return s;
+}
+
+PgStorage::PgStorage(std::string address) : address_(std::move(address)) {}
+
+PgStorage::~PgStorage() = default;
+
+PgStorage::Lease PgStorage::Take() {
+  std::unique_lock lock(poolMutex_);
+  poolWake_.wait(lock, [this] { return !idle_.empty() || open_ < poolSize_; });
+  if (!idle_.empty()) {
+    auto c = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(c));
+  }
+  ++open_;
+  lock.unlock();
+  PGconn* raw = PQconnectdb(address_.c_str());
+  if (PQstatus(raw) != CONNECTION_OK) {
+    std::string why = FirstLine(PQerrorMessage(raw));
+    PQfinish(raw);
+    {
+      std::lock_guard relock(poolMutex_);
+      --open_;
+    }
+    poolWake_.notify_one();
+    throw std::runtime_error("cannot reach database " + AddressWithoutPassword(address_) + ": " + why);
+  }
+  // The database's notices (a shutdown warning and the like) are not the server's log lines.
+  PQsetNoticeProcessor(raw, [](void*, const char*) {}, nullptr);
+  return Lease(*this, std::make_unique<Conn>(raw));
+}
+
+void PgStorage::Give(std::unique_ptr<Conn> c) {
+  {
+    std::lock_guard lock(poolMutex_);
+    if (c->Broken()) {
+      --open_;
+    } else {
+      idle_.push_back(std::move(c));
+    }
+  }
+  c.reset();
+  poolWake_.notify_one();
+}
+
+bool PgStorage::Migrate(std::string* error) {
+  auto c = Take();
+  c->Exec("SET client_min_messages = warning");
+  c.Begin();
+  c->Exec(MIGRATION_LOCK);
+  c->Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+  auto r = c->Query("SELECT version FROM schema_version");
+  int version = r.Rows() > 0 ? static_cast<int>(r.Int(0, 0)) : 0;
+  if (r.Rows() == 0) c->Exec("INSERT INTO schema_version(version) VALUES(0)");
+  int latest = SchemaVersionCount();
+  if (version > latest) {
+    *error = "database " + AddressWithoutPassword(address_) + " has schema version " + std::to_string(version) +
+             ", newer than this server's (" + std::to_string(latest) + ")";
+    return false;
+  }
+  for (int step = version; step < latest; ++step) c->Exec(SchemaSteps()[static_cast<std::size_t>(step)]);
+  c->Run("UPDATE schema_version SET version = $1", {std::to_string(latest)});
+  c.Commit();
+  return true;
+}
+
+int PgStorage::SchemaVersion() {
+  auto c = Take();
+  auto r = c->Query("SELECT version FROM schema_version");
+  return r.Rows() > 0 ? static_cast<int>(r.Int(0, 0)) : 0;
+}
+
+namespace {
+std::string N(std::int64_t v) { return std::to_string(v); }
+}  // namespace
+
+std::int64_t PgStorage::FindOrCreatePlayer(const std::string& identityHash, UnixSeconds now) {
+  auto c = Take();
+  auto r = c->Run(
+      "WITH made AS (INSERT INTO players(identity_hash, created_at) VALUES($1, $2) "
+      "ON CONFLICT (identity_hash) DO NOTHING RETURNING id) "
+      "SELECT id FROM made UNION ALL SELECT id FROM players WHERE identity_hash = $1",
+      {identityHash, N(now)});
+  return r.Rows() > 0 ? r.Int(0, 0) : 0;
+}
+
+void PgStorage::StartSession(std::int64_t playerId, const std::string& tokenHash, const std::string& signingText,
+                             UnixSeconds now, UnixSeconds expiresAt) {
+  auto c = Take();
+  c.Begin();
+  c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
+  c->Run("DELETE FROM sessions WHERE player_id = $1", {N(playerId)});
+  c->Run("INSERT INTO sessions(token_hash, player_id, signing_text, issued_at, expires_at) VALUES($1, $2, $3, $4, $5)",
+         {tokenHash, N(playerId), signingText, N(now), N(expiresAt)});
+  c.Commit();
+}
+
+std::optional<Session> PgStorage::FindSession(const std::string& tokenHash, UnixSeconds now) {
+  auto c = Take();
+  auto r = c->Run(
+      "SELECT player_id, signing_text, issued_at, expires_at FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+      {tokenHash, N(now)});
+  if (r.Rows() == 0) return std::nullopt;
+  return Session{r.Int(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3)};
+}
+
+void PgStorage::RotateToken(const std::string& oldTokenHash, const std::string& newTokenHash, UnixSeconds now,
+                            UnixSeconds expiresAt, UnixSeconds oldExpiresAt) {
+  auto c = Take();
+  c.Begin();
+  // Two processes may rotate the same token at once: each adds its own new token.
+  c->Run(
+      "INSERT INTO sessions(token_hash, player_id, signing_text, issued_at, expires_at) "
+      "SELECT $2, player_id, signing_text, $3, $4 FROM sessions WHERE token_hash = $1 ON CONFLICT DO NOTHING",
+      {oldTokenHash, newTokenHash, N(now), N(expiresAt)});
+  c->Run("UPDATE sessions SET expires_at = LEAST(expires_at, $2) WHERE token_hash = $1", {oldTokenHash, N(oldExpiresAt)});
+  c.Commit();
+}
+
+bool PgStorage::RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp,
+                              UnixSeconds now, UnixSeconds windowStart) {
+  auto c = Take();
+  // Old entries of this player go with each call; the index keeps that cheap.
+  c->Run("DELETE FROM nonces WHERE player_id = $1 AND seen_at < $2", {N(playerId), N(windowStart)});
+  auto r = c->Run("INSERT INTO nonces(player_id, nonce, ts, seen_at) VALUES($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+                  {N(playerId), nonce, N(timestamp), N(now)});
+  return r.Affected() == 1;
+}
+
+std::optional<PlayerProfile> PgStorage::Profile(std::int64_t playerId) {
+  auto c = Take();
+  auto r = c->Run("SELECT id, identity_hash, created_at FROM players WHERE id = $1", {N(playerId)});
+  if (r.Rows() == 0) return std::nullopt;
+  PlayerProfile p;
+  p.id = r.Int(0, 0);
+  std::string hash = r.Text(0, 1);
+  p.createdAt = r.Int(0, 2);
+  p.nickname = "玩家" + std::to_string(p.id);
+  p.invitationCode = hash.substr(0, 8);
+  p.openId = "dev-" + hash.substr(8, 16);
+  return p;
+}
+
+std::array<std::string, SLOT_COUNT> PgStorage::Slots(std::int64_t playerId) {
+  auto c = Take();
+  std::array<std::string, SLOT_COUNT> out;
+  auto r = c->Run("SELECT slot, content FROM slots WHERE player_id = $1", {N(playerId)});
+  for (int i = 0; i < r.Rows(); ++i) {
+    std::int64_t slot = r.Int(i, 0);
+    if (slot >= 0 && slot < SLOT_COUNT) out[static_cast<std::size_t>(slot)] = r.Text(i, 1);
+  }
+  return out;
+}
+
+void PgStorage::WriteSlots(std::int64_t playerId, const std::map<int, std::string>& slots, UnixSeconds now) {
+  auto c = Take();
+  c.Begin();
+  for (const auto& [slot, content] : slots) {
+    c->Run(
+        "INSERT INTO slots(player_id, slot, content, updated_at) VALUES($1, $2, $3, $4) "
+        "ON CONFLICT(player_id, slot) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at",
+        {N(playerId), N(slot), content, N(now)});
+  }
+  c.Commit();
+}
+
+void PgStorage::SaveAttribution(std::int64_t playerId, const std::string& adid, const std::string& type,
+                                UnixSeconds now) {
+  auto c = Take();
+  c->Run(
+      "INSERT INTO attribution(player_id, adid, type, updated_at) VALUES($1, $2, $3, $4) "
+      "ON CONFLICT(player_id) DO UPDATE SET adid = excluded.adid, type = excluded.type, updated_at = excluded.updated_at",
+      {N(playerId), adid, type, N(now)});
+}
+
+int PgStorage::AddPass(std::int64_t playerId, DayNumber day) {
+  auto c = Take();
+  auto r = c->Run(
+      "INSERT INTO passes(player_id, day, count) VALUES($1, $2, 1) "
+      "ON CONFLICT(player_id, day) DO UPDATE SET count = passes.count + 1 RETURNING count",
+      {N(playerId), N(day)});
+  return r.Rows() > 0 ? static_cast<int>(r.Int(0, 0)) : 0;
+}
+
+int PgStorage::PassCount(std::int64_t playerId, DayNumber day) {
+  auto c = Take();
+  auto r = c->Run("SELECT count FROM passes WHERE player_id = $1 AND day = $2", {N(playerId), N(day)});
+  return r.Rows() > 0 ? static_cast<int>(r.Int(0, 0)) : 0;
+}
+
+bool PgStorage::MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) {
+  auto c = Take();
+  c.Begin();
+  c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
+  c->Run(
+      "INSERT INTO eightieth_days(player_id, day) SELECT $1, $2 WHERE "
+      "(SELECT count FROM passes WHERE player_id = $1 AND day = $2) >= $3 ON CONFLICT DO NOTHING",
+      {N(playerId), N(day), N(minPasses)});
+  auto r = c->Run("SELECT 1 FROM eightieth_days WHERE player_id = $1 AND day = $2", {N(playerId), N(day)});
+  c.Commit();
+  return r.Rows() > 0;
+}
+
+int PgStorage::EightiethDays(std::int64_t playerId) {
+  auto c = Take();
+  auto r = c->Run("SELECT COUNT(*) FROM eightieth_days WHERE player_id = $1", {N(playerId)});
+  return static_cast<int>(r.Int(0, 0));
+}
+
+int PgStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) {
+  auto c = Take();
+  auto r = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
+                  {N(playerId), kind, N(day)});
+  return static_cast<int>(r.Int(0, 0));
+}
+
+MoveResult PgStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+  auto c = Take();
+  c.Begin();
+  // The player's row is the lock of every money movement: the count of today's credits and the
+  // new row are seen and written by one process at a time.
+  c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
+  auto n = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
+                  {N(playerId), credit.kind, N(credit.day)});
+  if (n.Int(0, 0) >= credit.dailyCap) return MoveResult::CapReached;
+  c->Run("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES($1, $2, $3, $4, $5, $6)",
+         {N(playerId), credit.kind, credit.detail, N(credit.amount), N(credit.day), N(now)});
+  c.Commit();
+  return MoveResult::Done;
+}
+
+MoveResult PgStorage::Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
+                               std::int64_t* withdrawalId) {
+  auto c = Take();
+  c.Begin();
+  c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
+  auto b = c->Run("SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = $1", {N(playerId)});
+  if (b.Int(0, 0) < amount) return MoveResult::NotEnoughBalance;
+  auto l = c->Run(
+      "INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) "
+      "VALUES($1, 'withdraw', $2, $3, $4::bigint / 86400, $4) RETURNING id",
+      {N(playerId), code, N(-amount), N(now)});
+  auto w = c->Run(
+      "INSERT INTO withdrawals(player_id, code, amount, status, ledger_id, created_at) "
+      "VALUES($1, $2, $3, 'pending', $4, $5) RETURNING id",
+      {N(playerId), code, N(amount), N(l.Int(0, 0)), N(now)});
+  c.Commit();
+  if (withdrawalId) *withdrawalId = w.Int(0, 0);
+  return MoveResult::Done;
+}
+
+int PgStorage::PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) {
+  auto c = Take();
+  auto r = c->Run("UPDATE withdrawals SET status = 'paid' WHERE player_id = $1 AND status = 'pending' AND created_at <= $2",
+                  {N(playerId), N(createdBefore)});
+  return static_cast<int>(r.Affected());
+}
+
+AccountTotals PgStorage::Totals(std::int64_t playerId) {
+  auto c = Take();
+  AccountTotals a;
+  // One statement, so the four figures come from one snapshot.
+  auto r = c->Run(
+      "SELECT (SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = $1), "
+      "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = $1 AND amount > 0), "
+      "(SELECT COALESCE(SUM(amount), 0) FROM withdrawals WHERE player_id = $1 AND status = 'paid'), "
+      "(SELECT COALESCE(SUM(amount), 0) FROM withdrawals WHERE player_id = $1 AND status = 'pending')",
+      {N(playerId)});
+  a.balance = r.Int(0, 0);
+  a.earned = r.Int(0, 1);
+  a.withdrawn = r.Int(0, 2);
+  a.withdrawPending = r.Int(0, 3);
+  return a;
+}
+
+WithdrawalPage PgStorage::Withdrawals(std::int64_t playerId, int page, int size) {
+  auto c = Take();
+  WithdrawalPage out;
+  auto t = c->Run("SELECT COUNT(*) FROM withdrawals WHERE player_id = $1", {N(playerId)});
+  out.total = static_cast<int>(t.Int(0, 0));
+  auto r = c->Run(
+      "SELECT id, code, amount, status, created_at FROM withdrawals WHERE player_id = $1 "
+      "ORDER BY id DESC LIMIT $2 OFFSET $3",
+      {N(playerId), N(size), N(static_cast<std::int64_t>(page - 1) * size)});
+  for (int i = 0; i < r.Rows(); ++i)
+    out.rows.push_back({r.Int(i, 0), r.Text(i, 1), r.Int(i, 2), r.Text(i, 3), r.Int(i, 4)});
+  return out;
+}
+
+}  // namespace backend

@@ -1,0 +1,78 @@
+// Storage in a PostgreSQL database, shared by several server processes: every money movement
+// is one transaction that locks the player's row first, so two processes never pay the same
+// capped reward twice; sessions and the nonce window live in the database too.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend/storage.h"
+
+namespace backend {
+
+// True when `db` names a PostgreSQL database ("postgresql://..." or "postgres://...").
+bool IsPostgresAddress(const std::string& db);
+// The address with any password taken out, for log lines.
+std::string AddressWithoutPassword(const std::string& address);
+
+class PgStorage final : public Storage {
+ public:
+  // The schema's versioned steps; a database at version N gets steps N+1.. on start.
+  static int SchemaVersionCount();
+
+  // Connects, brings the schema up to date and keeps up to `poolSize` connections open.
+  // Returns nothing and sets `error` (never naming the password) when the database cannot be
+  // reached or its schema is newer than this server's.
+  static std::unique_ptr<PgStorage> Open(const std::string& address, std::string* error, int poolSize = 16);
+  ~PgStorage() override;
+
+  std::int64_t FindOrCreatePlayer(const std::string& identityHash, UnixSeconds now) override;
+  void StartSession(std::int64_t playerId, const std::string& tokenHash, const std::string& signingText,
+                    UnixSeconds now, UnixSeconds expiresAt) override;
+  std::optional<Session> FindSession(const std::string& tokenHash, UnixSeconds now) override;
+  void RotateToken(const std::string& oldTokenHash, const std::string& newTokenHash, UnixSeconds now,
+                   UnixSeconds expiresAt, UnixSeconds oldExpiresAt) override;
+  bool RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp, UnixSeconds now,
+                     UnixSeconds windowStart) override;
+
+  std::optional<PlayerProfile> Profile(std::int64_t playerId) override;
+  std::array<std::string, SLOT_COUNT> Slots(std::int64_t playerId) override;
+  void WriteSlots(std::int64_t playerId, const std::map<int, std::string>& slots, UnixSeconds now) override;
+  void SaveAttribution(std::int64_t playerId, const std::string& adid, const std::string& type,
+                       UnixSeconds now) override;
+
+  int AddPass(std::int64_t playerId, DayNumber day) override;
+  int PassCount(std::int64_t playerId, DayNumber day) override;
+  bool MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) override;
+  int EightiethDays(std::int64_t playerId) override;
+  int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) override;
+
+  MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+  MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
+                      std::int64_t* withdrawalId) override;
+  int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
+  AccountTotals Totals(std::int64_t playerId) override;
+  WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
+
+  int SchemaVersion();
+
+ private:
+  class Conn;
+  class Lease;
+  explicit PgStorage(std::string address);
+  Lease Take();
+  void Give(std::unique_ptr<Conn> c);
+  bool Migrate(std::string* error);
+
+  std::string address_;
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<Conn>> idle_;
+  std::condition_variable poolWake_;
+  std::size_t open_ = 0;       // connections handed out or idle
+  std::size_t poolSize_ = 16;  // at most this many at once; a request waits for a free one
+};
+
+}  // namespace backend

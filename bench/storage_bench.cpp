@@ -1,0 +1,195 @@
+// drovik-server processes over each storage: signed calls per second and the 99th-percentile
+// latency from 1, 8 and 32 clients, for an SQLite file and a PostgreSQL database (a throw-away
+// cluster, as the tests make it), with one server process and with two sharing the database.
+// Each client is a thread with its own player and kept-alive connection, calling as fast as it
+// is answered, alternating a counter write with a read; with two processes the clients are
+// split between them. The figures end in one table; "vs one" is the rate of two processes
+// over the rate of one with the same storage and clients, in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/backend/pg_cluster.h"
+#include "tests/backend/signed_client.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr double RUN_SECONDS = 2.0;
+
+// A drovik-server process, stopped with SIGTERM at the end.
+struct Process {
+  pid_t pid = -1;
+  int port = 0;
+  Process(const std::string& db, const fs::path& dir, int n) {
+    fs::path portFile = dir / ("server" + std::to_string(n) + ".port");
+    std::error_code ec;
+    fs::remove(portFile, ec);  // the file of an earlier run names its port
+    std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    for (int i = 0; i < 1000 && port == 0; ++i) {
+      std::ifstream in(portFile);
+      if (!(in >> port)) port = 0;
+      if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~Process() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// Both databases, made once for the whole run.
+struct Databases {
+  fs::path dir;
+  std::unique_ptr<backend_test::PgCluster> cluster;
+  std::string pgError;
+  static Databases& Get() {
+    static Databases d;
+    return d;
+  }
+  Databases() {
+    dir = fs::temp_directory_path() / ("drovik-storage-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    cluster = backend_test::PgCluster::Start(&pgError);
+    if (cluster && !cluster->CreateDatabase("bench")) pgError = "cannot create the database";
+  }
+  ~Databases() {
+    cluster.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string Address(bool pg) const {
+    return pg ? cluster->Address("bench") : (dir / "bench.sqlite").string();
+  }
+};
+
+struct Row {
+  double perSecond = 0, p50Ms = 0, p99Ms = 0;
+  int failed = 0;
+};
+
+// The rows of the closing table, by storage, processes and clients.
+struct Table {
+  std::map<std::tuple<int, int, int>, Row> rows;
+  ~Table() {
+    if (rows.empty()) return;
+    std::printf("\n| storage | processes | clients | calls/s | p50 ms | p99 ms | failed | vs one |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (const auto& [key, r] : rows) {
+      auto [pg, processes, clients] = key;
+      std::string vs = "";
+      auto one = rows.find({pg, 1, clients});
+      if (processes == 2 && one != rows.end() && one->second.perSecond > 0) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f", r.perSecond / one->second.perSecond);
+        vs = b;
+      }
+      std::printf("| %s | %d | %d | %.0f | %.2f | %.2f | %d | %s |\n", pg ? "PostgreSQL" : "SQLite", processes,
+                  clients, r.perSecond, r.p50Ms, r.p99Ms, r.failed, vs.c_str());
+    }
+    std::fflush(stdout);
+  }
+};
+Table g_table;
+
+// args: storage (0 SQLite, 1 PostgreSQL), server processes, clients.
+void BM_StorageSignedCalls(benchmark::State& state) {
+  const bool pg = state.range(0) == 1;
+  const int processes = static_cast<int>(state.range(1));
+  const int clients = static_cast<int>(state.range(2));
+  Databases& d = Databases::Get();
+  if (pg && !d.cluster) {
+    state.SkipWithError(d.pgError.c_str());
+    return;
+  }
+  std::vector<std::unique_ptr<Process>> servers;
+  for (int n = 0; n < processes; ++n) {
+    servers.push_back(std::make_unique<Process>(d.Address(pg), d.dir, n));
+    if (servers.back()->port <= 0) {
+      state.SkipWithError("the server did not start");
+      return;
+    }
+  }
+  static std::atomic<int> codes{0};
+  std::atomic<int> failures{0};
+  Row row;
+  for (auto _ : state) {
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point start;
+    for (int t = 0; t < clients; ++t) {
+      threads.emplace_back([&, t] {
+        backend_test::SignedClient c(servers[static_cast<std::size_t>(t % processes)]->port);
+        backend_test::Reply in = c.Login("storage-bench-" + std::to_string(codes++));
+        if (in.code != 6000 && failures++ == 0) std::fprintf(stderr, "login failed: %d %d %s\n", in.status, in.code, in.msg.c_str());
+        ++ready;
+        while (!go) std::this_thread::yield();
+        auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(RUN_SECONDS));
+        auto& mine = latencies[static_cast<std::size_t>(t)];
+        for (int i = 0; Clock::now() < end; ++i) {
+          auto t0 = Clock::now();
+          backend_test::Reply r = c.Get(i % 2 ? "/pass/get/num" : "/pass/add/num");
+          if (r.code != 6000 && failures++ == 0) std::fprintf(stderr, "first failure: %d %d %s\n", r.status, r.code, r.msg.c_str());
+          mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+      });
+    }
+    while (ready < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    start = Clock::now();
+    go = true;
+    for (auto& th : threads) th.join();
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    if (!all.empty()) {
+      row.perSecond = static_cast<double>(all.size()) / wall;
+      row.p50Ms = all[all.size() / 2];
+      row.p99Ms = all[std::min(all.size() - 1, static_cast<std::size_t>(static_cast<double>(all.size()) * 0.99))];
+    }
+  }
+  row.failed = failures.load();
+  g_table.rows[{pg ? 1 : 0, processes, clients}] = row;
+  state.counters["rps"] = row.perSecond;
+  state.counters["p50_ms"] = row.p50Ms;
+  state.counters["p99_ms"] = row.p99Ms;
+  state.counters["failed"] = row.failed;
+}
+
+void StorageArgs(benchmark::internal::Benchmark* b) {
+  for (int pg : {0, 1})
+    for (int processes : {1, 2})
+      for (int clients : {1, 8, 32}) b->Args({pg, processes, clients});
+}
+
+BENCHMARK(BM_StorageSignedCalls)->Apply(StorageArgs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

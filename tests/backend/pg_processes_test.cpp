@@ -1,0 +1,321 @@
+// Several drovik-server processes on one PostgreSQL database: a nonce used at one is refused
+// at the other, pass rewards sent through both at once are each paid exactly once, a process
+// killed under load loses and doubles nothing, and the database going away and coming back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "backend/game_server.h"
+#include "backend/pg_storage.h"
+#include "tests/backend/pg_cluster.h"
+#include "tests/backend/signed_client.h"
+
+extern char** environ;
+
+namespace backend_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One drovik-server process; killed when the test ends.
+struct ServerProcess {
+  pid_t pid = -1;
+  int port = 0;
+  int exitCode = -2;  // set when the program ended before it listened
+  fs::path err;
+
+  ServerProcess(const std::string& db, const fs::path& dir, const std::string& name) : err(dir / (name + ".err")) {
+    fs::path portFile = dir / (name + ".port");
+    std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    for (int i = 0; i < 1000 && port == 0; ++i) {
+      std::ifstream in(portFile);
+      if (!(in >> port)) port = 0;
+      if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+    }
+  }
+  std::string Errors() const {
+    std::ifstream in(err);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~ServerProcess() { Kill(); }
+};
+
+class SharedDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PgCluster::Installed()) GTEST_SKIP() << PgCluster::NOT_INSTALLED;
+    std::string why;
+    cluster = PgCluster::Start(&why);
+    ASSERT_TRUE(cluster) << why;
+    ASSERT_TRUE(cluster->CreateDatabase("shared"));
+    dir = fs::temp_directory_path() / ("drovik-shared-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+
+  std::unique_ptr<ServerProcess> Server(const std::string& name) {
+    auto p = std::make_unique<ServerProcess>(cluster->Address("shared"), dir, name);
+    EXPECT_GT(p->port, 0) << p->Errors();
+    return p;
+  }
+
+  // A client of `port` that signs with the session `from` logged in elsewhere.
+  static SignedClient SameSession(int port, const SignedClient& from) {
+    SignedClient c(port);
+    c.token = from.token;
+    c.key = from.key;
+    c.keyText = from.keyText;
+    return c;
+  }
+
+  std::unique_ptr<PgCluster> cluster;
+  fs::path dir;
+};
+
+TEST_F(SharedDatabase, ANonceUsedAtOneProcessIsRefusedAtTheOther) {
+  auto a = Server("a");
+  auto b = Server("b");
+  ASSERT_GT(a->port, 0);
+  ASSERT_GT(b->port, 0);
+  const std::int64_t now = protocol::UnixSecondsNow();
+  SignedClient atA(a->port, [now] { return now; });
+  ASSERT_EQ(atA.Login("nonce-player").code, 6000);
+  SignedClient atB = SameSession(b->port, atA);
+  ASSERT_EQ(atA.Get("/pass/get/num", {}, Forge().Nonce("123456")).code, 6000);
+  SignedClient replay(b->port, [now] { return now; });
+  replay.token = atA.token;
+  replay.keyText = atA.keyText;
+  EXPECT_EQ(replay.Get("/pass/get/num", {}, Forge().Nonce("123456")).code, 8003);
+  // The session itself is known at the other process: a fresh nonce is served there.
+  EXPECT_EQ(atB.Get("/pass/get/num", {}, Forge().Nonce("123457")).code, 6000);
+}
+
+// Every pass reward sent, by the pass number that names it in the ledger, with its outcome.
+struct Outcome {
+  int status = 0;
+  int code = -1;
+  std::int64_t amount = 0;
+};
+
+struct Load {
+  std::mutex m;
+  std::map<int, Outcome> sent;  // passNum -> outcome
+  std::atomic<int> answered{0};
+
+  void Record(int passNum, const Reply& r) {
+    Outcome o{r.status, r.code, 0};
+    if (r.code == 6000 && r.records.contains("amount")) o.amount = std::stoll(r.records["amount"].get<std::string>());
+    std::lock_guard lock(m);
+    sent[passNum] = o;
+    if (r.status == 200) ++answered;
+  }
+};
+
+// The pass numbers the ledger holds, with the amounts paid for them.
+std::map<int, std::int64_t> Ledger(const PgCluster& c) {
+  std::map<int, std::int64_t> out;
+  for (const std::string& row : c.Column("shared", "SELECT detail || '=' || amount FROM ledger WHERE kind = 'pass'")) {
+    std::size_t eq = row.find('=');
+    out[std::stoi(row.substr(5, eq - 5))] += std::stoll(row.substr(eq + 1));  // "pass N=amount"
+  }
+  return out;
+}
+
+TEST_F(SharedDatabase, EightClientsThroughBothProcessesArePaidExactlyWhatTheyWereGranted) {
+  auto a = Server("a");
+  auto b = Server("b");
+  ASSERT_GT(a->port, 0);
+  ASSERT_GT(b->port, 0);
+  SignedClient first(a->port);
+  ASSERT_EQ(first.Login("busy-player").code, 6000);
+  Load load;
+  constexpr int CLIENTS = 8, EACH = 15;  // 120 rewards against a daily cap of 100
+  std::vector<std::thread> threads;
+  for (int t = 0; t < CLIENTS; ++t) {
+    threads.emplace_back([&, t] {
+      SignedClient c = SameSession(t % 2 ? b->port : a->port, first);
+      for (int k = 0; k < EACH; ++k) {
+        int passNum = t * 100 + k + 1;
+        load.Record(passNum, c.Get("/pass/reward", {{"passNum", std::to_string(passNum)}},
+                                   Forge().Nonce(std::to_string(200000 + passNum))));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  std::int64_t granted = 0;
+  int paid = 0, capped = 0;
+  std::map<int, std::int64_t> ledger = Ledger(*cluster);
+  for (const auto& [passNum, o] : load.sent) {
+    SCOPED_TRACE(passNum);
+    ASSERT_EQ(o.status, 200);
+    ASSERT_TRUE(o.code == 6000 || o.code == 7101) << o.code;
+    if (o.code == 6000) {
+      ++paid;
+      granted += o.amount;
+      EXPECT_EQ(ledger.count(passNum) ? ledger[passNum] : -1, o.amount);
+    } else {
+      ++capped;
+      EXPECT_EQ(ledger.count(passNum), 0u);
+    }
+  }
+  EXPECT_EQ(static_cast<int>(load.sent.size()), CLIENTS * EACH);
+  EXPECT_EQ(paid, 100);
+  EXPECT_EQ(capped, CLIENTS * EACH - 100);
+  EXPECT_EQ(ledger.size(), static_cast<std::size_t>(paid));
+  Reply info = first.Get("/account/info");
+  EXPECT_EQ(static_cast<std::int64_t>(info.records["coinTotal"].get<double>()), granted);
+}
+
+TEST_F(SharedDatabase, AProcessKilledUnderLoadLosesAndDoublesNothing) {
+  auto a = Server("a");
+  auto b = Server("b");
+  ASSERT_GT(a->port, 0);
+  ASSERT_GT(b->port, 0);
+  SignedClient first(b->port);
+  ASSERT_EQ(first.Login("survivor").code, 6000);
+  Load load;
+  constexpr int CLIENTS = 8, EACH = 10;  // under the daily cap: every answered reward is paid
+  std::atomic<bool> killed{false};
+  std::atomic<int> afterKill{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < CLIENTS; ++t) {
+    threads.emplace_back([&, t] {
+      // Half the clients start at the process that will be killed; after a failed call they go on
+      // at the other one, as behind a load balancer.
+      SignedClient atA = SameSession(a->port, first);
+      SignedClient atB = SameSession(b->port, first);
+      bool onA = t % 2 == 0;
+      for (int k = 0; k < EACH; ++k) {
+        int passNum = t * 100 + k + 1;
+        bool wasKilled = killed;
+        Reply r = (onA ? atA : atB).Get("/pass/reward", {{"passNum", std::to_string(passNum)}},
+                                        Forge().Nonce(std::to_string(300000 + passNum)));
+        load.Record(passNum, r);
+        if (r.status == 0) onA = false;
+        if (wasKilled && !onA && r.status == 200) ++afterKill;
+      }
+    });
+  }
+  for (int i = 0; i < 20000 && load.answered < CLIENTS * EACH / 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  a->Kill();
+  killed = true;
+  for (auto& th : threads) th.join();
+
+  std::map<int, std::int64_t> ledger = Ledger(*cluster);
+  int unanswered = 0;
+  for (const auto& [passNum, o] : load.sent) {
+    SCOPED_TRACE(passNum);
+    if (o.status == 0) {
+      // Cut off with the process: paid once or not at all, never twice.
+      ++unanswered;
+      EXPECT_LE(ledger.count(passNum), 1u);
+      continue;
+    }
+    ASSERT_EQ(o.code, 6000);
+    EXPECT_EQ(ledger.count(passNum) ? ledger[passNum] : -1, o.amount);
+  }
+  EXPECT_LE(unanswered, CLIENTS / 2);  // at most the one call in flight of each client at the killed process
+  for (const auto& [passNum, amount] : ledger) EXPECT_TRUE(load.sent.count(passNum)) << "a row nobody asked for";
+  EXPECT_GT(afterKill.load(), 0);  // the other process went on serving
+  EXPECT_EQ(static_cast<int>(load.sent.size()), CLIENTS * EACH);
+}
+
+TEST_F(SharedDatabase, TheDatabaseGoingAwayGetsARefusalAndServingResumesWhenItIsBack) {
+  std::string error;
+  auto storage = backend::PgStorage::Open(cluster->Address("shared"), &error, 4);
+  ASSERT_TRUE(storage) << error;
+  backend::ServerConfig config;
+  config.threads = 4;
+  backend::GameServer server(*storage, {}, config);
+  ASSERT_TRUE(server.Bind(&error)) << error;
+  server.Start();
+  SignedClient c(server.Port());
+  ASSERT_EQ(c.Login("outage").code, 6000);
+  ASSERT_EQ(c.Get("/pass/reward", {{"passNum", "1"}}).code, 6000);
+
+  cluster->Pause();
+  Reply away = c.Get("/pass/reward", {{"passNum", "2"}});
+  EXPECT_EQ(away.status, 200);
+  EXPECT_EQ(away.code, 9000);
+  EXPECT_EQ(c.Get("/account/info").code, 9000);
+
+  ASSERT_TRUE(cluster->Resume());
+  EXPECT_EQ(c.Get("/pass/reward", {{"passNum", "3"}}).code, 6000);
+  // Only the two granted rewards are in the ledger.
+  EXPECT_EQ(cluster->Column("shared", "SELECT detail FROM ledger ORDER BY id"),
+            (std::vector<std::string>{"pass 1", "pass 3"}));
+  server.Stop();
+}
+
+TEST(DatabaseAddress, AnUnreachableDatabaseStopsTheStartWithOneLineWithoutThePassword) {
+  fs::path dir = fs::temp_directory_path() / ("drovik-unreachable-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  int port = PgCluster::FreePort();
+  std::string where = "127.0.0.1:" + std::to_string(port);
+  ServerProcess p("postgresql://drovik:hunter2secret@" + where + "/game?connect_timeout=5", dir, "s");
+  EXPECT_EQ(p.port, 0);
+  EXPECT_EQ(p.pid > 0 ? p.Wait() : p.exitCode, 1);
+  std::string err = p.Errors();
+  EXPECT_NE(err.find(where), std::string::npos) << err;
+  EXPECT_EQ(err.find("hunter2secret"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  fs::remove_all(dir);
+}
+
+TEST(DatabaseAddress, ThePasswordIsTakenOutOfEveryForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://u:pw@h:5432/db", "postgresql://u@h:5432/db"},
+      {"postgresql://u@h/db", "postgresql://u@h/db"},
+      {"postgres://u:p@ss@h/db", "postgres://u@h/db"},
+      {"postgresql://h/db?password=pw&sslmode=require", "postgresql://h/db?sslmode=require"},
+      {"postgresql://h/db?sslmode=require&password=pw", "postgresql://h/db?sslmode=require"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(backend::AddressWithoutPassword(in), out) << in;
+  EXPECT_TRUE(backend::IsPostgresAddress("postgresql://u@h/db"));
+  EXPECT_FALSE(backend::IsPostgresAddress("server.sqlite"));
+}
+
+}  // namespace
+}  // namespace backend_test
