@@ -21,7 +21,7 @@ namespace {
 
 const char* const USAGE =
     "usage: drovik-server --port N --db FILE|postgresql://... [--res DIR] [--rules FILE] [--host ADDRESS]\n"
-    "                     [--port-file FILE] [--quiet]\n"
+    "                     [--port-file FILE] [--identity FILE] [--quiet]\n"
     "  --port N          port to listen on; 0 picks a free one\n"
     "  --db FILE         SQLite database; created with its schema when empty\n"
     "  --db postgresql://USER@HOST:PORT/NAME\n"
@@ -30,6 +30,8 @@ const char* const USAGE =
     "  --rules FILE      economy rules (JSON); built-in defaults without it\n"
     "  --host ADDRESS    address to listen on (default 127.0.0.1)\n"
     "  --port-file FILE  write the port listened on to FILE once listening\n"
+    "  --identity FILE   serve the identity check with the sign key and package of\n"
+    "                    this settings file (the game's config/drovik.json)\n"
     "  --quiet           no line per request\n";
 
 std::mutex g_logMutex;
@@ -48,7 +50,7 @@ int Usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
   backend::ServerConfig config;
-  std::string db, rulesFile, portFile;
+  std::string db, rulesFile, portFile, identityFile;
   bool havePort = false, quiet = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
       if (!value(&config.host) || config.host.empty()) return Usage("--host needs an address");
     } else if (a == "--port-file") {
       if (!value(&portFile) || portFile.empty()) return Usage("--port-file needs a file");
+    } else if (a == "--identity") {
+      if (!value(&identityFile) || identityFile.empty()) return Usage("--identity needs a file");
     } else if (a == "--quiet") {
       quiet = true;
     } else {
@@ -99,6 +103,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!rulesFile.empty() && !backend::LoadRules(rulesFile, &rules, &error)) {
     Log("rules: " + error);
+    return 1;
+  }
+  if (!identityFile.empty() && !backend::LoadIdentityConfig(identityFile, &config.identity, &error)) {
+    Log("identity: " + error);
     return 1;
   }
   std::unique_ptr<backend::Storage> storage;
