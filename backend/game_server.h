@@ -32,6 +32,8 @@ struct ServerConfig {
   std::function<void(const std::string&)> log;
   // Seconds since 1970 UTC; the system clock when empty.
   std::function<UnixSeconds()> clock;
+  // Adds routes of its own (the operator console) beside the game's endpoints.
+  std::function<void(httplib::Server&)> extraRoutes;
 };
 
 class GameServer {
