@@ -26,6 +26,7 @@
 #include "engine/setup/engine_setup.h"
 #include "game/resources/resource_loader.h"
 #include "game/setup/game_setup.h"
+#include "game/ui/screens/rewards/newbie_guide_view.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
 
   engine::InitEngine(eo);
   game::InitGame();
+  // A new player meets the newbie guide when the board first comes up; the bot plays without it.
+  NewbieGuideView::InstallOpenOnGameStart(!opt.autoplay);
   if (opt.serverCheck) {
     const int rc = app::RunServerCheck(std::cout);
     engine::ShutdownEngine();

@@ -8,6 +8,7 @@
 #include "game/ui/screens/game_main_view.h"
 #include "game/ui/screens/game_over_view.h"
 #include "game/ui/screens/game_string.h"
+#include "game/ui/screens/rewards/rewards_registration.h"
 
 void RegisterUIModule() {
   engine::ComponentRegistry::Register<BaseView>();
@@ -16,6 +17,7 @@ void RegisterUIModule() {
   engine::ComponentRegistry::Register<GameMainView>();
   engine::ComponentRegistry::Register<GameOverView>();
   engine::ComponentRegistry::Register<HudDemo>();
+  RegisterRewardScreens();
   // Far from the game's own scene indices.
   engine::SceneManager::RegisterScene(100, "HudDemo", "Scenes/HudDemo");
 }

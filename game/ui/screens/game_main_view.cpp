@@ -14,6 +14,7 @@
 #include "game/server/user_data.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_string.h"
+#include "game/ui/screens/screen_text.h"
 #include "game/util/text_format.h"
 
 namespace {
@@ -26,21 +27,8 @@ void SetText(const engine::Ref<engine::Text>& t, const std::string& s) {
   if (t) t->SetText(s);
 }
 
-// A float in its general form: at most 7 significant digits, no grouping,
-// an exponent only for very large or small values.
-std::string General(float value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7G", double(value));
-  return buf;
-}
-
-// Rounded down to a whole number, in plain decimal digits.
-std::string Whole(float value) {
-  if (!std::isfinite(value)) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", std::floor(double(value)));
-  return std::string(buf) == "-0" ? "0" : buf;
-}
+using screens::General;
+using screens::Whole;
 
 void Open(UIType type) { UIManager::Instance()->ShowView(type, UIViewAniType::None, false); }
 

@@ -7,6 +7,7 @@
 #include "engine/physics/circle_collider2d.h"
 #include "game/board/soft_object.h"
 #include "game/board/tools.h"
+#include "game/ui/framework/ui_manager.h"
 
 namespace boardtest {
 namespace {
@@ -143,6 +144,12 @@ TEST_F(PieceControlTest, ReleaseOverTheHudDoesNothing) {
   StepFrames(80);
   EXPECT_EQ(f->m_Rigidbody2D()->bodyType(), engine::RigidbodyType2D::Static) << "not dropped";
   EXPECT_EQ(fm()->CurFruit(), f) << "no next piece";
+  // The button opened its screen over the board; the player closes it again.
+  UIManager* ui = UIManager::Instance();
+  while (BaseView* top = ui->GetTopView()) {
+    if (top->GetUIType() == UIType::Game_Main_View) break;
+    ui->CloseView(top->GetViewID(), UIViewAniType::None);
+  }
   // Later drags still move it.
   float x0 = f->transform()->position().x;
   Down(BoardPoint(SCREEN_W * 0.2f));

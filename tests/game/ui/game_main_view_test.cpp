@@ -148,15 +148,15 @@ TEST_F(HudTest, CountsOfBigMergesAreShownAtTheNextActivationOnly) {
 
 TEST_F(HudTest, MultipleSyntheticRewardsOpensThePopupTwiceInThree) {
   GameMainView* hud = OpenHud();
-  const std::string missingRow = "请在UIType=Game_Red_Envelope_View,是否在UIConfig.json中配置！";
   const std::vector<bool> opensPopup = {true, true, false, true, true, false};
   for (size_t call = 0; call < opensPopup.size(); ++call) {
     LogRecorder log;
+    UIManager::Instance()->CloseView(UIType::Game_Red_Envelope_View, true, UIViewAniType::None);
     hud->MultipleSyntheticRewards();
-    // The popup's screen is not packed yet, so an open shows as the missing-row error.
-    EXPECT_EQ(log.Contains(missingRow), opensPopup[call]) << "call " << call + 1;
+    EXPECT_EQ(UIManager::Instance()->GetView<BaseView>(UIType::Game_Red_Envelope_View) != nullptr, opensPopup[call])
+        << "call " << call + 1;
     EXPECT_EQ(log.Contains("播放插屏广告"), !opensPopup[call]) << "call " << call + 1;
-    EXPECT_EQ(log.Count(LogType::Error), 1) << "call " << call + 1;
+    EXPECT_EQ(log.Count(LogType::Error), opensPopup[call] ? 0 : 1) << "call " << call + 1;
   }
   EXPECT_EQ(hud->m_MultipleSynthetic, 0);
 }
@@ -250,7 +250,7 @@ TEST_F(HudTest, BigMergePopupOpensAndCloses) {
 struct ButtonCase {
   std::string name;
   engine::Ref<engine::Button> GameMainView::*button;
-  std::string screen;
+  UIType screen;
 };
 
 void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
@@ -261,16 +261,20 @@ TEST_P(HudButtonTest, OpensItsScreen) {
   GameMainView* hud = OpenHud();
   LogRecorder log;
   ((*hud).*(GetParam().button))->Press();
-  // Those screens are not packed yet: the open is refused with the table error.
-  EXPECT_TRUE(log.Contains("请在UIType=" + GetParam().screen + ",是否在UIConfig.json中配置！"));
+  // The screen opens over the HUD.
+  EXPECT_EQ(log.Count(LogType::Error), 0);
+  BaseView* top = UIManager::Instance()->GetTopView();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->GetUIType(), GetParam().screen);
   EXPECT_EQ(UIManager::Instance()->GetView<GameMainView>(UIType::Game_Main_View), hud);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, HudButtonTest,
-    ::testing::Values(ButtonCase{"User", &GameMainView::userBtn, "Game_User_View"},
-                      ButtonCase{"RedEnvelope", &GameMainView::redEnvelopeBalanceBtn, "Game_Withdraw_Red_Envelope"},
-                      ButtonCase{"Cash", &GameMainView::cashBalanceBtn, "Game_Cash_View"}),
+    ::testing::Values(ButtonCase{"User", &GameMainView::userBtn, UIType::Game_User_View},
+                      ButtonCase{"RedEnvelope", &GameMainView::redEnvelopeBalanceBtn,
+                                 UIType::Game_Withdraw_Red_Envelope},
+                      ButtonCase{"Cash", &GameMainView::cashBalanceBtn, UIType::Game_Cash_View}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(HudTest, TemplateHoldsWhatTheBoardLooksUp) {

@@ -1,0 +1,141 @@
+#include "game/ui/screens/rewards/withdraw_cash_view.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/assets/resources.h"
+#include "engine/core/debug.h"
+#include "engine/ui/rect_transform.h"
+#include "game/server/user_data.h"
+#include "game/server/web_data_manager.h"
+#include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/rewards/new_task_item.h"
+#include "game/ui/screens/screen_text.h"
+#include "game/util/text_format.h"
+
+void WithdrawCashView::OnEnter() {
+  CashRewardTable(CASH_REWARD_TABLE);
+  if (closeViewBtn) closeViewBtn->onClick.AddListener([this] { Close(); });
+  if (withDrawBtn) withDrawBtn->onClick.AddListener([this] { WithDrawFunc(); });
+  if (RecordBtn)
+    RecordBtn->onClick.AddListener([] {
+      UIManager::Instance()->ShowView(UIType::Game_Withdraw_Record_View, UIViewAniType::None, false);
+    });
+  for (size_t i = 0; i < withDrawBtnList.size() && i < 3; ++i)
+    if (withDrawBtnList[i])
+      withDrawBtnList[i]->onValueChanged.AddListener([this, i](bool on) {
+        if (on) nowSelectedNum = WITHDRAW_AMOUNTS[i];
+      });
+}
+
+void WithdrawCashView::OnActive() {
+  if (tipObj) tipObj->SetActive(false);
+  nowMoneyNum = UserData::inst()->userCoinsNum / 10000.f;
+  if (cashNum) cashNum->SetText(screens::Whole(nowMoneyNum) + "<size=80>元</size>");
+  if (!withDrawBtnList.empty() && withDrawBtnList[0]) withDrawBtnList[0]->SetIsOn(true);
+  CreateItem();
+}
+
+void WithdrawCashView::CashRewardTable(const std::string& filename) {
+  auto json = engine::Resources::LoadJson(filename);
+  if (!json) return;  // the loader has said why
+  auto table = CashRewardDatas::FromJson(*json);
+  if (!table) return;
+  for (const CashRewardData& row : table->Datas) {
+    if (!Dic_CashRewardDatas.emplace(row.ID, row).second) {
+      std::string msg = "CASH: ID " + std::to_string(row.ID) + " appears more than once in " + filename;
+      engine::Debug::LogError(msg);
+      throw std::runtime_error(msg);
+    }
+  }
+}
+
+std::vector<CashRewardData>& WithdrawCashView::DeleteCompleted(const std::vector<int32_t>& ints) {
+  List_OnlyTenDatas.clear();
+  int32_t count = 0;
+  const int32_t rows = int32_t(Dic_CashRewardDatas.size());
+  for (int32_t key = 1; key <= rows; ++key) {
+    auto it = Dic_CashRewardDatas.find(key);
+    if (it == Dic_CashRewardDatas.end()) {
+      std::string msg = "CASH: the cash reward table has no row with ID " + std::to_string(key);
+      engine::Debug::LogError(msg);
+      throw std::runtime_error(msg);
+    }
+    if (std::find(ints.begin(), ints.end(), it->second.ID) != ints.end()) continue;
+    if (++count > ROWS_SHOWN) break;
+    List_OnlyTenDatas.push_back(it->second);
+  }
+  return List_OnlyTenDatas;
+}
+
+void WithdrawCashView::CreateItem() {
+  levelStage = UserData::inst()->TaskCollection;
+  DeleteCompleted(levelStage);
+  if (!ItemObject || !RootTransForm) return;
+  for (const CashRewardData& row : List_OnlyTenDatas) {
+    engine::GameObject* copy = engine::Instantiate(ItemObject.get(), RootTransForm.get(), false);
+    copy->SetActive(true);
+    if (auto* item = copy->GetComponent<NewTaskITem>()) item->GetItemDatas(row);
+    challengeTaskDatas.emplace_back(copy);
+  }
+  float itemHeight = 0;
+  if (auto* rt = dynamic_cast<engine::RectTransform*>(ItemObject->transform())) itemHeight = rt->rect().height;
+  const engine::Vector3 p = RootTransForm->localPosition();
+  RootTransForm->SetLocalPosition({p.x, itemHeight * float(CompletionNum), 0});
+  for (size_t i = 0; i < challengeTaskDatas.size(); ++i) {
+    engine::GameObject* go = challengeTaskDatas[i].get();
+    NewTaskITem* item = go ? go->GetComponent<NewTaskITem>() : nullptr;
+    if (!item) continue;
+    if (item->TaskRewardBtn) item->TaskRewardBtn->onClick.AddListener([this] { Close(); });
+    if (item->GetRewardBtn) item->GetRewardBtn->onClick.AddListener([this, i] { Claim(i); });
+  }
+}
+
+void WithdrawCashView::Claim(size_t index) {
+  if (index >= List_OnlyTenDatas.size()) return;
+  const CashRewardData row = List_OnlyTenDatas[index];
+  engine::Debug::Log("上报服务器领取任务奖励");
+  UserData* user = UserData::inst();
+  user->TaskLevelNum = row.stage;
+  WebDataManager::inst()->GetPassReward(user->TaskLevelNum, false);
+  user->TaskCollection.push_back(row.ID);
+  user->SaveUserContent1();
+  DeleteAllChildren();
+  UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None);
+  UIManager::Instance()->ShowView(UIType::Game_Task_Reward_View, UIViewAniType::None, false);
+}
+
+void WithdrawCashView::DeleteAllChildren() {
+  challengeTaskDatas.clear();
+  if (!RootTransForm) return;
+  for (int i = RootTransForm->childCount() - 1; i >= 1; --i)
+    engine::DestroyImmediate(RootTransForm->GetChild(i)->gameObject());
+}
+
+void WithdrawCashView::Close() {
+  DeleteAllChildren();
+  UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None);
+}
+
+void WithdrawCashView::WithDrawFunc() {
+  const UserData& user = *UserData::inst();
+  if (nowMoneyNum < nowSelectedNum) {
+    ShowTip("余额不足，继续合成赚钱吧");
+  } else if (user.EightiethNum <= DAYS_NEEDED - 1) {
+    ShowTip(TextFormat::Format("每日合成5个西瓜共7天即可提现，目前累计{0}天", {user.EightiethNum}));
+  } else if (user.UserLevel <= LEVEL_NEEDED - 1) {
+    ShowTip(TextFormat::Format("到达40级即可提现，目前为{0}级", {user.UserLevel}));
+  }
+  // Otherwise every check passed; the withdrawal itself is not made here.
+}
+
+void WithdrawCashView::ShowTip(const std::string& text) {
+  if (tipObj) tipObj->SetActive(true);
+  if (tipText) tipText->SetText(text);
+  StartCoroutine(CloseTipPanel());
+}
+
+engine::Routine WithdrawCashView::CloseTipPanel() {
+  co_await engine::WaitForSeconds(TIP_SECONDS);
+  if (tipObj) tipObj->SetActive(false);
+}

@@ -1,0 +1,38 @@
+#include "game/ui/screens/rewards/withdraw_record_panel.h"
+
+#include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/screen_text.h"
+#include "game/util/text_format.h"
+
+void WithdrawRecordPanel::Start() {
+  if (CloseBtn)
+    CloseBtn->onClick.AddListener([this] { UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None); });
+}
+
+void WithdrawRecordPanel::OnActive() {
+  WebDataManager::inst()->GetWithdrawalsRecord(PAGE, PAGE_SIZE);
+  RecherUI();
+}
+
+void WithdrawRecordPanel::RecherUI() {
+  const auto& page = WebDataManager::inst()->withdrawalsRecords;
+  if (!page || page->records.empty()) {
+    if (Tipstext) Tipstext->SetText("暂无提现记录");
+    return;
+  }
+  if (Tipstext) Tipstext->SetText("");
+  if (!RootTransForm || !ItemObject) return;
+  if (RootTransForm->childCount() > int(page->records.size())) return;
+  const std::vector<Record> records = page->records;  // a row's set-up may not change the list under us
+  for (const Record& record : records) {
+    engine::GameObject* copy = engine::Instantiate(ItemObject.get(), RootTransForm.get(), false);
+    copy->SetActive(true);
+    if (auto* item = copy->GetComponent<WothDorwRecordItem>()) item->ItemDataFunc(record);
+  }
+}
+
+void WothDorwRecordItem::ItemDataFunc(const Record& record) {
+  if (bizDate) bizDate->SetText("提现时间：" + record.bizDate);
+  if (cashAmount) cashAmount->SetText(TextFormat::Format("红包提现：{0}元", {screens::General(record.cashAmount)}));
+  if (transferStatusDesc) transferStatusDesc->SetText(record.transferStatusDesc);
+}

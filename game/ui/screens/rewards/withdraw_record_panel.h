@@ -1,0 +1,63 @@
+// WithdrawRecordPanel: the list of the player's past withdrawals. Each
+// activation asks the server for the first page again; the facade redraws
+// the open panel when the page arrives. Rows are added, never removed: a
+// page is drawn only while the list content has no more children than the
+// page has records (the first child is the row template).
+#pragma once
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "game/server/records.h"
+#include "game/server/web_data_manager.h"
+#include "game/ui/framework/base_view.h"
+
+class WithdrawRecordPanel : public BaseView, public WithdrawRecordScreen {
+  DROVIK_COMPONENT(WithdrawRecordPanel)
+
+  WithdrawRecordPanel() = default;
+
+  static constexpr int PAGE = 1;
+  static constexpr int PAGE_SIZE = 10;
+
+  // Draws WebDataManager::withdrawalsRecords: the empty-list text when
+  // there is none, else the rows.
+  void RecherUI() override;
+
+  engine::Ref<engine::Button> CloseBtn;
+  engine::Ref<engine::GameObject> ItemObject;    // the row template
+  engine::Ref<engine::Transform> RootTransForm;  // the list content
+  engine::Ref<engine::Text> Tipstext;
+
+  template <class V>
+  void Fields(V& v) {
+    v("CloseBtn", CloseBtn);
+    v("ItemObject", ItemObject);
+    v("RootTransForm", RootTransForm);
+    v("Tipstext", Tipstext);
+  }
+
+protected:
+  void Start() override;
+  void OnActive() override;
+};
+
+// WothDorwRecordItem: one row of the withdrawal history.
+class WothDorwRecordItem : public engine::Component {
+  DROVIK_COMPONENT(WothDorwRecordItem)
+
+  WothDorwRecordItem() = default;
+
+  void ItemDataFunc(const Record& record);
+
+  engine::Ref<engine::Text> bizDate, cashAmount, transferStatusDesc, remark, dateTimes;
+
+  template <class V>
+  void Fields(V& v) {
+    v("bizDate", bizDate);
+    v("cashAmount", cashAmount);
+    v("transferStatusDesc", transferStatusDesc);
+    v("remark", remark);
+    v("dateTimes", dateTimes);
+  }
+};

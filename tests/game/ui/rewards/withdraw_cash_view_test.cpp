@@ -1,0 +1,236 @@
+// The cash withdrawal screen from its packed template and the packed task
+// table: the tips, the rows shown, a row's state and a claim.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/resources.h"
+#include "game/ui/screens/rewards/new_task_item.h"
+#include "game/ui/screens/rewards/task_reward_view.h"
+#include "game/ui/screens/rewards/withdraw_cash_view.h"
+#include "tests/game/ui/rewards/rewards_fixture.h"
+
+namespace {
+
+using testsupport::LogRecorder;
+
+class CashViewTest : public RewardsTest {
+protected:
+  WithdrawCashView* OpenCash() { return Open<WithdrawCashView>(UIType::Game_Cash_View); }
+  static std::vector<int32_t> ShownIds(const WithdrawCashView& v) {
+    std::vector<int32_t> ids;
+    for (auto& go : v.challengeTaskDatas)
+      if (go)
+        if (auto* item = go->GetComponent<NewTaskITem>(); item && item->_data) ids.push_back(item->_data->ID);
+    return ids;
+  }
+};
+
+struct TipCase {
+  std::string name;
+  float coins;      // 1/10000 yuan
+  int amount;       // the toggle turned on: 0 (888), 1 (1288), 2 (1688)
+  int eightieth;
+  int level;
+  std::string tip;  // "" = no tip
+};
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
+
+class CashTipTest : public CashViewTest, public ::testing::WithParamInterface<TipCase> {};
+
+TEST_P(CashTipTest, TheFirstFailingCheckGivesTheTip) {
+  const TipCase& c = GetParam();
+  UserData* user = UserData::inst();
+  user->userCoinsNum = c.coins;
+  user->EightiethNum = c.eightieth;
+  user->UserLevel = c.level;
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->withDrawBtnList.size(), 3u);
+  view->withDrawBtnList[size_t(c.amount)]->SetIsOn(true);
+  view->withDrawBtn->Press();
+  EXPECT_EQ(Shown(view->tipObj), !c.tip.empty());
+  if (!c.tip.empty()) {
+    EXPECT_EQ(view->tipText->text(), c.tip);
+  }
+}
+
+const char* kShort = "余额不足，继续合成赚钱吧";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CashTipTest,
+    ::testing::Values(TipCase{"JustShortOf888", 8879999.f, 0, 7, 40, kShort},
+                      TipCase{"Exactly888PassesAll", 8880000.f, 0, 7, 40, ""},
+                      TipCase{"SixDays", 8880000.f, 0, 6, 40, "每日合成5个西瓜共7天即可提现，目前累计6天"},
+                      TipCase{"SevenDaysLevel39", 8880000.f, 0, 7, 39, "到达40级即可提现，目前为39级"},
+                      TipCase{"BalanceCheckedFirst", 100.f, 0, 0, 1, kShort},
+                      TipCase{"Enough888ButNot1288", 12879999.f, 1, 7, 40, kShort},
+                      TipCase{"Enough1688", 16880000.f, 2, 7, 40, ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CashViewTest, ActivationShowsTheBalanceAndSelectsTheFirstAmount) {
+  UserData::inst()->userCoinsNum = 12345678.f;
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->cashNum->text(), "1234<size=80>元</size>");
+  EXPECT_FLOAT_EQ(view->nowMoneyNum, 1234.5678f);
+  EXPECT_EQ(view->nowSelectedNum, 888.f);
+  EXPECT_FALSE(Shown(view->tipObj));
+  // Another amount; leaving and coming back turns toggle 0 on again.
+  view->withDrawBtnList[2]->SetIsOn(true);
+  EXPECT_EQ(view->nowSelectedNum, 1688.f);
+  view->closeViewBtn->Press();
+  view = OpenCash();
+  EXPECT_EQ(view->nowSelectedNum, 888.f);
+}
+
+TEST_F(CashViewTest, EachPressHidesTheTipTwoSecondsAfterItself) {
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  view->withDrawBtn->Press();  // t = 0
+  Seconds(1.0f);
+  view->withDrawBtn->Press();  // t = 1
+  Seconds(0.9f);
+  EXPECT_TRUE(Shown(view->tipObj));
+  Seconds(0.2f);  // past the first press's 2 s
+  EXPECT_FALSE(Shown(view->tipObj));
+  Seconds(1.0f);  // past the second's as well: still hidden
+  EXPECT_FALSE(Shown(view->tipObj));
+}
+
+TEST_F(CashViewTest, TheFirstTenUnclaimedRowsAreShownInIdOrder) {
+  UserData::inst()->TaskCollection = {2, 5, 7};
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->Dic_CashRewardDatas.size(), 25u);
+  EXPECT_EQ(ShownIds(*view), (std::vector<int32_t>{1, 3, 4, 6, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(view->RootTransForm->childCount(), 11);  // the template stays first
+  EXPECT_FALSE(view->RootTransForm->GetChild(0)->gameObject()->activeSelf());
+  // Leaving deletes the rows; the next activation builds them again.
+  view->closeViewBtn->Press();
+  EXPECT_EQ(view->RootTransForm->childCount(), 1);
+  EXPECT_TRUE(view->challengeTaskDatas.empty());
+  UserData::inst()->TaskCollection = {};
+  view = OpenCash();
+  EXPECT_EQ(ShownIds(*view), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+struct RowCase {
+  int curLevel;
+  bool claimable;
+  std::string desc;
+  float sliderValue;
+};
+
+TEST_F(CashViewTest, AStageFiveRowIsClaimableFromLevelSix) {
+  const std::vector<RowCase> cases{
+      {3, false, "再合<color=#E54B22>5</color>个", 2.f},
+      {5, false, "再合<color=#E54B22>5</color>个", 4.f},
+      {6, true, "可领取", 5.f},
+  };
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  const CashRewardData& row = view->Dic_CashRewardDatas.at(4);
+  ASSERT_EQ(row.stage, 5);
+  NewTaskITem* item = view->challengeTaskDatas.at(0)->GetComponent<NewTaskITem>();
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.curLevel);
+    UserData::inst()->CurLevel = c.curLevel;
+    item->GetItemDatas(row);
+    EXPECT_EQ(item->DescText->text(), c.desc);
+    EXPECT_EQ(Shown(item->GetRewardBtn), c.claimable);
+    EXPECT_EQ(Shown(item->TaskRewardBtn), !c.claimable);
+    EXPECT_FALSE(Shown(item->CarryOn));
+    EXPECT_TRUE(Shown(item->NormalBg));
+    EXPECT_EQ(item->levelSlider->maxValue(), 5.f);
+    EXPECT_EQ(item->levelSlider->value(), c.sliderValue);
+  }
+}
+
+TEST_F(CashViewTest, AClaimRecordsTheRowOnceAndOpensThePassReward) {
+  UserData::inst()->CurLevel = 3;  // rows 1 (stage 1) and 2 (stage 2) are claimable
+  UserData::inst()->TaskCollection = {1};
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  Frames(1);  // the rows start: their own handlers are added
+  NewTaskITem* item = view->challengeTaskDatas.at(0)->GetComponent<NewTaskITem>();
+  ASSERT_EQ(item->_data->ID, 2);
+  EXPECT_EQ(item->moneyNum->text(), "0.5元");
+  EXPECT_TRUE(Shown(item->GetRewardBtn));
+  LogRecorder log;
+  item->GetRewardBtn->Press();
+  EXPECT_TRUE(log.Contains("上报服务器领取任务奖励"));
+  EXPECT_EQ(UserData::inst()->TaskCollection, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(UserData::inst()->TaskLevelNum, 2);
+  EXPECT_EQ(view->RootTransForm->childCount(), 1);
+  EXPECT_EQ(OpenView<WithdrawCashView>(UIType::Game_Cash_View), nullptr);
+  EXPECT_NE(OpenView<TaskRewardView>(UIType::Game_Task_Reward_View), nullptr);
+  EXPECT_GE(WebDataManager::inst()->RequestsInFlight(), 1);  // the claim and the progress went out
+}
+
+TEST_F(CashViewTest, ARowsTaskButtonLeavesTheScreen) {
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  NewTaskITem* item = view->challengeTaskDatas.back()->GetComponent<NewTaskITem>();
+  ASSERT_TRUE(Shown(item->TaskRewardBtn));
+  item->TaskRewardBtn->Press();
+  EXPECT_EQ(OpenView<WithdrawCashView>(UIType::Game_Cash_View), nullptr);
+  EXPECT_EQ(view->RootTransForm->childCount(), 1);
+  EXPECT_TRUE(UserData::inst()->TaskCollection.empty());
+}
+
+TEST_F(CashViewTest, TheRecordButtonOpensTheHistoryOverTheScreen) {
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  view->RecordBtn->Press();
+  EXPECT_NE(OpenView<BaseView>(UIType::Game_Withdraw_Record_View), nullptr);
+  EXPECT_NE(OpenView<WithdrawCashView>(UIType::Game_Cash_View), nullptr);
+}
+
+// ---- the table reader and its packing mistakes ----
+
+TEST(CashRewardTableTest, ReadsRowsAndRefusesWrongKinds) {
+  struct Case {
+    const char* json;
+    bool ok;
+    size_t rows;
+  };
+  const std::vector<Case> cases{
+      {R"({"Datas": [{"ID": 1, "stage": 5, "reward": 0.3, "extra": "x"}, {"ID": 2}]})", true, 2},
+      {R"({})", true, 0},
+      {R"([])", false, 0},
+      {R"({"Datas": {}})", false, 0},
+      {R"({"Datas": [3]})", false, 0},
+      {R"({"Datas": [{"ID": "1"}]})", false, 0},
+      {R"({"Datas": [{"ID": 1.5}]})", false, 0},
+      {R"({"Datas": [{"ID": 1, "reward": "0.3"}]})", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto table = CashRewardDatas::FromJson(nlohmann::json::parse(c.json));
+    ASSERT_EQ(table.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(table->Datas.size(), c.rows);
+    }
+  }
+  auto table = CashRewardDatas::FromJson(nlohmann::json::parse(cases[0].json));
+  const CashRewardData& first = table->Datas[0];
+  EXPECT_EQ(first.GetExperienceRewardId(), 1);
+  EXPECT_EQ(first.GetExperienceRewardStage(), 5);
+  EXPECT_FLOAT_EQ(first.GetExperienceReward(), 0.3f);
+  EXPECT_EQ(table->Datas[1].GetExperienceRewardStage(), 0);  // missing keys stay 0
+}
+
+TEST_F(CashViewTest, ARepeatedIdOrAGapIsAPackingMistake) {
+  auto* view = engine::GameObject::Create("Cash")->AddComponent<WithdrawCashView>();
+  view->Dic_CashRewardDatas.clear();
+  view->CashRewardTable("Json/CashRewardTable");
+  EXPECT_THROW(view->CashRewardTable("Json/CashRewardTable"), std::runtime_error);  // every id again
+  view->Dic_CashRewardDatas.erase(3);
+  EXPECT_THROW(view->DeleteCompleted({}), std::runtime_error);
+}
+
+}  // namespace
