@@ -423,7 +423,7 @@ def newbie_guide_view():
         label("Title", "选择提现方式", 64, RED, pos=(0, 300), box=(800, 100)),
         label("Des", "选好后随时可在设置里查看", 40, INK_SOFT, pos=(0, 200), box=(800, 60)),
         guide_choice("Normal", "普通提", "满额后排队审核", -215, "#F4ECFF"),
-        guide_choice("WorryFree", "放心提", "推荐：每日合成即可秒到账", 215, "#FFF3C4"),
+        guide_choice("WorryFree", "放心提", "推荐：秒到微信零钱", 215, "#FFF3C4"),
         label("Foot", "点选一种方式继续", 38, INK_SOFT, pos=(0, -290), box=(800, 60)),
     ], (900, 760))
     step2 = step_panel("Step2", [
