@@ -251,6 +251,9 @@ GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config
     m.http.Get(std::string(e.path), handler);
     m.http.Post(std::string(e.path), handler);
   }
+  m.http.Post(kIdentityCheckPath, [&m](const httplib::Request& q, httplib::Response& s) {
+    ServeIdentityCheck(m.config.identity, q, s);
+  });
   if (!m.config.resourceDir.empty())
     m.http.Get("/res/(.*)", [&m](const httplib::Request& q, httplib::Response& s) { m.Resource(q, s); });
   if (m.config.extraRoutes) m.config.extraRoutes(m.http);

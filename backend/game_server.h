@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "backend/identity_service.h"
 #include "backend/rules.h"
 #include "backend/storage.h"
 
@@ -32,6 +33,8 @@ struct ServerConfig {
   std::function<void(const std::string&)> log;
   // Seconds since 1970 UTC; the system clock when empty.
   std::function<UnixSeconds()> clock;
+  // The identity check at kIdentityCheckPath; without a sign key it refuses every check.
+  IdentityConfig identity;
   // Adds routes of its own (the operator console) beside the game's endpoints.
   std::function<void(httplib::Server&)> extraRoutes;
 };

@@ -23,7 +23,8 @@ namespace {
 
 const char* const USAGE =
     "usage: drovik-server --port N --db FILE|postgresql://... [--res DIR] [--rules FILE] [--host ADDRESS]\n"
-    "                     [--port-file FILE] [--quiet] [--operator-token-file FILE]\n"
+    "                     [--port-file FILE] [--identity FILE] [--quiet]\n"
+    "                     [--operator-token-file FILE]\n"
     "  --port N          port to listen on; 0 picks a free one\n"
     "  --db FILE         SQLite database; created with its schema when empty\n"
     "  --db postgresql://USER@HOST:PORT/NAME\n"
@@ -32,6 +33,8 @@ const char* const USAGE =
     "  --rules FILE      economy rules (JSON); built-in defaults without it\n"
     "  --host ADDRESS    address to listen on (default 127.0.0.1)\n"
     "  --port-file FILE  write the port listened on to FILE once listening\n"
+    "  --identity FILE   serve the identity check with the sign key and package of\n"
+    "                    this settings file (the game's config/drovik.json)\n"
     "  --quiet           no line per request\n"
     "  --operator-token-file FILE\n"
     "                    serve the operator console at /admin behind the token in FILE\n";
@@ -52,7 +55,7 @@ int Usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
   backend::ServerConfig config;
-  std::string db, rulesFile, portFile, tokenFile;
+  std::string db, rulesFile, portFile, identityFile, tokenFile;
   bool havePort = false, quiet = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
       if (!value(&config.host) || config.host.empty()) return Usage("--host needs an address");
     } else if (a == "--port-file") {
       if (!value(&portFile) || portFile.empty()) return Usage("--port-file needs a file");
+    } else if (a == "--identity") {
+      if (!value(&identityFile) || identityFile.empty()) return Usage("--identity needs a file");
     } else if (a == "--operator-token-file") {
       if (!value(&tokenFile) || tokenFile.empty()) return Usage("--operator-token-file needs a file");
     } else if (a == "--quiet") {
@@ -105,6 +110,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!rulesFile.empty() && !backend::LoadRules(rulesFile, &rules, &error)) {
     Log("rules: " + error);
+    return 1;
+  }
+  if (!identityFile.empty() && !backend::LoadIdentityConfig(identityFile, &config.identity, &error)) {
+    Log("identity: " + error);
     return 1;
   }
   std::unique_ptr<backend::Storage> storage;

@@ -58,6 +58,6 @@ public:
   static void LoadSettings();
 
 private:
-  static inline std::string _policyUrl = "http://127.0.0.1:8480/pages/privacy.html";
-  static inline std::string _termUrl = "http://127.0.0.1:8480/pages/terms.html";
+  static inline std::string _policyUrl = "http://127.0.0.1:8480/res/pages/privacy.html";
+  static inline std::string _termUrl = "http://127.0.0.1:8480/res/pages/terms.html";
 };

@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/java/java_bridge.h"
 #include "game/board/board_module.h"
+#include "game/login/login_module.h"
 #include "game/resources/global_data.h"
 #include "game/resources/resources_module.h"
 #include "game/sdk/desktop/wechat_login.h"
@@ -21,6 +22,7 @@ void InitGame() {
   RegisterUIModule();
   Quorbex::RegisterBoardModule();
   VantorSDK::RegisterSdkModule();
+  RegisterLoginModule();
   // Scene 0 is the login scene, scene 1 the board.
   engine::SceneManager::RegisterScene(0, "Login", "Scenes/Login");
   engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");
