@@ -12,6 +12,7 @@
 #include "app/autoplay_bot.h"
 #include "app/options.h"
 #include "app/replay.h"
+#include "app/simulate.h"
 #include "app/startup.h"
 #include "app/server_check.h"
 #include "engine/core/debug.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   }
 
   engine::EngineOptions eo;
-  eo.headless = opt.headless || opt.frames.has_value() || opt.serverCheck;
+  eo.headless = opt.headless || opt.frames.has_value() || opt.serverCheck || opt.simulate > 0;
   std::string settingError;
   auto width = engine::Settings::GetIntInRange("window.width", 450, 1, 16384, settingError);
   auto height = engine::Settings::GetIntInRange("window.height", 800, 1, 16384, settingError);
@@ -110,6 +111,16 @@ int main(int argc, char** argv) {
   NewbieGuideView::InstallOpenOnGameStart(!opt.autoplay);
   if (opt.serverCheck) {
     const int rc = app::RunServerCheck(std::cout);
+    engine::ShutdownEngine();
+    return rc;
+  }
+  if (opt.simulate > 0) {
+    app::SimulationOptions so;
+    so.games = opt.simulate;
+    so.jobs = opt.jobs;
+    so.firstSeed = opt.seed.value_or(1);
+    so.outDir = opt.outDir;
+    const int rc = app::RunSimulation(so, std::cout);
     engine::ShutdownEngine();
     return rc;
   }

@@ -71,6 +71,12 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const std::string& v, auto&) { o.record = v; }},
       {"--replay", "FILE", "play a replay log back headless, without a server, and say where it diverges",
        [](Options& o, const std::string& v, auto&) { o.replay = v; }},
+      {"--simulate", "N", "play N seeded bot games headless (game i has seed + i) and write a summary and plots",
+       Number<int>("--simulate", 1, 10000000, [](Options& o, int n) { o.simulate = n; })},
+      {"--jobs", "J", "processes for --simulate (default: one per core)",
+       Number<int>("--jobs", 1, 1024, [](Options& o, int n) { o.jobs = n; })},
+      {"--out", "DIR", "folder for --simulate's summary.json, games.jsonl and plots (default: simulation)",
+       [](Options& o, const std::string& v, auto&) { o.outDir = v; }},
       {"--data-dir", "DIR", "persistent data folder (preferences, drovik.log)",
        [](Options& o, const std::string& v, auto&) { o.dataDir = v; }},
       {"--assets", "DIR", "packed assets folder", [](Options& o, const std::string& v, auto&) { o.assetsDir = v; }},
@@ -162,6 +168,8 @@ Options ParseOptions(int argc, char** argv) {
     o.error = "--report needs --autoplay: the report describes the bot's game";
   else if (o.screenshotEvery > 0 && o.screenshot.empty())
     o.error = "--screenshot-every needs --screenshot FILE: the numbered files are named after it";
+  else if (o.simulate > 0 && (o.autoplay || o.frames || !o.replay.empty() || !o.record.empty()))
+    o.error = "--simulate plays its own bot games: leave out --autoplay, --frames, --replay and --record";
   else if (!o.replay.empty() && (o.autoplay || !o.record.empty() || o.frames))
     o.error = "--replay plays the log's own frames and events: leave out --autoplay, --record and --frames";
   return o;

@@ -27,6 +27,9 @@ struct Options {
   std::string report;              // JSON report of an autoplay run
   std::string record;              // write a replay log of the run
   std::string replay;              // play a replay log back and compare
+  int simulate = 0;                // play this many bot games headless and sum them up
+  int jobs = 0;                    // processes for --simulate; 0: one per core
+  std::string outDir = "simulation";  // where --simulate writes its summary and plots
   bool printSettings = false;
   bool serverCheck = false;        // check the configured game server and exit
   engine::LogType logLevel = engine::LogType::Warning;  // what reaches stderr

@@ -1,0 +1,353 @@
+#include "app/simulate.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/autoplay_bot.h"
+#include "backend/economy.h"
+#include "backend/rules.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/net/net_replay.h"
+#include "game/board/fruit_series_type.h"
+#include "game/board/game_manager.h"
+
+extern char** environ;
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr float FIXED_DT = 1.f / 60.f;
+constexpr const char* BOARD_SCENE = "Game";
+constexpr double PLAY_MINUTES[] = {10, 30, 60};  // minutes of play a day in the summary
+constexpr int DAYS = 7;
+
+bool Fail(const std::string& what) {
+  engine::Debug::LogError("SIMULATE: " + what);
+  return false;
+}
+
+// Mean, spread, quantiles and extremes of one figure over the games.
+json Distribution(std::vector<double> v) {
+  if (v.empty()) return {{"games", 0}};
+  std::sort(v.begin(), v.end());
+  double sum = 0, sq = 0;
+  for (double x : v) sum += x;
+  const double mean = sum / double(v.size());
+  for (double x : v) sq += (x - mean) * (x - mean);
+  auto q = [&](double p) { return v[size_t(std::lround(p * double(v.size() - 1)))]; };
+  return {{"mean", mean}, {"stddev", std::sqrt(sq / double(v.size()))}, {"min", v.front()}, {"p10", q(0.1)},
+          {"median", q(0.5)}, {"p90", q(0.9)}, {"max", v.back()}};
+}
+
+// Writes `text` to `path` whole, or logs and returns false.
+bool WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return out ? true : Fail("cannot write " + path.string() + " (" + std::strerror(errno) + ")");
+}
+
+// The plots: histograms of game length, score, merges and big merges per
+// game, and the merges by kind. gnuplot reads the data and script we write.
+bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& games, const json& summary) {
+  std::string data = "# seed length score merges big_merges drops\n";
+  for (const GameResult& g : games)
+    data += std::to_string(g.seed) + " " + std::to_string(g.length) + " " + std::to_string(g.score) + " " +
+            std::to_string(g.merges) + " " + std::to_string(g.bigMerges) + " " + std::to_string(g.drops) + "\n";
+  std::string kinds = "# kind merges_per_game\n";
+  int k = 0;
+  for (auto& [kind, n] : summary["mergesByKindPerGame"].items())
+    kinds += std::to_string(k++) + " \"" + kind + "\" " + std::to_string(n.get<double>()) + "\n";
+  if (!WriteFile(dir / "games.dat", data) || !WriteFile(dir / "kinds.dat", kinds)) return false;
+  const std::string n = std::to_string(games.size());
+  std::string gp =
+      "set terminal pngcairo size 800,500 font 'sans,11'\n"
+      "set style fill solid 0.6 border -1\nset grid ytics\nset ylabel 'games'\n"
+      "bin(x,w) = w*floor(x/w) + w/2.0\n";
+  struct Plot {
+    const char* file;
+    const char* title;
+    const char* xlabel;
+    int column;
+    const char* width;
+  } plots[] = {{"length.png", "Game length", "simulated seconds", 2, "5"},
+               {"score.png", "Score", "score", 3, "50"},
+               {"merges.png", "Merges per game", "merges", 4, "2"},
+               {"big_merges.png", "Largest-candy merges per game", "merges making the largest candy", 5, "1"}};
+  for (const Plot& p : plots) {
+    gp += "set output '" + (dir / p.file).string() + "'\nset title '" + p.title + " (" + n + " games)'\nset xlabel '" +
+          p.xlabel + "'\nw = " + p.width + "\nset boxwidth w*0.9\nplot '" + (dir / "games.dat").string() +
+          "' using (bin($" + std::to_string(p.column) + ",w)):(1.0) smooth freq with boxes notitle\n";
+  }
+  gp += "set output '" + (dir / "merges_by_kind.png").string() +
+        "'\nset title 'Merges by kind made, per game (" + n +
+        " games)'\nset xlabel 'kind made'\nset ylabel 'merges per game'\nset boxwidth 0.8\nset xtics rotate by -30\n"
+        "plot '" + (dir / "kinds.dat").string() + "' using 1:3:xtic(2) with boxes notitle\n";
+  const std::filesystem::path script = dir / "plots.gp";
+  if (!WriteFile(script, gp)) return false;
+  std::string scriptArg = script.string();
+  char* argv[] = {const_cast<char*>("gnuplot"), scriptArg.data(), nullptr};
+  pid_t pid = 0;
+  if (int rc = posix_spawnp(&pid, "gnuplot", nullptr, nullptr, argv, environ); rc != 0)
+    return Fail(std::string("cannot run gnuplot for the plots (") + std::strerror(rc) +
+                "); install the gnuplot-nox package (scripts/setup)");
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail("gnuplot failed on " + scriptArg);
+  return true;
+}
+
+// A child's share: games k, k + jobs, ...; one JSON line per game on `fd`.
+[[noreturn]] void RunShare(const SimulationOptions& opt, int k, int jobs, int fd) {
+  for (int i = k; i < opt.games; i += jobs) {
+    std::string line = PlayBoardGame(opt.firstSeed + uint64_t(i), opt.maxSeconds).ToJson().dump() + "\n";
+    for (size_t at = 0; at < line.size();) {
+      ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) _exit(3);
+      at += size_t(n);
+    }
+  }
+  ::close(fd);
+  _exit(0);
+}
+
+}  // namespace
+
+json GameResult::ToJson() const {
+  return {{"seed", seed},   {"length", length}, {"ended", ended},         {"frames", frames},
+          {"score", score}, {"drops", drops},   {"merges", merges},       {"bigMerges", bigMerges},
+          {"mergesByKind", mergesByKind}};
+}
+
+bool GameResult::FromJson(const json& j, GameResult& out) {
+  try {
+    GameResult g;
+    g.seed = j.at("seed").get<uint64_t>();
+    g.length = j.at("length").get<double>();
+    g.ended = j.at("ended").get<bool>();
+    g.frames = j.at("frames").get<int>();
+    g.score = j.at("score").get<int>();
+    g.drops = j.at("drops").get<int>();
+    g.merges = j.at("merges").get<int>();
+    g.bigMerges = j.at("bigMerges").get<int>();
+    g.mergesByKind = j.at("mergesByKind").get<std::map<std::string, int>>();
+    out = std::move(g);
+    return true;
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
+GameResult PlayBoardGame(uint64_t seed, double maxSeconds) {
+  engine::Engine::Reset();
+  engine::Input::Reset();
+  engine::Random::InitState(seed);
+  GameResult r;
+  r.seed = seed;
+  if (!engine::SceneManager::LoadScene(BOARD_SCENE)) return r;
+  AutoplayBot bot;
+  Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
+  const int maxFrames = int(std::min(maxSeconds, 86400.0) / double(FIXED_DT));
+  while (r.frames < maxFrames && !gm->m_IsGameOVer) {
+    bot.BeforeFrame();
+    engine::Engine::Step(FIXED_DT);
+    ++r.frames;
+  }
+  json report = bot.Report(seed, r.frames);
+  r.ended = gm->m_IsGameOVer;
+  r.length = r.ended ? double(gm->gameOverTime) : engine::Time::timeAsDouble();
+  r.score = report["score"].get<int>();
+  r.drops = report["drops"].get<int>();
+  for (const json& m : report["merges"]) {
+    const std::string kind = m["made"].get<std::string>();
+    ++r.mergesByKind[kind];
+    ++r.merges;
+    if (kind == Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType::SoftCandy10)) ++r.bigMerges;
+  }
+  return r;
+}
+
+json PassRewardsPerDay(const std::vector<GameResult>& games, const backend::EconomyRules& rules, double minutes,
+                       int days) {
+  json out = json::array();
+  backend::Money balance = 0, balanceAd = 0;
+  size_t next = 0;
+  for (int day = 1; day <= days && !games.empty(); ++day) {
+    double played = 0;
+    int gamesPlayed = 0, passes = 0, paid = 0;
+    backend::Money coins = 0, coinsAd = 0;
+    while (played < minutes * 60) {
+      const GameResult& g = games[next++ % games.size()];
+      played += g.length;
+      ++gamesPlayed;
+      for (int b = 0; b < g.bigMerges; ++b) {
+        ++passes;
+        if (paid >= rules.passRewardDailyCap) continue;
+        ++paid;
+        const backend::Money plain = backend::PassReward(rules, paid, balance, false);
+        const backend::Money doubled = backend::PassReward(rules, paid, balanceAd, true);
+        balance += plain;
+        balanceAd += doubled;
+        coins += plain;
+        coinsAd += doubled;
+      }
+    }
+    out.push_back({{"day", day}, {"games", gamesPlayed}, {"passes", passes}, {"passRewardsPaid", paid},
+                   {"coins", coins}, {"coinsWithAds", coinsAd}, {"balance", balance}, {"balanceWithAds", balanceAd}});
+  }
+  return out;
+}
+
+json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules& rules) {
+  std::vector<double> length, score, merges, big, drops;
+  std::map<std::string, double> byKind;
+  int ended = 0, withBig = 0;
+  double total = 0;
+  for (const GameResult& g : games) {
+    length.push_back(g.length);
+    score.push_back(g.score);
+    merges.push_back(g.merges);
+    big.push_back(g.bigMerges);
+    drops.push_back(g.drops);
+    ended += g.ended;
+    withBig += g.bigMerges > 0;
+    total += g.length;
+    for (auto& [k, n] : g.mergesByKind) byKind[k] += n;
+  }
+  // Every kind a merge can make, in order, zero when none was made.
+  json perGame = json::object();
+  for (int k = int(Quorbex::FruitSeriesType::SoftCandy2); k <= int(Quorbex::FruitSeriesType::SoftCandy10); ++k) {
+    const std::string name = Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType(k));
+    perGame[name] = games.empty() ? 0.0 : byKind[name] / double(games.size());
+  }
+  json perDay = json::object();
+  for (double m : PLAY_MINUTES) perDay[std::to_string(int(m)) + "MinutesADay"] = PassRewardsPerDay(games, rules, m, DAYS);
+  return {{"games", games.size()},
+          {"gamesEnded", ended},
+          {"simulatedSeconds", total},
+          {"gameLength", Distribution(length)},
+          {"score", Distribution(score)},
+          {"drops", Distribution(drops)},
+          {"merges", Distribution(merges)},
+          {"mergesByKindPerGame", perGame},
+          {"bigMerges", Distribution(big)},
+          {"gamesWithABigMerge", withBig},
+          {"passRewards",
+           {{"dailyCap", rules.passRewardDailyCap}, {"adMultiplier", rules.adMultiplier}, {"perDay", perDay}}}};
+}
+
+int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
+  namespace fs = std::filesystem;
+  backend::EconomyRules rules;
+  const std::string rulesFile =
+      opt.rulesFile.empty() ? std::string(DROVIK_SOURCE_DIR) + "/backend/rules.json" : opt.rulesFile;
+  if (std::string error; !backend::LoadRules(rulesFile, &rules, &error)) return Fail("reward rules: " + error), 1;
+  std::error_code ec;
+  fs::create_directories(opt.outDir, ec);
+  if (ec || !fs::is_directory(opt.outDir)) return Fail("cannot make the folder " + opt.outDir), 1;
+
+  const int jobs = std::clamp(opt.jobs > 0 ? opt.jobs : int(std::max(1u, std::thread::hardware_concurrency())), 1,
+                              std::max(1, opt.games));
+  engine::NetReplay::SetReplaying(true);  // offline: the game's calls never leave the process
+  std::vector<pid_t> pids;
+  std::vector<pollfd> fds;
+  std::vector<std::string> pending;
+  for (int k = 0; k < jobs; ++k) {
+    int p[2];
+    if (::pipe(p) != 0) return Fail(std::string("no pipe: ") + std::strerror(errno)), 1;
+    out.flush();
+    pid_t pid = ::fork();
+    if (pid < 0) return Fail(std::string("cannot start a process: ") + std::strerror(errno)), 1;
+    if (pid == 0) {
+      ::close(p[0]);
+      for (const pollfd& f : fds) ::close(f.fd);
+      RunShare(opt, k, jobs, p[1]);
+    }
+    ::close(p[1]);
+    pids.push_back(pid);
+    fds.push_back({p[0], POLLIN, 0});
+    pending.emplace_back();
+  }
+  std::vector<GameResult> games(size_t(opt.games));
+  std::vector<bool> have(size_t(opt.games), false);
+  int done = 0, bad = 0, open = jobs;
+  char buf[65536];
+  while (open > 0) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t k = 0; k < fds.size(); ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+        continue;
+      }
+      pending[k].append(buf, size_t(n));
+      for (size_t nl; (nl = pending[k].find('\n')) != std::string::npos;) {
+        GameResult g;
+        json j = json::parse(pending[k].substr(0, nl), nullptr, false);
+        pending[k].erase(0, nl + 1);
+        const uint64_t i = GameResult::FromJson(j, g) ? g.seed - opt.firstSeed : uint64_t(opt.games);
+        if (i >= uint64_t(opt.games) || have[i]) {
+          ++bad;
+          continue;
+        }
+        games[i] = std::move(g);
+        have[i] = true;
+        ++done;
+        if (opt.progress) std::fprintf(stderr, "\rsimulate: %d/%d games", done, opt.games);
+      }
+    }
+  }
+  if (opt.progress) std::fprintf(stderr, "\n");
+  bool childrenOk = true;
+  for (pid_t pid : pids) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    childrenOk = childrenOk && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  engine::NetReplay::SetReplaying(false);
+  if (!childrenOk || bad > 0 || done != opt.games)
+    return Fail("only " + std::to_string(done) + " of " + std::to_string(opt.games) +
+                " games came back from the worker processes"), 1;
+
+  json summary = Summarise(games, rules);
+  summary["firstSeed"] = opt.firstSeed;
+  summary["jobs"] = jobs;
+  std::string lines;
+  for (const GameResult& g : games) lines += g.ToJson().dump() + "\n";
+  const fs::path dir(opt.outDir);
+  if (!WriteFile(dir / "summary.json", summary.dump(2) + "\n") || !WriteFile(dir / "games.jsonl", lines)) return 1;
+  bool plotsOk = !opt.plots || DrawPlots(dir, games, summary);
+  out << "simulate: " << opt.games << " games on " << jobs << " processes; summary in "
+      << (dir / "summary.json").string() << "\n";
+  return plotsOk ? 0 : 1;
+}
+
+}  // namespace app
