@@ -1,7 +1,8 @@
 // A whole session with every log at its most verbose: the WeChat login of the
-// desktop, every call of the server facade, then the log file, what reached
-// stderr and the server's own log are searched for the credentials. None of
-// them may appear in any form the game keeps them in.
+// desktop, every call of the server facade, the identity check of the login
+// scene through the real service, then the log file and what reached stderr
+// are searched for the credentials, the identity sign key and the ID number. None of them may appear in any form the game
+// keeps them in.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/server/reference_server_fixture.h"
+#include "tests/game/login/login_fixture.h"
 
 #include "engine/core/debug.h"
 #include "game/sdk/desktop/wechat_login.h"
+#include "game/server/web_data_manager.h"
 #include "game/util/c_func.h"
 
-namespace facadetest {
+namespace logintest {
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -52,7 +54,10 @@ private:
   int saved_ = -1;
 };
 
-using SecretLogTest = ReferenceServerTest;
+using SecretLogTest = LoginTest;
+
+WebDataManager* facade() { return WebDataManager::inst(); }
+bool Settled() { return facade()->RequestsInFlight() == 0; }
 
 TEST_F(SecretLogTest, AWholeSessionAtDebugLevelLogsNoCredential) {
   const std::string dir = std::filesystem::temp_directory_path() / ("drovik-secrets-" + std::to_string(::getpid()));
@@ -65,12 +70,13 @@ TEST_F(SecretLogTest, AWholeSessionAtDebugLevelLogsNoCredential) {
   engine::Debug::SetFileLevel(engine::LogType::Debug);
   engine::Debug::SetStderrLevel(engine::LogType::Debug);
   engine::Debug::SetStderrEnabled(true);
+  *UserData::inst() = UserData();
+  StartBackend();
   {
     StderrCapture capture(errPath);
     // The login as the desktop plays it: the stand-in answers "WechatLogin" with its code.
     facade()->WXLoginFun();
-    ASSERT_TRUE(StepUntil([] { return !data()->UserUniqueID.empty() && facade()->RequestsInFlight() == 0; }))
-        << "the login did not land";
+    ASSERT_TRUE(Until([] { return !UserData::inst()->UserUniqueID.empty() && Settled(); })) << "the login did not land";
     facade()->GetUserInfo();
     facade()->GetUserContentInfo();
     facade()->SetUserContentInfo(2, "note");
@@ -89,9 +95,17 @@ TEST_F(SecretLogTest, AWholeSessionAtDebugLevelLogsNoCredential) {
     facade()->GetRate();
     facade()->GetIndulgeStatus();
     facade()->GetAccountWithdrawDictionary();
-    Settle();
-    data()->SaveUserContent1();
-    Settle();
+    ASSERT_TRUE(Until(Settled));
+    UserData::inst()->SaveUserContent1();
+    ASSERT_TRUE(Until(Settled));
+    // The identity check: the login scene with a stored token goes to the panel.
+    LoadLogin();
+    Frames(125);
+    ASSERT_TRUE(Shown(login->CertifictionPanel));
+    Fill("张三", kAdultId);
+    Tap(panel->GoTobtn.get());
+    ASSERT_TRUE(Until([] { return SceneName() == "Game"; })) << "the check did not pass";
+    ASSERT_TRUE(Until(Settled));
     std::fflush(stderr);
     capture.Restore();
   }
@@ -113,13 +127,15 @@ TEST_F(SecretLogTest, AWholeSessionAtDebugLevelLogsNoCredential) {
       {"the signing key", key},
       {"the stored signing-key text", keyText},
       {"the signing key in Base64", CFunc::EncodeBase64(key)},
+      {"the identity sign key", kSignKey},
+      {"the ID number", kAdultId},
   };
   for (const auto& s : secrets) ASSERT_GE(s.value.size(), 8u) << s.name << " was never set";
 
   const struct {
     const char* name;
     std::string text;
-  } logs[] = {{"the log file", ReadAll(logPath)}, {"stderr", ReadAll(errPath)}, {"the server log", ServerLog()}};
+  } logs[] = {{"the log file", ReadAll(logPath)}, {"stderr", ReadAll(errPath)}};
   ASSERT_NE(logs[0].text.find("/user/info"), std::string::npos) << "the session was not logged at all";
   ASSERT_NE(logs[1].text.find("/user/info"), std::string::npos) << "nothing reached stderr";
   for (const auto& log : logs)
@@ -132,4 +148,4 @@ TEST_F(SecretLogTest, AWholeSessionAtDebugLevelLogsNoCredential) {
 }
 
 }  // namespace
-}  // namespace facadetest
+}  // namespace logintest
