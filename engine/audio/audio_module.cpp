@@ -40,6 +40,7 @@ void InstallAudioModule(const EngineOptions& options) {
     if (!backend) Debug::LogWarning("AUDIO: no audio device (" + error + "); sounds are timed but silent");
   }
   if (!backend) backend = CreateNullAudioBackend();
+  AudioVoices::InstallState();
   AudioVoices::SetBackend(std::move(backend));
 
   ComponentRegistry::Register<AudioSource>();
@@ -47,7 +48,6 @@ void InstallAudioModule(const EngineOptions& options) {
   RegisterAudioBundleKinds();
   Resources::RegisterLoader<AudioMixer>(LoadMixerFile);
   Engine::AddSystem(FramePhase::PostUpdate, VOICE_STEP_ORDER, "audio.voices", [] { AudioVoices::Step(); });
-  Engine::AddResetHook([] { AudioVoices::Clear(); });
 }
 
 void ShutdownAudioModule() { AudioVoices::SetBackend(nullptr); }

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 
@@ -28,15 +29,24 @@ struct Voice {
   float appliedVolume = -1;
 };
 
-struct VoiceState {
-  std::unique_ptr<AudioBackend> backend;
+// The device part: the backend, chosen once when the audio module is
+// installed and kept across engine resets. A plain pointer at namespace scope
+// (constant-initialised), so it outlives the engine's states at exit.
+std::unique_ptr<AudioBackend> g_backend;
+
+// The voices of one run of the world, owned by the engine
+// (engine/core/module_state.h): Engine::Reset frees this, which stops every
+// channel on the backend, and makes a fresh one.
+struct VoiceState : ModuleState {
   std::vector<Voice> voices;
   uint64_t nextId = 1;
+  ~VoiceState() override {
+    if (!g_backend) return;
+    for (auto& v : voices)
+      if (v.channel >= 0) g_backend->Stop(v.channel);
+  }
 };
-VoiceState& V() {
-  static VoiceState v;
-  return v;
-}
+VoiceState& V() { return EngineState<VoiceState>(); }
 
 float VolumeOf(const Voice& voice) {
   AudioSource* s = voice.source.get();
@@ -44,7 +54,7 @@ float VolumeOf(const Voice& voice) {
 }
 
 void Release(Voice& voice) {
-  if (voice.channel >= 0 && V().backend) V().backend->Stop(voice.channel);
+  if (voice.channel >= 0 && g_backend) g_backend->Stop(voice.channel);
   voice.channel = -1;
 }
 
@@ -56,11 +66,13 @@ Voice* Find(uint64_t id) {
 
 }  // namespace
 
+void AudioVoices::InstallState() { Engine::InstallState<VoiceState>(); }
+
 void AudioVoices::SetBackend(std::unique_ptr<AudioBackend> backend) {
-  Clear();
-  V().backend = std::move(backend);
+  if (CurrentState<VoiceState>()) Clear();
+  g_backend = std::move(backend);
 }
-AudioBackend* AudioVoices::Backend() { return V().backend.get(); }
+AudioBackend* AudioVoices::Backend() { return g_backend.get(); }
 
 uint64_t AudioVoices::Start(AudioSource* source, const std::shared_ptr<AudioClip>& clip, bool loop, bool oneShot,
                             float volumeScale) {
@@ -75,7 +87,7 @@ uint64_t AudioVoices::Start(AudioSource* source, const std::shared_ptr<AudioClip
   v.volumeScale = volumeScale;
   v.startFrame = Time::frameCount();
   v.appliedVolume = VolumeOf(v);
-  if (V().backend) v.channel = V().backend->Start(*clip, loop, v.appliedVolume);
+  if (g_backend) v.channel = g_backend->Start(*clip, loop, v.appliedVolume);
   V().voices.push_back(std::move(v));
   return V().voices.back().id;
 }
@@ -101,9 +113,9 @@ void AudioVoices::SetPaused(const AudioSource* source, bool paused) {
   for (auto& v : V().voices) {
     if (v.owner != source || v.paused == paused) continue;
     v.paused = paused;
-    if (v.channel >= 0 && V().backend) {
-      if (paused) V().backend->Pause(v.channel);
-      else V().backend->Resume(v.channel);
+    if (v.channel >= 0 && g_backend) {
+      if (paused) g_backend->Pause(v.channel);
+      else g_backend->Resume(v.channel);
     }
   }
 }
@@ -149,7 +161,7 @@ void AudioVoices::Step() {
     const float volume = VolumeOf(v);
     if (volume != v.appliedVolume) {
       v.appliedVolume = volume;
-      if (v.channel >= 0 && V().backend) V().backend->SetVolume(v.channel, volume);
+      if (v.channel >= 0 && g_backend) g_backend->SetVolume(v.channel, volume);
     }
   }
   std::erase_if(vs, [](const Voice& v) { return !v.source; });

@@ -26,6 +26,9 @@ struct AudioVoiceInfo {
 
 class AudioVoices {
 public:
+  // The voices are a per-run state of the engine, made afresh by a reset;
+  // the backend is the long-lived device part, kept across resets.
+  static void InstallState();
   static void SetBackend(std::unique_ptr<AudioBackend> backend);
   static AudioBackend* Backend();
 

@@ -23,27 +23,36 @@ struct QueuedEvent {
   TextInputEvent text;
 };
 
-struct InputState {
+// What one run of the world has seen of the pointer and the keyboard: made
+// afresh by Engine::Reset (engine/core/module_state.h).
+struct InputState : ModuleState {
   std::deque<QueuedEvent> queue;
   bool down = false, wentDown = false, wentUp = false;
   bool moved = false;
   Vector2 position;
   std::vector<TextInputEvent> text;
-  bool pump = false;
   bool textActive = false;
-  std::function<Vector2()> screenSize;
   SDL_FingerID finger = 0;
   bool fingerDown = false;
+};
+
+// The device side, set up once by the modules and kept across resets: whether
+// SDL's queue is pumped, where the screen size comes from, the observer.
+struct InputDevice {
+  bool pump = false;
+  std::function<Vector2()> screenSize;
   Input::EventObserver observer;
 };
 
-InputState& S() {
-  static InputState s;
-  return s;
+InputState& S() { return EngineState<InputState>(); }
+
+InputDevice& D() {
+  static InputDevice d;
+  return d;
 }
 
 Vector2 ScreenSize() {
-  auto& f = S().screenSize;
+  auto& f = D().screenSize;
   return f ? f() : Vector2{450, 800};
 }
 
@@ -119,10 +128,10 @@ void Input::StopTextInput() {
 
 bool Input::isTextInputActive() { return S().textActive; }
 
-void Input::SetEventObserver(EventObserver fn) { S().observer = std::move(fn); }
-void Input::SetEventPumpEnabled(bool e) { S().pump = e; }
-bool Input::eventPumpEnabled() { return S().pump; }
-void Input::SetScreenSizeSource(std::function<Vector2()> fn) { S().screenSize = std::move(fn); }
+void Input::SetEventObserver(EventObserver fn) { D().observer = std::move(fn); }
+void Input::SetEventPumpEnabled(bool e) { D().pump = e; }
+bool Input::eventPumpEnabled() { return D().pump; }
+void Input::SetScreenSizeSource(std::function<Vector2()> fn) { D().screenSize = std::move(fn); }
 
 bool Input::HandleSDLEvent(const SDL_Event& e) {
   InputState& s = S();
@@ -190,7 +199,7 @@ bool Input::HandleSDLEvent(const SDL_Event& e) {
 
 void Input::BeginFrame() {
   InputState& s = S();
-  if (s.pump) {
+  if (D().pump) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleSDLEvent(e);
   }
@@ -200,13 +209,13 @@ void Input::BeginFrame() {
     QueuedEvent e = std::move(s.queue.front());
     s.queue.pop_front();
     if (!e.isPointer) {
-      if (s.observer) s.observer('t', s.position, &e.text);
+      if (D().observer) D().observer('t', s.position, &e.text);
       s.text.push_back(std::move(e.text));
       continue;
     }
-    if (s.observer)
-      s.observer(e.pointer.kind == PointerEvent::Kind::Down ? 'd' : e.pointer.kind == PointerEvent::Kind::Up ? 'u' : 'm',
-                 e.pointer.position, nullptr);
+    if (D().observer)
+      D().observer(e.pointer.kind == PointerEvent::Kind::Down ? 'd' : e.pointer.kind == PointerEvent::Kind::Up ? 'u' : 'm',
+                   e.pointer.position, nullptr);
     if (!(e.pointer.position == s.position)) s.moved = true;
     s.position = e.pointer.position;
     switch (e.pointer.kind) {
@@ -224,22 +233,14 @@ void Input::BeginFrame() {
   }
 }
 
-void Input::Reset() {
-  InputState& s = S();
-  s.queue.clear();
-  s.down = s.wentDown = s.wentUp = s.moved = false;
-  s.position = {};
-  s.text.clear();
-  s.fingerDown = false;
-  s.textActive = false;
-}
+void Input::Reset() { S() = InputState{}; }
 
 void InstallInputModule() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  Engine::InstallState<InputState>();
   Engine::AddSystem(FramePhase::Input, 0, "input", [] { Input::BeginFrame(); });
-  Engine::AddResetHook([] { Input::Reset(); });
 }
 
 }  // namespace engine

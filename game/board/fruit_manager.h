@@ -123,15 +123,11 @@ public:
   std::shared_ptr<engine::Sprite> GetFloatingImageSprite(const std::string& level);
   static int FloatingImageIndex(const std::string& level);
 
-  // ---- largest-candy flight ----
-  static constexpr float moveDuration = 1.0f;     // seconds of game time to the middle
-  static constexpr float scaleDuration = 0.5f;    // seconds of the squeeze, and of the landing
-  static constexpr float enlargeDuration = 0.5f;  // seconds of the release
-  // Removes the piece from the board and flies GameManager.m_SoftCandyBig from
-  // its place to the middle of its parent (scale 0.2 to 1), squeezes it to 0.8
-  // and back, sets off GameManager.m_ParticleSystem, waits one second of real
-  // time and lands it on GameManager.m_BigPos, where it is deactivated.
-  engine::Routine SoftCandyMove(engine::Ref<Fruit> fruit);
+  // ---- largest-candy exit ----
+  // Removes the piece from the board and raises BoardEvents::bigCandyFlight
+  // from where it stood, with the burst of GameManager.m_ParticleSystem for
+  // the HUD to set off when its image has pulsed.
+  void SoftCandyMove(engine::Ref<Fruit> fruit);
   // A world point seen by the main camera as a local point of the view
   // manager's fixed layer (through its UI camera); (0, 0) without a camera.
   engine::Vector2 FixedLayerPoint(engine::Vector3 world) const;

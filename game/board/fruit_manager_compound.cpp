@@ -175,7 +175,7 @@ engine::Routine FruitManager::ScaleAndResetFruit(engine::Ref<Fruit> fruit) {
     } else {
       engine::Debug::LogWarning("Quorbex.FruitManager/ScaleAndResetFruit()/ no server facade, the pass is not counted");
     }
-    if (m_Mono) m_Mono->StartCoroutine(SoftCandyMove(fruit));
+    SoftCandyMove(fruit);
   }
   scaleCoroutine = {};
 }

@@ -30,6 +30,8 @@ void LoginPanel::OnActive() {
 }
 
 void LoginPanel::Bind() {
+  // The facade lives across scenes, so the scene cannot assign this screen to it.
+  WebDataManager::inst()->loginPanel = engine::Ref<engine::Component>(this);
   if (BeginSlide) BeginSlide->SetValue(0);
   if (engine::PreferenceStore::GetProtectedString(kTokenKey).empty()) {
     OnClick(BeginBtn, [this] {

@@ -5,7 +5,9 @@
 // the real-name step is done ("RealName" 1), and the verification panel is
 // shown otherwise. The screen ends with the login scene.
 //
-// Every object below is assigned in the scene (Scenes/Login).
+// Every object below is assigned in the scene (Scenes/Login). When it first
+// becomes active the screen hands itself to WebDataManager as the login
+// screen an anti-addiction status reply opens the game from.
 #pragma once
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"

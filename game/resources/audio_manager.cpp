@@ -5,7 +5,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/routine/routine.h"
+#include "engine/core/routine.h"
 
 class ResourceLoader : public engine::Component {
   DROVIK_COMPONENT(ResourceLoader)

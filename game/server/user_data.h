@@ -44,6 +44,11 @@ public:
   std::string authorizationToken;  // not the request credentials (those live in the preference store)
   std::string tttk;
   std::vector<getWithdrawGetUserNameList> OtherUserList;  // no reply fills it yet
+  // Progress saves sent and not answered yet, and whether the last answered
+  // one failed: while either holds, the local progress is newer than the
+  // server's copy, and a read of the slot does not replace it.
+  int progressSavesInFlight = 0;
+  bool progressSaveFailed = false;
 
   // The progress the server keeps for the player, taken from the fields
   // above; the two turntable counters are always 0.
@@ -51,7 +56,8 @@ public:
   // The text of the progress document, {"userSave": MakeUserSave()}.
   std::string UserSaveDocument() const;
   // Sends the progress document to the server's slot 1; the facade reads
-  // the slots again once it is stored.
+  // the slots again once it is stored, and sends it again on the next read
+  // of the slots when it was not.
   void SaveUserContent1();
   // Takes over the progress loaded from the server (the lists replace the
   // local ones); the two turntable counters are not read.

@@ -156,9 +156,19 @@ void WebDataManager::ReadUserContentInfo(int code, const std::string&, const nlo
       // the server's copy until the next regular save.
       Debug::LogWarning("SERVER: the saved progress is unreadable (" + why + "); the local progress is kept");
       return;
-    case ContentRead::Read:
-      UserData::inst()->TakeUserSave(content.userSave);
+    case ContentRead::Read: {
+      UserData* data = UserData::inst();
+      // A save still on its way reads the slot again once it is stored.
+      if (data->progressSavesInFlight > 0) return;
+      if (data->progressSaveFailed) {
+        // The server's copy is older than the local progress: it gets the local one.
+        Debug::LogWarning("SERVER: the last progress save did not reach the server; the local progress is sent again");
+        data->SaveUserContent1();
+        return;
+      }
+      data->TakeUserSave(content.userSave);
       return;
+    }
   }
 }
 
@@ -167,8 +177,17 @@ void WebDataManager::SetUserContentInfo(int contentIndex, const std::string& con
     Debug::LogWarning("SERVER: there is no text slot " + std::to_string(contentIndex) + "; nothing is sent");
     return;
   }
+  if (contentIndex == 1) ++UserData::inst()->progressSavesInFlight;
   Post(NetUrl::userContentUpdateUrl, WebParams{{"content" + std::to_string(contentIndex), content}},
-       &WebDataManager::ReadUserContent);
+       contentIndex == 1 ? &WebDataManager::ReadProgressSave : &WebDataManager::ReadUserContent);
+}
+
+void WebDataManager::ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records,
+                                      const std::any& customParam) {
+  UserData* data = UserData::inst();
+  if (data->progressSavesInFlight > 0) --data->progressSavesInFlight;
+  data->progressSaveFailed = !webRet::ok(code);
+  ReadUserContent(code, msg, records, customParam);
 }
 
 void WebDataManager::ReadUserContent(int code, const std::string&, const nlohmann::json&, const std::any&) {

@@ -141,6 +141,9 @@ private:
   WebSaveQueBack Bind(Reader reader);
   void Get(const std::string& apiUrl, std::optional<WebParams> query, Reader reader);
   void Post(const std::string& apiUrl, std::optional<WebParams> body, Reader reader);
+  // The reply to a save of slot 1: the bookkeeping of UserData's progress
+  // saves, then ReadUserContent.
+  void ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
   // Runs one request, counted in requestsInFlight_ while it runs.
   engine::Routine Send(engine::Routine request);
   int requestsInFlight_ = 0;

@@ -45,6 +45,8 @@ std::string LoggedBody(const std::string& text) {
 
 bool TransportFailed(const engine::HttpRequest& r) { return r.isNetworkError() || r.isHttpError(); }
 
+double TimeoutSetting() { return engine::Settings::GetDouble("server.timeout", engine::HttpRequest::DEFAULT_TIMEOUT_SECONDS); }
+
 WebRequest*& Instance() {
   static WebRequest* instance = nullptr;
   return instance;
@@ -55,6 +57,7 @@ WebRequest*& Instance() {
 WebRequest::WebRequest() {
   testDV = engine::Settings::GetString("server.device", "drovik-desktop");
   serverPackageName = engine::Settings::GetString("server.package", "com.drovik.game");
+  timeoutSeconds = TimeoutSetting();
 }
 
 WebRequest* WebRequest::inst() {
@@ -67,6 +70,7 @@ void WebRequest::Reset() {
   WebRequest* w = inst();
   w->testDV = engine::Settings::GetString("server.device", "drovik-desktop");
   w->serverPackageName = engine::Settings::GetString("server.package", "com.drovik.game");
+  w->timeoutSeconds = TimeoutSetting();
   w->recordGameTime = 0;
   w->serverTime = DateTime();
   w->hasAssignServerTime = false;
@@ -132,6 +136,7 @@ engine::HttpRequest WebRequest::MakeRequest(const SignedCall& call, bool post) c
   engine::HttpRequest request = post ? engine::HttpRequest::Post(call.url, call.body, kFormType)
                                      : engine::HttpRequest::Get(call.url);
   request.SetRequestHeader("Content-Type", post ? kFormType : kJsonType);
+  request.SetTimeout(timeoutSeconds);
   if (call.login) {
     request.SetRequestHeader("dv", testDV);
   } else {
@@ -191,21 +196,9 @@ engine::Routine WebRequest::GetQueue(std::optional<WebParams> getquery, std::str
 
 void WebRequest::HandleReply(engine::HttpRequest& request, bool post, bool login, const std::string& apiUrl,
                              const WebSaveQueBack& callback, const std::any& customParam) {
-  // The bearer token.
-  ResponseHeaderTK = request.GetResponseHeader("tk");
-  if (!ResponseHeaderTK.empty()) {
-    const std::string stored = Stored(kTokenKey);
-    const bool same = post ? stored.ends_with(ResponseHeaderTK) : stored == ResponseHeaderTK;
-    if (!same) engine::PreferenceStore::SetProtectedString(kTokenKey, ResponseHeaderTK);
-  }
-  // The signing key.
-  if (post && login) {
-    const std::string st = request.GetResponseHeader("st");
-    if (!st.empty()) ReadKeyPieces(st);
-  }
-  // The server time.
-  const std::string date = request.GetResponseHeader("Date");
-  if (!date.empty()) ReadServerTime(date);
+  // A reply cut off at the size cap is dropped whole (its body arrives
+  // empty and reads as nothing): no token, key or time is taken from it.
+  if (!request.isResponseTooLarge()) ReadHeaders(request, post, login);
 
   // The body.
   const std::string& text = request.downloadHandler()->text();
@@ -233,6 +226,25 @@ void WebRequest::HandleReply(engine::HttpRequest& request, bool post, bool login
                             "      发生错误接口  " + apiUrl);
   if (callback) callback(code, message, payload, customParam);
 }
+
+void WebRequest::ReadHeaders(const engine::HttpRequest& request, bool post, bool login) {
+  // The bearer token.
+  ResponseHeaderTK = request.GetResponseHeader("tk");
+  if (!ResponseHeaderTK.empty()) {
+    const std::string stored = Stored(kTokenKey);
+    const bool same = post ? stored.ends_with(ResponseHeaderTK) : stored == ResponseHeaderTK;
+    if (!same) engine::PreferenceStore::SetProtectedString(kTokenKey, ResponseHeaderTK);
+  }
+  // The signing key.
+  if (post && login) {
+    const std::string st = request.GetResponseHeader("st");
+    if (!st.empty()) ReadKeyPieces(st);
+  }
+  // The server time.
+  const std::string date = request.GetResponseHeader("Date");
+  if (!date.empty()) ReadServerTime(date);
+}
+
 
 void WebRequest::ReadKeyPieces(const std::string& st) {
   const std::string decoded = CFunc::DecodeBase64_Comm(st);

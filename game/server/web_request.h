@@ -44,6 +44,7 @@ public:
   DateTime serverTime;
   bool hasAssignServerTime = false;
   int retryTimes = 2;  // shared by every call in flight
+  double timeoutSeconds = 10;  // whole-transfer limit of each call (setting "server.timeout")
 
   static constexpr const char* PROTOCOL_VERSION = "V1.0";
   static constexpr double RETRY_DELAY_SECONDS = 0.3;
@@ -90,6 +91,8 @@ private:
   WebRequest();
   void HandleReply(engine::HttpRequest& request, bool post, bool login, const std::string& apiUrl,
                    const WebSaveQueBack& callback, const std::any& customParam);
+  // The token, signing key and server time a whole reply carries.
+  void ReadHeaders(const engine::HttpRequest& request, bool post, bool login);
   void ReadKeyPieces(const std::string& st);
   void ReadServerTime(const std::string& date);
 };

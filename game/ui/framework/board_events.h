@@ -6,8 +6,12 @@
 //                         (0 when a game starts)
 //   reward(event)         a merged piece finished growing and pays its
 //                         red-envelope reward at `hudPosition`
+//   bigCandyFlight(flight) the largest piece left the board (its pass is
+//                         counted); the HUD flies its big candy image from
+//                         `hudPosition` and calls `burst` once it has pulsed
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/math.h"
 #include "engine/ui/ui_event.h"
@@ -18,6 +22,11 @@ struct BoardReward {
   int32_t kind = 0;               // the piece's kind (a FruitSeriesType value)
 };
 
+struct BoardFlight {
+  engine::Vector2 hudPosition;  // local point of the HUD's fixed layer where the piece stood
+  std::function<void()> burst;  // the board's burst; may be empty
+};
+
 class BoardEvents {
 public:
   // One for the process, like the board controller itself.
@@ -25,4 +34,5 @@ public:
 
   engine::UIEvent<int32_t> scoreChanged;
   engine::UIEvent<const BoardReward&> reward;
+  engine::UIEvent<const BoardFlight&> bigCandyFlight;
 };

@@ -1,5 +1,6 @@
 #include "game/ui/screens/game_main_view.h"
 
+#include "game/ui/framework/big_candy_flight.h"
 #include "game/ui/framework/board_events.h"
 
 #include <algorithm>
@@ -38,12 +39,18 @@ void GameMainView::OnEnter() {
   rewardListener_ =
       BoardEvents::Instance().reward.AddListener([this](const BoardReward& r) { SingleSyntheticRewards(r.hudPosition); });
   scoreListener_ = BoardEvents::Instance().scoreChanged.AddListener([this](int32_t score) { ShowScore(score); });
+  flightListener_ = BoardEvents::Instance().bigCandyFlight.AddListener([this](const BoardFlight& flight) {
+    StartCoroutine(BigCandyFlight::Fly(engine::Ref<engine::Transform>(transform()->Find("SoftCandyBig")),
+                                       engine::Ref<engine::Transform>(transform()->Find("CandyCount/WatermelonIcon")),
+                                       flight));
+  });
   Init();
 }
 
 void GameMainView::OnExit() {
   BoardEvents::Instance().reward.RemoveListener(rewardListener_);
   BoardEvents::Instance().scoreChanged.RemoveListener(scoreListener_);
+  BoardEvents::Instance().bigCandyFlight.RemoveListener(flightListener_);
 }
 
 void GameMainView::OnActive() { Refresh(); }

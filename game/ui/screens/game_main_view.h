@@ -3,8 +3,9 @@
 // players' withdrawals, and the red-envelope icon placed at each merge.
 // Every number comes from UserData and is read when the HUD becomes active.
 //
-// Its template holds "SoftCandyBig" (an inactive image the board flies to
-// the HUD) and "CandyCount/WatermelonIcon" (where that flight ends).
+// Its template holds "SoftCandyBig" (an inactive image the HUD flies for
+// every BoardEvents::bigCandyFlight, game/ui/framework/big_candy_flight.h)
+// and "CandyCount/WatermelonIcon" (where that flight ends).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -155,4 +156,5 @@ private:
   engine::Coroutine flight_;
   int rewardListener_ = 0;  // on BoardEvents::reward while the view exists
   int scoreListener_ = 0;   // on BoardEvents::scoreChanged while the view exists
+  int flightListener_ = 0;  // on BoardEvents::bigCandyFlight while the view exists
 };

@@ -104,6 +104,7 @@ TEST_F(CertifictionPanelTest, EighteenCharactersOfAnyKindGoToTheService) {
 
 TEST_F(CertifictionPanelTest, AnAdultPassesTheRealServiceAndTheProgressIsSavedVerified) {
   StartBackend();
+  testsupport::LogRecorder log;
   LogInToTheGameServer();
   const std::string token = engine::PreferenceStore::GetProtectedString("WXToken");
   ASSERT_FALSE(token.empty());
@@ -122,6 +123,7 @@ TEST_F(CertifictionPanelTest, AnAdultPassesTheRealServiceAndTheProgressIsSavedVe
   const nlohmann::json saved = nlohmann::json::parse(ServerSlot1(), nullptr, false);
   ASSERT_TRUE(saved.is_object()) << "the progress document is on the server";
   EXPECT_EQ(saved["userSave"]["indulgeStatus"], true);
+  for (auto& [type, line] : log.lines) EXPECT_EQ(line.find(kSignKey), std::string::npos) << line;
 }
 
 TEST_F(CertifictionPanelTest, AMinorSeesTheNoticeWithBothMarksAlreadyStored) {

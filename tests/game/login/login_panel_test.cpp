@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/platform/application.h"
+#include "game/server/web_data_manager.h"
 
 namespace logintest {
 namespace {
@@ -99,6 +100,16 @@ TEST_P(ReturningPlayerTest, AStoredTokenSkipsTheStartButtonAndRealNameDecidesWhe
 }
 
 INSTANTIATE_TEST_SUITE_P(RealName, ReturningPlayerTest, ::testing::Values(0, 1));
+
+TEST_F(LoginPanelTest, AnAntiAddictionStatusReplyStartsTheProgress) {
+  LoadLogin();
+  ASSERT_EQ(WebDataManager::inst()->loginPanel.get(), login);
+  WebDataManager::inst()->ReadIndulgeStatus(6000, "", nlohmann::json{{"status", 1}}, {});
+  EXPECT_TRUE(login->IsShowBegin);
+  EXPECT_FALSE(Shown(login->loginPanel));
+  Frames(122);
+  EXPECT_TRUE(Shown(login->CertifictionPanel));
+}
 
 TEST_F(LoginPanelTest, UntickingDoesNotBringTheReminderBack) {
   LoadLogin();

@@ -45,9 +45,11 @@ protected:
     StopServer();
     live_ = std::make_unique<servertest::LiveBackend>();
     std::string error;
-    ASSERT_TRUE(live_->Start(std::string("facade-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                             error, std::move(rules)))
-        << error;
+    // A parameterised test's name holds "/", which is no part of a file name.
+    std::string name = std::string("facade-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : name)
+      if (ch == '/') ch = '-';
+    ASSERT_TRUE(live_->Start(name, error, std::move(rules))) << error;
     storage = &live_->storage();
     globalData::formalUrl = live_->Url();
   }
@@ -91,6 +93,9 @@ protected:
     for (std::string line; std::getline(lines, line);) n += line.find(part) != std::string::npos;
     return n;
   }
+
+  // Everything the server has logged so far.
+  std::string ServerLog() { return live_ ? live_->Log() : ""; }
 
   backend::SqliteStorage* storage = nullptr;
 
