@@ -145,7 +145,7 @@ Reply WithdrawList(const Call& c) {
   for (const auto& w : p.rows) {
     const WithdrawOption* o = FindOption(c.rules, w.code);
     rows.push_back({{"bizDate", LocalTime(w.createdAt, c.rules, false)}, {"cashAmount", Yuan(w.amount)},
-                    {"transferStatusDesc", w.status == "paid" ? "已到账" : "审核中"},
+                    {"transferStatusDesc", w.status == "paid" ? "已到账" : w.status == "refused" ? "已退回" : "审核中"},
                     {"remark", o ? o->name : w.code}, {"dateTimes", LocalTime(w.createdAt, c.rules, true)}});
   }
   int pages = static_cast<int>((p.total + size - 1) / size);

@@ -256,6 +256,7 @@ GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config
   });
   if (!m.config.resourceDir.empty())
     m.http.Get("/res/(.*)", [&m](const httplib::Request& q, httplib::Response& s) { m.Resource(q, s); });
+  if (m.config.extraRoutes) m.config.extraRoutes(m.http);
 }
 
 GameServer::~GameServer() {

@@ -35,6 +35,8 @@ struct ServerConfig {
   std::function<UnixSeconds()> clock;
   // The identity check at kIdentityCheckPath; without a sign key it refuses every check.
   IdentityConfig identity;
+  // Adds routes of its own (the operator console) beside the game's endpoints.
+  std::function<void(httplib::Server&)> extraRoutes;
 };
 
 class GameServer {

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "backend/game_server.h"
+#include "backend/operator_console.h"
+#include "backend/sqlite_operator_storage.h"
 #include "backend/pg_storage.h"
 #include "backend/rules.h"
 #include "backend/sqlite_storage.h"
@@ -22,6 +24,7 @@ namespace {
 const char* const USAGE =
     "usage: drovik-server --port N --db FILE|postgresql://... [--res DIR] [--rules FILE] [--host ADDRESS]\n"
     "                     [--port-file FILE] [--identity FILE] [--quiet]\n"
+    "                     [--operator-token-file FILE]\n"
     "  --port N          port to listen on; 0 picks a free one\n"
     "  --db FILE         SQLite database; created with its schema when empty\n"
     "  --db postgresql://USER@HOST:PORT/NAME\n"
@@ -32,7 +35,9 @@ const char* const USAGE =
     "  --port-file FILE  write the port listened on to FILE once listening\n"
     "  --identity FILE   serve the identity check with the sign key and package of\n"
     "                    this settings file (the game's config/drovik.json)\n"
-    "  --quiet           no line per request\n";
+    "  --quiet           no line per request\n"
+    "  --operator-token-file FILE\n"
+    "                    serve the operator console at /admin behind the token in FILE\n";
 
 std::mutex g_logMutex;
 
@@ -50,7 +55,7 @@ int Usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
   backend::ServerConfig config;
-  std::string db, rulesFile, portFile, identityFile;
+  std::string db, rulesFile, portFile, identityFile, tokenFile;
   bool havePort = false, quiet = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
       if (!value(&portFile) || portFile.empty()) return Usage("--port-file needs a file");
     } else if (a == "--identity") {
       if (!value(&identityFile) || identityFile.empty()) return Usage("--identity needs a file");
+    } else if (a == "--operator-token-file") {
+      if (!value(&tokenFile) || tokenFile.empty()) return Usage("--operator-token-file needs a file");
     } else if (a == "--quiet") {
       quiet = true;
     } else {
@@ -120,6 +127,29 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!quiet) config.log = Log;
+
+  // The operator console, only with a token; on the same database as the game.
+  std::unique_ptr<backend::OperatorStorage> ownOperatorStore;
+  backend::OperatorStorage* operatorStore = nullptr;
+  std::string operatorToken;
+  if (!tokenFile.empty()) {
+    if (!backend::LoadOperatorToken(tokenFile, &operatorToken, &error)) {
+      Log(error);
+      return 1;
+    }
+    operatorStore = dynamic_cast<backend::OperatorStorage*>(storage.get());
+    if (!operatorStore) {
+      ownOperatorStore = backend::SqliteOperatorStorage::Open(db, &error);
+      if (!ownOperatorStore) {
+        Log(error);
+        return 1;
+      }
+      operatorStore = ownOperatorStore.get();
+    }
+    config.extraRoutes = [&](httplib::Server& http) {
+      backend::MountOperatorConsole(http, *operatorStore, rules, operatorToken, nullptr);
+    };
+  }
 
   backend::GameServer server(*storage, rules, config);
   if (!server.Bind(&error)) {

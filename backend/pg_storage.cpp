@@ -148,7 +148,8 @@ class PgStorage::Conn {
     auto it = prepared_.find(sql);
     std::string name;
     if (it == prepared_.end()) {
-      name = "s" + std::to_string(prepared_.size());
+      name = "s";
+      name += std::to_string(prepared_.size());
       PGresult* p = PQprepare(c_, name.c_str(), sql, 0, nullptr);
       Check(p, "prepare");
       PQclear(p);
@@ -505,7 +506,7 @@ AccountTotals PgStorage::Totals(std::int64_t playerId) {
   // One statement, so the four figures come from one snapshot.
   auto r = c->Run(
       "SELECT (SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = $1), "
-      "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = $1 AND amount > 0), "
+      "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = $1 AND amount > 0 AND kind <> 'refund'), "
       "(SELECT COALESCE(SUM(amount), 0) FROM withdrawals WHERE player_id = $1 AND status = 'paid'), "
       "(SELECT COALESCE(SUM(amount), 0) FROM withdrawals WHERE player_id = $1 AND status = 'pending')",
       {N(playerId)});
@@ -514,6 +515,71 @@ AccountTotals PgStorage::Totals(std::int64_t playerId) {
   a.withdrawn = r.Int(0, 2);
   a.withdrawPending = r.Int(0, 3);
   return a;
+}
+
+std::vector<PlayerRow> PgStorage::Players(std::optional<std::int64_t> id, int limit) {
+  auto c = Take();
+  auto r = id ? c->Run(
+                    "SELECT p.id, COALESCE((SELECT SUM(amount) FROM ledger l WHERE l.player_id = p.id), 0), p.created_at "
+                    "FROM players p WHERE p.id = $1",
+                    {N(*id)})
+              : c->Run(
+                    "SELECT p.id, COALESCE((SELECT SUM(amount) FROM ledger l WHERE l.player_id = p.id), 0), p.created_at "
+                    "FROM players p ORDER BY p.id DESC LIMIT $1",
+                    {N(limit)});
+  std::vector<PlayerRow> out;
+  for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
+  return out;
+}
+
+std::vector<LedgerRow> PgStorage::Ledger(std::int64_t playerId, int limit) {
+  auto c = Take();
+  auto r = c->Run(
+      "SELECT id, kind, detail, amount, day, created_at FROM ledger WHERE player_id = $1 ORDER BY id DESC LIMIT $2",
+      {N(playerId), N(limit)});
+  std::vector<LedgerRow> out;
+  for (int i = 0; i < r.Rows(); ++i)
+    out.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Int(i, 3), r.Int(i, 4), r.Int(i, 5)});
+  return out;
+}
+
+std::vector<PassRow> PgStorage::PassesOfDay(DayNumber day) {
+  auto c = Take();
+  auto r = c->Run("SELECT player_id, count FROM passes WHERE day = $1 ORDER BY count DESC, player_id", {N(day)});
+  std::vector<PassRow> out;
+  for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Int(i, 0), static_cast<int>(r.Int(i, 1))});
+  return out;
+}
+
+std::vector<PendingWithdrawal> PgStorage::PendingWithdrawals() {
+  auto c = Take();
+  auto r = c->Run(
+      "SELECT id, player_id, code, amount, created_at FROM withdrawals WHERE status = 'pending' ORDER BY id", {});
+  std::vector<PendingWithdrawal> out;
+  for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Int(i, 0), r.Int(i, 1), r.Text(i, 2), r.Int(i, 3), r.Int(i, 4)});
+  return out;
+}
+
+bool PgStorage::MarkWithdrawalPaid(std::int64_t withdrawalId) {
+  auto c = Take();
+  auto r = c->Run("UPDATE withdrawals SET status = 'paid' WHERE id = $1 AND status = 'pending'", {N(withdrawalId)});
+  return r.Affected() == 1;
+}
+
+bool PgStorage::RefuseWithdrawal(std::int64_t withdrawalId, DayNumber day, UnixSeconds now) {
+  auto c = Take();
+  c.Begin();
+  // Under the player's lock, like every other money movement of that player.
+  auto w = c->Run("SELECT player_id FROM withdrawals WHERE id = $1", {N(withdrawalId)});
+  if (w.Rows() == 0) return false;
+  c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(w.Int(0, 0))});
+  auto r = c->Run("UPDATE withdrawals SET status = 'refused' WHERE id = $1 AND status = 'pending' RETURNING player_id, amount",
+                  {N(withdrawalId)});
+  if (r.Rows() == 0) return false;
+  c->Run("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES($1, $2, $3, $4, $5, $6)",
+         {N(r.Int(0, 0)), REFUND_KIND, "withdrawal " + N(withdrawalId), N(r.Int(0, 1)), N(day), N(now)});
+  c.Commit();
+  return true;
 }
 
 WithdrawalPage PgStorage::Withdrawals(std::int64_t playerId, int page, int size) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/operator_storage.h"
 #include "backend/storage.h"
 
 namespace backend {
@@ -18,7 +19,7 @@ bool IsPostgresAddress(const std::string& db);
 // The address with any password taken out, for log lines.
 std::string AddressWithoutPassword(const std::string& address);
 
-class PgStorage final : public Storage {
+class PgStorage final : public Storage, public OperatorStorage {
  public:
   // The schema's versioned steps; a database at version N gets steps N+1.. on start.
   static int SchemaVersionCount();
@@ -56,6 +57,13 @@ class PgStorage final : public Storage {
   int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
   AccountTotals Totals(std::int64_t playerId) override;
   WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
+
+  std::vector<PlayerRow> Players(std::optional<std::int64_t> id, int limit) override;
+  std::vector<LedgerRow> Ledger(std::int64_t playerId, int limit) override;
+  std::vector<PassRow> PassesOfDay(DayNumber day) override;
+  std::vector<PendingWithdrawal> PendingWithdrawals() override;
+  bool MarkWithdrawalPaid(std::int64_t withdrawalId) override;
+  bool RefuseWithdrawal(std::int64_t withdrawalId, DayNumber day, UnixSeconds now) override;
 
   int SchemaVersion();
 

@@ -508,7 +508,7 @@ AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
   AccountTotals a;
   ReadSnapshotOf<Connection> snapshot(Reader());
   auto s = Read(
-      "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0) "
+      "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(CASE WHEN amount > 0 AND kind <> 'refund' THEN amount END), 0) "
       "FROM ledger WHERE player_id = ?1");
   s.Bind(1, playerId);
   if (s.Step()) {

@@ -34,9 +34,11 @@ struct ServerProcess {
   int exitCode = -2;  // set when the program ended before it listened
   fs::path err;
 
-  ServerProcess(const std::string& db, const fs::path& dir, const std::string& name) : err(dir / (name + ".err")) {
+  ServerProcess(const std::string& db, const fs::path& dir, const std::string& name, std::vector<std::string> more = {})
+      : err(dir / (name + ".err")) {
     fs::path portFile = dir / (name + ".port");
     std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -301,6 +303,30 @@ TEST(DatabaseAddress, AnUnreachableDatabaseStopsTheStartWithOneLineWithoutThePas
   EXPECT_NE(err.find(where), std::string::npos) << err;
   EXPECT_EQ(err.find("hunter2secret"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  fs::remove_all(dir);
+}
+
+TEST(ServerProgram, ServesTheOperatorConsoleOnlyWithItsToken) {
+  fs::path dir = fs::temp_directory_path() / ("drovik-console-program-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string token = "a-token-of-the-operators-own";
+  std::ofstream(dir / "token") << token << "\n";
+  for (const char* db : {"plain.sqlite", "console.sqlite"}) {
+    SCOPED_TRACE(db);
+    bool console = std::string(db) == "console.sqlite";
+    std::vector<std::string> more;
+    if (console) more = {"--operator-token-file", (dir / "token").string()};
+    ServerProcess p((dir / db).string(), dir, db, more);
+    ASSERT_GT(p.port, 0) << p.Errors();
+    httplib::Client http("127.0.0.1", p.port);
+    auto res = http.Get("/admin/api/players", {{"Authorization", "Bearer " + token}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, console ? 200 : 404);
+  }
+  ServerProcess bad((dir / "bad.sqlite").string(), dir, "bad", {"--operator-token-file", (dir / "missing").string()});
+  EXPECT_EQ(bad.port, 0);
+  EXPECT_EQ(bad.pid > 0 ? bad.Wait() : bad.exitCode, 1);
+  EXPECT_NE(bad.Errors().find("operator token"), std::string::npos) << bad.Errors();
   fs::remove_all(dir);
 }
 
