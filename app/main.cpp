@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
   }
   // The language document and the configured bundles come from the resource server.
   game::StartResourceLoader();
-  if (!RequestStartScene(opt.scene)) {
+  // The bot plays the board, so an autoplay run without --scene starts there rather than at the login screen.
+  const std::string startScene = opt.scene.empty() && opt.autoplay ? std::string("Game") : opt.scene;
+  if (!RequestStartScene(startScene)) {
     engine::ShutdownEngine();
     return Fail(EXIT_USAGE, "no scene " + (opt.scene.empty() ? std::string("with build index 0") : "'" + opt.scene + "'") +
                                 "; the scenes are: " + Joined(engine::SceneManager::SceneListForMessages()));

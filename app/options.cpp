@@ -63,7 +63,7 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const std::string& v, auto&) { o.screenshot = v; }},
       {"--screenshot-every", "N", "also write every Nth frame, numbered: FILE-000120.png",
        Number<int>("--screenshot-every", 1, INT_MAX, [](Options& o, int n) { o.screenshotEvery = n; })},
-      {"--autoplay", nullptr, "a bot plays: drops each piece at a random x",
+      {"--autoplay", nullptr, "a bot plays the board (in the Game scene unless --scene says otherwise): drops each piece at a random x",
        [](Options& o, auto&, auto&) { o.autoplay = true; }},
       {"--report", "FILE", "write a JSON report of the bot's game (needs --autoplay)",
        [](Options& o, const std::string& v, auto&) { o.report = v; }},
