@@ -13,9 +13,18 @@ namespace engine {
 namespace {
 std::string g_dataPath;
 std::string g_assetsPath;
-std::vector<Application::OpenedUrl> g_openedUrls;
 Application::UrlOpener g_urlOpener;
+
+// The addresses asked for in one run of the world: an engine state
+// (engine/core/module_state.h), made afresh by Engine::Reset. The paths and
+// the opener above are set once and kept.
+struct OpenedUrlState : ModuleState {
+  std::vector<Application::OpenedUrl> list;
+};
+std::vector<Application::OpenedUrl>& Opened() { return EngineState<OpenedUrlState>().list; }
 }  // namespace
+
+void Application::InstallState() { Engine::InstallState<OpenedUrlState>(); }
 
 const std::string& Application::persistentDataPath() {
   if (g_dataPath.empty()) {
@@ -57,7 +66,7 @@ bool Application::isMobilePlatform() { return platform() == "Android"; }
 bool Application::OpenURL(const std::string& url) {
   std::string why;
   const bool ok = IsOpenableUrl(url, &why);
-  g_openedUrls.push_back({url, ok});
+  Opened().push_back({url, ok});
   if (!ok) {
     // Shown escaped: the refused text may hold control characters.
     std::string shown;
@@ -77,8 +86,8 @@ bool Application::OpenURL(const std::string& url) {
   return g_urlOpener ? g_urlOpener(url) : OpenWithDesktopOpener(url);
 }
 
-const std::vector<Application::OpenedUrl>& Application::OpenedUrls() { return g_openedUrls; }
-void Application::ClearOpenedUrls() { g_openedUrls.clear(); }
+const std::vector<Application::OpenedUrl>& Application::OpenedUrls() { return Opened(); }
+void Application::ClearOpenedUrls() { Opened().clear(); }
 
 Application::UrlOpener Application::SetUrlOpener(UrlOpener opener) {
   UrlOpener previous = std::move(g_urlOpener);

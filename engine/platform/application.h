@@ -40,6 +40,8 @@ public:
     std::string url;
     bool accepted = false;  // passed the checks and went to the opener
   };
+  // Kept per run of the world: a reset starts an empty list.
+  static void InstallState();
   static const std::vector<OpenedUrl>& OpenedUrls();
   static void ClearOpenedUrls();
 

@@ -20,11 +20,11 @@ void InstallPlatformModule(const EngineOptions& options) {
       Debug::Log("APP: headless run; not opening " + url);
       return true;
     });
+  Application::InstallState();
   Engine::AddSystem(FramePhase::Input, MESSAGE_DELIVERY_ORDER, "java.messages", [] { JavaBridge::DeliverMessages(); });
   Engine::AddResetHook([] {
     JavaBridge::DropMessages();
     if (auto desktop = JavaBridge::Desktop()) desktop->ClearCalls();
-    Application::ClearOpenedUrls();
   });
 }
 
