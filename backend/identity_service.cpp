@@ -37,7 +37,11 @@ CivilDate LocalToday() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Two(int n) {
+  std::string text = std::to_string(n);
+  if (n >= 0 && n < 10) text.insert(text.begin(), '0');
+  return text;
+}
 
 std::string Reply(const char* code, const char* msg, const nlohmann::json& records = nullptr) {
   return nlohmann::json{{"code", code}, {"msg", msg}, {"records", records}}.dump();

@@ -148,10 +148,15 @@ void BM_StorageSignedCalls(benchmark::State& state) {
     for (int t = 0; t < clients; ++t) {
       threads.emplace_back([&, t] {
         backend_test::SignedClient c(servers[static_cast<std::size_t>(t % processes)]->port);
-        backend_test::Reply in = c.Login("storage-bench-" + std::to_string(codes++));
+        // A connection refused while 32 clients connect at once is tried again; a client that
+        // cannot log in sends nothing, so it adds failures, not fast refusals, to the figures.
+        const std::string code = "storage-bench-" + std::to_string(codes++);
+        backend_test::Reply in;
+        for (int attempt = 0; attempt < 5 && in.code != 6000; ++attempt) in = c.Login(code);
         if (in.code != 6000 && failures++ == 0) std::fprintf(stderr, "login failed: %d %d %s\n", in.status, in.code, in.msg.c_str());
         ++ready;
         while (!go) std::this_thread::yield();
+        if (in.code != 6000) return;
         auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(RUN_SECONDS));
         auto& mine = latencies[static_cast<std::size_t>(t)];
         for (int i = 0; Clock::now() < end; ++i) {

@@ -47,6 +47,9 @@ function(drovik_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # GoogleTest's check macros are safe after a bare if (they close their own
+  # else); GCC warns about them all the same.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   drovik_precompile(${name})
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   target_link_libraries(${name} PRIVATE drovik_test_main ${T_DEPS} GTest::gtest GTest::gmock)

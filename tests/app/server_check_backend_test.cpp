@@ -41,7 +41,7 @@ TEST_F(ServerCheckBackendTest, EveryCallIsAnsweredByTheReferenceServer) {
   }
   EXPECT_EQ(called, 22);
   EXPECT_NE(text.find("/pass/get/num                  6000  PassNumToday=1"), std::string::npos) << text;
-  for (const std::string secret : {engine::PreferenceStore::GetProtectedString("WXToken"),
+  for (const std::string& secret : {engine::PreferenceStore::GetProtectedString("WXToken"),
                                    engine::PreferenceStore::GetProtectedString("tttk"), WebRequest::ttttk})
     EXPECT_EQ(text.find(secret), std::string::npos);
 }

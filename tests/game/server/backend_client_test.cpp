@@ -115,7 +115,9 @@ TEST_F(BackendClientTest, RefusalsArriveAsCodesAndAreNotSentAgain) {
     engine::PreferenceStore::SetProtectedString("WXToken", c.storedToken);
     const Outcome o = Call(false, std::nullopt, NetUrl::getRate);
     EXPECT_EQ(o.code, c.code) << c.what << ": " << o.msg;
-    if (c.code != 6000) EXPECT_TRUE(o.records.is_null()) << c.what;
+    if (c.code != 6000) {
+      EXPECT_TRUE(o.records.is_null()) << c.what;
+    }
     EXPECT_EQ(WebRequest::inst()->retryTimes, 2) << c.what << ": a refusal is a readable reply, not a failure";
   }
 }
