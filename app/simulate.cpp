@@ -98,7 +98,8 @@ bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& 
   for (const Plot& p : plots) {
     gp += "set output '" + (dir / p.file).string() + "'\nset title '" + p.title + " (" + n + " games)'\nset xlabel '" +
           p.xlabel + "'\nw = " + p.width + "\nset boxwidth w*0.9\nplot '" + (dir / "games.dat").string() +
-          "' using (bin($" + std::to_string(p.column) + ",w)):(1.0) smooth freq with boxes notitle\n";
+          "' using " + (std::string(p.width) == "1" ? "($" + std::to_string(p.column) + ")" : "(bin($" + std::to_string(p.column) + ",w))") +
+          ":(1.0) smooth freq with boxes notitle\n";  // whole counts stand on their own value
   }
   gp += "set output '" + (dir / "merges_by_kind.png").string() +
         "'\nset title 'Merges by kind made, per game (" + n +
