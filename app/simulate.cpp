@@ -73,9 +73,12 @@ bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& 
     data += std::to_string(g.seed) + " " + std::to_string(g.length) + " " + std::to_string(g.score) + " " +
             std::to_string(g.merges) + " " + std::to_string(g.bigMerges) + " " + std::to_string(g.drops) + "\n";
   std::string kinds = "# kind merges_per_game\n";
-  int k = 0;
-  for (auto& [kind, n] : summary["mergesByKindPerGame"].items())
-    kinds += std::to_string(k++) + " \"" + kind + "\" " + std::to_string(n.get<double>()) + "\n";
+  // In kind order (the summary's object is in name order, SoftCandy10 first).
+  for (int k = int(Quorbex::FruitSeriesType::SoftCandy2); k <= int(Quorbex::FruitSeriesType::SoftCandy10); ++k) {
+    const std::string kind = Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType(k));
+    kinds += std::to_string(k) + " \"" + kind + "\" " +
+             std::to_string(summary["mergesByKindPerGame"].value(kind, 0.0)) + "\n";
+  }
   if (!WriteFile(dir / "games.dat", data) || !WriteFile(dir / "kinds.dat", kinds)) return false;
   const std::string n = std::to_string(games.size());
   std::string gp =
@@ -118,6 +121,10 @@ bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& 
 
 // A child's share: games k, k + jobs, ...; one JSON line per game on `fd`.
 [[noreturn]] void RunShare(const SimulationOptions& opt, int k, int jobs, int fd) {
+  // The first board load in a process can play differently from every later
+  // one (its pictures are being loaded as it starts); a throwaway second of
+  // play first makes game i the same game in whichever worker it runs.
+  PlayBoardGame(0, 1);
   for (int i = k; i < opt.games; i += jobs) {
     std::string line = PlayBoardGame(opt.firstSeed + uint64_t(i), opt.maxSeconds).ToJson().dump() + "\n";
     for (size_t at = 0; at < line.size();) {
@@ -268,7 +275,9 @@ int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
 
   const int jobs = std::clamp(opt.jobs > 0 ? opt.jobs : int(std::max(1u, std::thread::hardware_concurrency())), 1,
                               std::max(1, opt.games));
-  engine::NetReplay::SetReplaying(true);  // offline: the game's calls never leave the process
+  // Offline: the game's calls fail at once, on a known frame, and never leave the process.
+  engine::NetReplay::SetReplaying(true);
+  engine::NetReplay::SetOffline(true);
   std::vector<pid_t> pids;
   std::vector<pollfd> fds;
   std::vector<std::string> pending;
@@ -333,6 +342,7 @@ int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
     childrenOk = childrenOk && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   engine::NetReplay::SetReplaying(false);
+  engine::NetReplay::SetOffline(false);
   if (!childrenOk || bad > 0 || done != opt.games)
     return Fail("only " + std::to_string(done) + " of " + std::to_string(opt.games) +
                 " games came back from the worker processes"), 1;

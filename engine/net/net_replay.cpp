@@ -12,6 +12,7 @@ struct ReplayState {
   NetReplay::Observer observer;
   NetReplay::Mismatch mismatch;
   bool replaying = false;
+  bool offline = false;
   uint64_t sent = 0;
   std::deque<RecordedReply> due;
 };
@@ -28,6 +29,7 @@ void NetReplay::SetReplaying(bool on, Mismatch onMismatch) {
   R().mismatch = std::move(onMismatch);
 }
 bool NetReplay::replaying() { return R().replaying; }
+void NetReplay::SetOffline(bool on) { R().offline = on; }
 void NetReplay::Deliver(RecordedReply reply) { R().due.push_back(std::move(reply)); }
 uint64_t NetReplay::requestsSent() { return R().sent; }
 void NetReplay::Reset() { R() = ReplayState{}; }
@@ -52,6 +54,11 @@ void ReportReply(const WebTransfer& t) {
 
 void DeliverReplies(const std::vector<WebTransfer*>& active) {
   ReplayState& s = R();
+  if (s.offline) {
+    std::vector<WebTransfer*> all = active;
+    for (WebTransfer* t : all) WebTransfers::Finish(*t, HttpRequest::Result::ConnectionError, "Offline: no server in this run");
+    return;
+  }
   while (!s.due.empty()) {
     RecordedReply r = std::move(s.due.front());
     s.due.pop_front();

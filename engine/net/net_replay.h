@@ -42,9 +42,12 @@ public:
   static void SetReplaying(bool on, Mismatch onMismatch = {});
   static bool replaying();
   static void Deliver(RecordedReply reply);
+  // Offline (with replaying on): every request fails at the next net step
+  // with a connection error, as with no server, but on a known frame.
+  static void SetOffline(bool on);
   // Requests sent since the last Reset.
   static uint64_t requestsSent();
-  // Numbering from 1 again, no observer, not replaying, nothing queued.
+  // Numbering from 1 again, no observer, not replaying or offline, nothing queued.
   static void Reset();
 };
 
