@@ -1,5 +1,8 @@
 #include "app/replay.h"
 
+#include <limits>
+#include <type_traits>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -63,6 +66,18 @@ template <class T>
 T Need(const json& o, const char* key) {
   auto it = o.find(key);
   if (it == o.end()) throw Bad{std::string("no \"") + key + "\""};
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    // Converting a number outside T's range (or a fraction) would be undefined.
+    bool fits = false;
+    if (it->is_number_unsigned()) {
+      fits = it->template get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
+    } else if (it->is_number_integer()) {
+      const int64_t n = it->template get<int64_t>();
+      fits = n >= 0 ? uint64_t(n) <= uint64_t(std::numeric_limits<T>::max())
+                    : std::is_signed_v<T> && n >= int64_t(std::numeric_limits<T>::min());
+    }
+    if (!fits) throw Bad{std::string("\"") + key + "\" is not a whole number in range"};
+  }
   try {
     return it->get<T>();
   } catch (const json::exception&) {
