@@ -67,7 +67,7 @@ const WithdrawOption* FindOption(const EconomyRules& rules, const std::string& c
 
 Reply UserInfo(const Call& c) {
   auto p = c.storage.Profile(c.player);
-  if (!p) return Refusal(CODE_BAD_TOKEN, "unknown player");
+  if (!p) return Refusal(protocol::kCodeBadToken, "unknown player");
   return Ok({{"nickname", p->nickname}, {"headImgUrl", ""}, {"city", ""}, {"province", ""}, {"country", ""},
              {"sex", "保密"}, {"invitationCode", p->invitationCode}, {"referrer", ""}, {"openID", p->openId},
              {"id", std::to_string(p->id)}});
@@ -89,7 +89,7 @@ Reply ContentInfo(const Call& c) {
 Reply ContentUpdate(const Call& c) {
   std::map<int, std::string> slots;
   for (const auto& [k, v] : c.params) slots[k.back() - '1'] = v;
-  if (slots.empty()) return Refusal(CODE_BAD_PARAMETER, "no content slot given");
+  if (slots.empty()) return Refusal(protocol::kCodeBadParameter, "no content slot given");
   c.storage.WriteSlots(c.player, slots, c.now);
   return Ok();
 }
@@ -114,7 +114,7 @@ Reply DrawContents(const Call& c) {
 
 Reply Draw(const Call& c) {
   const auto& table = c.rules.drawTable;
-  if (table.empty()) return Refusal(CODE_BAD_PARAMETER, "no prizes to draw");
+  if (table.empty()) return Refusal(protocol::kCodeBadParameter, "no prizes to draw");
   long long total = 0;
   for (const auto& p : table) total += p.weight;
   long long pick = static_cast<long long>(RandomBelow(static_cast<std::uint64_t>(total)));
@@ -196,7 +196,7 @@ Reply GetPassNum(const Call& c) { return Ok({{"passNumToday", c.storage.PassCoun
 Reply ClearReward(const Call& c) {
   long long amount = 0;
   if (!ParseInt(*c.Param("amount"), 0, c.rules.clearRewardMax, &amount))
-    return Refusal(CODE_BAD_PARAMETER, "amount out of range");
+    return Refusal(protocol::kCodeBadParameter, "amount out of range");
   if (amount == 0) return Ok();  // nothing to pay, and no ledger row for it
   return Paid(c.storage.Pay(c.player, {"clear", "", amount, c.day, c.rules.clearRewardDailyCap}, c.now), nullptr);
 }
@@ -214,7 +214,7 @@ Reply WithdrawDictionary(const Call& c) {
 
 Reply WithdrawCreate(const Call& c) {
   const WithdrawOption* o = FindOption(c.rules, *c.Param("withdrawCode"));
-  if (!o) return Refusal(CODE_BAD_PARAMETER, "unknown withdrawCode");
+  if (!o) return Refusal(protocol::kCodeBadParameter, "unknown withdrawCode");
   return Paid(c.storage.Withdraw(c.player, o->code, o->amount, c.now, nullptr), nullptr);
 }
 

@@ -119,12 +119,12 @@ struct GameServer::Impl {
 
   void Login(const httplib::Request& req, httplib::Response& res) {
     UnixSeconds now = Now();
-    if (req.method != "POST") return Envelope(res, CODE_BAD_PARAMETER, "use POST", nullptr, now);
+    if (req.method != "POST") return Envelope(res, protocol::kCodeBadParameter, "use POST", nullptr, now);
     IncomingRequest in = Incoming(req);
     protocol::Params query, body;
     std::string why;
     if (!ParseParams(in.query, &query, &why) || (!in.body.empty() && !ParseParams(in.body, &body, &why)))
-      return Envelope(res, CODE_BAD_PARAMETER, why, nullptr, now);
+      return Envelope(res, protocol::kCodeBadParameter, why, nullptr, now);
     auto find = [](const protocol::Params& p, std::string_view k) -> const std::string* {
       for (const auto& [key, value] : p)
         if (key == k) return &value;
@@ -133,10 +133,10 @@ struct GameServer::Impl {
     const std::string* v = find(query, protocol::kVersionParam);
     const std::string* pn = find(query, protocol::kPackageParam);
     if (!pn || !IsNameText(*pn, 128) || !v || *v != protocol::kVersion)
-      return Envelope(res, CODE_BAD_PARAMETER, "missing pn or v", nullptr, now);
+      return Envelope(res, protocol::kCodeBadParameter, "missing pn or v", nullptr, now);
     const std::string* code = find(body, protocol::kLoginCodeParam);
     if (!code) code = find(query, protocol::kLoginCodeParam);
-    if (!code || !IsNameText(*code, 256)) return Envelope(res, CODE_BAD_PARAMETER, "missing or malformed code", nullptr, now);
+    if (!code || !IsNameText(*code, 256)) return Envelope(res, protocol::kCodeBadParameter, "missing or malformed code", nullptr, now);
 
     // Development mode: the code itself names the player; one code, one player.
     std::int64_t player = storage.FindOrCreatePlayer(Sha256Hex("wechat:" + *code), now);
@@ -153,7 +153,7 @@ struct GameServer::Impl {
     t_player = player;
     res.set_header(std::string(protocol::kHeaderToken), token);
     res.set_header(std::string(protocol::kHeaderKeyPieces), protocol::Base64Encode(text));
-    Envelope(res, CODE_OK, "success",
+    Envelope(res, protocol::kCodeSuccess, "success",
              {{"token", ""}, {"secret", ""}, {"s1", ""}, {"s2", ""}, {"s3", ""}, {"s4", ""}, {"s5", ""}, {"s6", ""}},
              now);
   }
@@ -161,12 +161,12 @@ struct GameServer::Impl {
   void Serve(const Endpoint& endpoint, const httplib::Request& req, httplib::Response& res) {
     UnixSeconds now = Now();
     if (req.method != endpoint.method)
-      return Envelope(res, CODE_BAD_PARAMETER, "use " + std::string(endpoint.method), nullptr, now);
+      return Envelope(res, protocol::kCodeBadParameter, "use " + std::string(endpoint.method), nullptr, now);
     Verdict verdict = CheckSignedRequest(Incoming(req), storage, now);
     if (!verdict.ok()) return Envelope(res, verdict.code, verdict.msg, nullptr, now);
     t_player = verdict.playerId;
     std::string problem = CheckParams(endpoint, verdict.params);
-    if (!problem.empty()) return Envelope(res, CODE_BAD_PARAMETER, problem, nullptr, now);
+    if (!problem.empty()) return Envelope(res, protocol::kCodeBadParameter, problem, nullptr, now);
 
     if (now - verdict.session.issuedAt >= config.tokenRotateSeconds) {
       std::string fresh = RandomText(43);

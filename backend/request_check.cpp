@@ -136,55 +136,55 @@ Verdict CheckSignedRequest(const IncomingRequest& req, Storage& storage, UnixSec
   // 1. The bearer token names a live session.
   std::string_view auth = req.authorization ? std::string_view(*req.authorization) : std::string_view();
   if (auth.substr(0, protocol::kBearerPrefix.size()) != protocol::kBearerPrefix)
-    return Refuse(CODE_BAD_TOKEN, "missing token");
+    return Refuse(protocol::kCodeBadToken, "missing token");
   std::string_view token = auth.substr(protocol::kBearerPrefix.size());
-  if (!IsTokenText(token)) return Refuse(CODE_BAD_TOKEN, "unknown token");
+  if (!IsTokenText(token)) return Refuse(protocol::kCodeBadToken, "unknown token");
   std::string tokenHash = Sha256Hex(token);
   std::optional<Session> session = storage.FindSession(tokenHash, now);
-  if (!session) return Refuse(CODE_BAD_TOKEN, "unknown or expired token");
+  if (!session) return Refuse(protocol::kCodeBadToken, "unknown or expired token");
 
   // 2. Parameters: "pn" and "v" in the query; a POST's own parameters in a form body.
   std::string why;
   protocol::Params query, own;
-  if (!ParseParams(req.query, &query, &why)) return Refuse(CODE_BAD_PARAMETER, why);
+  if (!ParseParams(req.query, &query, &why)) return Refuse(protocol::kCodeBadParameter, why);
   const std::string* pn = Find(query, protocol::kPackageParam);
   const std::string* v = Find(query, protocol::kVersionParam);
-  if (!pn || !v) return Refuse(CODE_BAD_PARAMETER, "missing pn or v");
-  if (!IsNameText(*pn, 128)) return Refuse(CODE_BAD_PARAMETER, "malformed pn");
-  if (*v != protocol::kVersion) return Refuse(CODE_BAD_PARAMETER, "unknown protocol version");
+  if (!pn || !v) return Refuse(protocol::kCodeBadParameter, "missing pn or v");
+  if (!IsNameText(*pn, 128)) return Refuse(protocol::kCodeBadParameter, "malformed pn");
+  if (*v != protocol::kVersion) return Refuse(protocol::kCodeBadParameter, "unknown protocol version");
   if (req.method == "POST") {
-    if (query.size() != 2) return Refuse(CODE_BAD_PARAMETER, "unexpected query parameter");
+    if (query.size() != 2) return Refuse(protocol::kCodeBadParameter, "unexpected query parameter");
     if (!req.body.empty()) {
       if (req.contentType.rfind(protocol::kFormContentType, 0) != 0)
-        return Refuse(CODE_BAD_PARAMETER, "body is not a form");
-      if (!ParseParams(req.body, &own, &why)) return Refuse(CODE_BAD_PARAMETER, why);
+        return Refuse(protocol::kCodeBadParameter, "body is not a form");
+      if (!ParseParams(req.body, &own, &why)) return Refuse(protocol::kCodeBadParameter, why);
     }
   } else if (req.method == "GET") {
     for (const auto& p : query)
       if (p.first != protocol::kPackageParam && p.first != protocol::kVersionParam) own.push_back(p);
   } else {
-    return Refuse(CODE_BAD_PARAMETER, "unsupported method");
+    return Refuse(protocol::kCodeBadParameter, "unsupported method");
   }
 
   // 3. A fresh timestamp and a well-formed nonce.
   std::optional<std::int64_t> ts =
       req.timestamp ? protocol::ParseTimestamp(*req.timestamp) : std::optional<std::int64_t>();
-  if (!ts) return Refuse(CODE_BAD_PARAMETER, "missing or malformed ts");
-  if (!req.nonce || !protocol::ParseNonce(*req.nonce)) return Refuse(CODE_BAD_PARAMETER, "missing or malformed nc");
-  if (!protocol::TimestampFresh(*ts, now)) return Refuse(CODE_STALE_TIMESTAMP, "stale timestamp");
+  if (!ts) return Refuse(protocol::kCodeBadParameter, "missing or malformed ts");
+  if (!req.nonce || !protocol::ParseNonce(*req.nonce)) return Refuse(protocol::kCodeBadParameter, "missing or malformed nc");
+  if (!protocol::TimestampFresh(*ts, now)) return Refuse(protocol::kCodeStaleTimestamp, "stale timestamp");
 
   // 4. The signature over the query pairs (a POST's query holds only "pn" and "v").
-  if (!req.signature || !IsLowerHex(*req.signature, 32)) return Refuse(CODE_BAD_SIGNATURE, "bad signature");
+  if (!req.signature || !IsLowerHex(*req.signature, 32)) return Refuse(protocol::kCodeBadSignature, "bad signature");
   std::string expected = protocol::Signature(*req.nonce, *req.timestamp, query, session->signingText);
-  if (!protocol::SignatureEquals(expected, *req.signature)) return Refuse(CODE_BAD_SIGNATURE, "bad signature");
+  if (!protocol::SignatureEquals(expected, *req.signature)) return Refuse(protocol::kCodeBadSignature, "bad signature");
 
   // 5. The nonce, last, so that a refused request cannot use up a nonce. A timestamp may lie up to
   // one window ahead of the clock, so a pair stays replayable for two windows after it was seen.
   if (!storage.RememberNonce(session->playerId, *req.nonce, *ts, now, now - 2 * protocol::kTimestampWindowSeconds))
-    return Refuse(CODE_REPLAYED_NONCE, "replayed nonce");
+    return Refuse(protocol::kCodeReplayedNonce, "replayed nonce");
 
   Verdict ok;
-  ok.code = CODE_OK;
+  ok.code = protocol::kCodeSuccess;
   ok.playerId = session->playerId;
   ok.session = std::move(*session);
   ok.tokenHash = std::move(tokenHash);

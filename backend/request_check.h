@@ -10,19 +10,15 @@
 
 #include "backend/storage.h"
 #include "protocol/signing.h"
+#include "protocol/wire.h"
 
 namespace backend {
 
-// Envelope codes of the game server.
-inline constexpr int CODE_OK = 6000;
+// Envelope codes the game server adds to the protocol's own (protocol/wire.h: success and the
+// refusals 8001-8005).
 inline constexpr int CODE_LIMIT_REACHED = 7101;
 inline constexpr int CODE_NOT_ENOUGH_BALANCE = 7102;
 inline constexpr int CODE_NOT_ENOUGH_PASSES = 7103;
-inline constexpr int CODE_BAD_SIGNATURE = 8001;
-inline constexpr int CODE_STALE_TIMESTAMP = 8002;
-inline constexpr int CODE_REPLAYED_NONCE = 8003;
-inline constexpr int CODE_BAD_PARAMETER = 8004;
-inline constexpr int CODE_BAD_TOKEN = 8005;
 // The server could not do the call (its database is away); nothing was changed, try again.
 inline constexpr int CODE_SERVER_ERROR = 9000;
 
@@ -42,13 +38,13 @@ struct IncomingRequest {
 };
 
 struct Verdict {
-  int code = CODE_BAD_PARAMETER;
+  int code = protocol::kCodeBadParameter;
   std::string msg;
   std::int64_t playerId = 0;
   Session session;
   std::string tokenHash;
   protocol::Params params;  // the endpoint's own parameters: the query without "pn" and "v" (GET), the form body (POST)
-  bool ok() const { return code == CODE_OK; }
+  bool ok() const { return code == protocol::kCodeSuccess; }
 };
 
 // Splits a query string or form body into decoded pairs, in their order. False for a pair that

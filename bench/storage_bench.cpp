@@ -6,9 +6,7 @@
 // split between them. The figures end in one table; "vs one" is the rate of two processes
 // over the rate of one with the same storage and clients, in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -24,8 +22,8 @@
 
 #include "tests/backend/pg_cluster.h"
 #include "tests/backend/signed_client.h"
+#include "tests/support/spawn.h"
 
-extern char** environ;
 
 namespace {
 
@@ -42,15 +40,7 @@ struct Process {
     std::error_code ec;
     fs::remove(portFile, ec);  // the file of an earlier run names its port
     std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    pid = testing_support::Spawn(std::move(args));
     for (int i = 0; i < 1000 && port == 0; ++i) {
       std::ifstream in(portFile);
       if (!(in >> port)) port = 0;

@@ -1,6 +1,6 @@
 #include "game/sdk/attribution_data.h"
 
-#include <nlohmann/json.hpp>
+#include "game/sdk/sdk_json.h"
 
 namespace VantorSDK {
 
@@ -24,15 +24,9 @@ bool ReadField(const nlohmann::json& doc, const char* key, std::string& out, std
 }  // namespace
 
 std::optional<AttributionData> AttributionData::Parse(const std::string& text, std::string* why) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    if (why) *why = "not JSON";
-    return std::nullopt;
-  }
-  if (!doc.is_object()) {
-    if (why) *why = std::string("a JSON ") + doc.type_name() + ", not an object";
-    return std::nullopt;
-  }
+  std::optional<nlohmann::json> parsed = ParseMessageObject(text, why);
+  if (!parsed) return std::nullopt;
+  const nlohmann::json& doc = *parsed;
   AttributionData data;
   if (!ReadField(doc, "att_network", data.att_network, why) ||
       !ReadField(doc, "att_campaign", data.att_campaign, why) ||

@@ -1,6 +1,6 @@
 #include "game/sdk/sdk_callback_data.h"
 
-#include <nlohmann/json.hpp>
+#include "game/sdk/sdk_json.h"
 
 namespace VantorSDK {
 
@@ -35,15 +35,9 @@ bool ReadText(const nlohmann::json& doc, const char* key, std::string& out, std:
 }  // namespace
 
 std::optional<SdkCallBackData> SdkCallBackData::Parse(const std::string& message, std::string* why) {
-  nlohmann::json doc = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    if (why) *why = "not JSON";
-    return std::nullopt;
-  }
-  if (!doc.is_object()) {
-    if (why) *why = std::string("a JSON ") + doc.type_name() + ", not an object";
-    return std::nullopt;
-  }
+  std::optional<nlohmann::json> parsed = ParseMessageObject(message, why);
+  if (!parsed) return std::nullopt;
+  const nlohmann::json& doc = *parsed;
   SdkCallBackData data;
   if (!ReadText(doc, "m", data.m, why) || !ReadText(doc, "d", data.d, why)) return std::nullopt;
   return data;

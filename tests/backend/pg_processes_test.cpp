@@ -1,10 +1,8 @@
 // Several drovik-server processes on one PostgreSQL database: a nonce used at one is refused
 // at the other, pass rewards sent through both at once are each paid exactly once, a process
 // killed under load loses and doubles nothing, and the database going away and coming back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -19,8 +17,8 @@
 #include "backend/pg_storage.h"
 #include "tests/backend/pg_cluster.h"
 #include "tests/backend/signed_client.h"
+#include "tests/support/spawn.h"
 
-extern char** environ;
 
 namespace backend_test {
 namespace {
@@ -39,15 +37,7 @@ struct ServerProcess {
     fs::path portFile = dir / (name + ".port");
     std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
     args.insert(args.end(), more.begin(), more.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    pid = testing_support::Spawn(std::move(args), err.string());
     for (int i = 0; i < 1000 && port == 0; ++i) {
       std::ifstream in(portFile);
       if (!(in >> port)) port = 0;

@@ -1,16 +1,15 @@
 // drovik-server as a program: options, first start on an empty database, clean stop on
 // SIGTERM and SIGINT.
 #include "tests/backend/backend_fixture.h"
+#include "tests/support/spawn.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 
-extern char** environ;
 
 namespace backend_test {
 namespace {
@@ -23,15 +22,7 @@ struct Program {
 
   Program(std::vector<std::string> args, const fs::path& errFile) : err(errFile) {
     args.insert(args.begin(), DROVIK_SERVER_EXE);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    pid = testing_support::Spawn(std::move(args), err.string());
   }
   // The exit status, or -1 for a program that did not exit normally.
   int Wait() {

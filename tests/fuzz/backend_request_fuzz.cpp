@@ -79,12 +79,12 @@ DROVIK_FUZZ_TARGET(backend_request) {
   }
 
   backend::Verdict v = backend::CheckSignedRequest(req, Storage(), NOW);
-  FUZZ_CHECK(v.code == backend::CODE_OK || (v.code >= backend::CODE_BAD_SIGNATURE && v.code <= backend::CODE_BAD_TOKEN));
+  FUZZ_CHECK(v.code == protocol::kCodeSuccess || (v.code >= protocol::kCodeBadSignature && v.code <= protocol::kCodeBadToken));
   FUZZ_CHECK(v.ok() || !v.msg.empty());
   if (v.ok()) {
     FUZZ_CHECK(v.playerId > 0);
     // A request passes once: the same nonce and timestamp again are a replay.
-    FUZZ_CHECK(backend::CheckSignedRequest(req, Storage(), NOW).code == backend::CODE_REPLAYED_NONCE);
+    FUZZ_CHECK(backend::CheckSignedRequest(req, Storage(), NOW).code == protocol::kCodeReplayedNonce);
     CheckPairs(v.params);
     for (const backend::Endpoint& e : backend::Endpoints()) backend::CheckParams(e, v.params);
   }
