@@ -19,7 +19,7 @@ namespace backend {
 
 class SqliteStorage final : public Storage {
  public:
-  static constexpr int SCHEMA_VERSION = 1;
+  static constexpr int SCHEMA_VERSION = 2;
 
   // Opens (creating when missing, readable by the owner only) and brings an empty database to
   // the current schema. Returns nothing and sets `error` when the file cannot be used.
@@ -53,6 +53,13 @@ class SqliteStorage final : public Storage {
   int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
   AccountTotals Totals(std::int64_t playerId) override;
   WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
+
+  void IssueTicket(const ReplayTicket& ticket) override;
+  std::optional<ReplayTicket> FindTicket(const std::string& id) override;
+  int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
+                  const std::vector<int>& mergeFrames, UnixSeconds now) override;
+  int UnspentMerges(std::int64_t playerId) override;
+  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
 
   int SchemaVersion();
 
