@@ -1,6 +1,9 @@
 #include "engine/core/engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -56,6 +59,17 @@ constexpr int kMaxFixedSteps = 8;
 }  // namespace
 
 void Engine::Step(float dt) {
+  {
+    struct Depth {
+      int& d;
+      ~Depth() { --d; }
+    } depth{++frameDepth_};
+    Frame(dt);
+  }
+  if (resetPending_ && frameDepth_ == 0) Reset();
+}
+
+void Engine::Frame(float dt) {
   Time::BeginFrame(dt);
   RunPhase(FramePhase::Input);
 
@@ -106,11 +120,24 @@ bool Engine::HasSystem(const std::string& name) {
 }
 
 namespace {
+Engine::StateObserver& Observer() {
+  static Engine::StateObserver fn;
+  return fn;
+}
+
 void DestroyStates(std::vector<detail::StateEntry>& states) {
   for (auto it = states.rbegin(); it != states.rend(); ++it) {
+    if (!it->instance) continue;
     it->bind(nullptr);
     it->instance.reset();
+    if (Observer()) Observer()(it->name, false);
   }
+}
+
+void MakeState(detail::StateEntry& s) {
+  s.instance = s.make();
+  s.bind(s.instance.get());
+  if (Observer()) Observer()(s.name, true);
 }
 
 // Installed module states, in installation order. At process exit without
@@ -126,10 +153,22 @@ std::vector<detail::StateEntry>& States() {
 }
 }  // namespace
 
+std::string detail::TypeName(const std::type_info& type) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable ? readable : type.name();
+  std::free(readable);
+  return name;
+}
+
 void detail::InstallStateEntry(StateEntry entry) {
-  entry.instance = entry.make();
-  entry.bind(entry.instance.get());
   States().push_back(std::move(entry));
+  MakeState(States().back());
+}
+
+void Engine::InstallCoreStates() {
+  World::InstallState();
+  Routines::InstallState();
 }
 
 void Engine::ShutdownStates() {
@@ -137,8 +176,24 @@ void Engine::ShutdownStates() {
   States().clear();
 }
 
+std::vector<std::string> Engine::StateNames() {
+  std::vector<std::string> names;
+  for (auto& s : States()) names.push_back(s.name);
+  return names;
+}
+
+void Engine::SetStateObserver(StateObserver fn) { Observer() = std::move(fn); }
+
 void Engine::Reset() {
-  World::Reset();
+  if (frameDepth_ > 0) {
+    if (!resetPending_) Debug::LogDebug("ENGINE: a reset asked for during a frame runs when the frame ends");
+    resetPending_ = true;
+    return;
+  }
+  resetPending_ = false;
+  // The objects go first, while every module they reach in OnDisable and
+  // OnDestroy still has its state; then the routines they left.
+  World::DestroyAllObjects();
   Routines::Clear();
   Time::Reset();
   L().accumulator = 0;
@@ -146,10 +201,7 @@ void Engine::Reset() {
   // Module states are made afresh, in installation order, after the old ones
   // went in reverse order.
   DestroyStates(States());
-  for (auto& s : States()) {
-    s.instance = s.make();
-    s.bind(s.instance.get());
-  }
+  for (auto& s : States()) MakeState(s);
   for (auto& h : L().resetHooks) SafeCall(nullptr, h);
 }
 
