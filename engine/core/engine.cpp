@@ -125,19 +125,23 @@ Engine::StateObserver& Observer() {
   return fn;
 }
 
+// By index: a state freed or made may reach a module whose state is not
+// installed yet, which installs it at the end of the list.
 void DestroyStates(std::vector<detail::StateEntry>& states) {
-  for (auto it = states.rbegin(); it != states.rend(); ++it) {
-    if (!it->instance) continue;
-    it->bind(nullptr);
-    it->instance.reset();
-    if (Observer()) Observer()(it->name, false);
+  for (size_t i = states.size(); i-- > 0;) {
+    if (!states[i].instance) continue;
+    states[i].bind(nullptr);
+    std::unique_ptr<ModuleState> gone = std::move(states[i].instance);
+    gone.reset();
+    if (Observer()) Observer()(states[i].name, false);
   }
 }
 
-void MakeState(detail::StateEntry& s) {
-  s.instance = s.make();
-  s.bind(s.instance.get());
-  if (Observer()) Observer()(s.name, true);
+void MakeState(std::vector<detail::StateEntry>& states, size_t i) {
+  std::unique_ptr<ModuleState> made = states[i].make();
+  states[i].instance = std::move(made);
+  states[i].bind(states[i].instance.get());
+  if (Observer()) Observer()(states[i].name, true);
 }
 
 // Installed module states, in installation order. At process exit without
@@ -162,8 +166,14 @@ std::string detail::TypeName(const std::type_info& type) {
 }
 
 void detail::InstallStateEntry(StateEntry entry) {
+  // Made before it joins the list: a state whose making installs another
+  // comes after that one.
+  std::unique_ptr<ModuleState> made = entry.make();
+  entry.instance = std::move(made);
+  entry.bind(entry.instance.get());
+  const std::string name = entry.name;
   States().push_back(std::move(entry));
-  MakeState(States().back());
+  if (Observer()) Observer()(name, true);
 }
 
 void Engine::InstallCoreStates() {
@@ -201,7 +211,8 @@ void Engine::Reset() {
   // Module states are made afresh, in installation order, after the old ones
   // went in reverse order.
   DestroyStates(States());
-  for (auto& s : States()) MakeState(s);
+  for (size_t i = 0; i < States().size(); ++i)
+    if (!States()[i].instance) MakeState(States(), i);
   for (auto& h : L().resetHooks) SafeCall(nullptr, h);
 }
 

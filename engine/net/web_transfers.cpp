@@ -228,7 +228,7 @@ bool WebTransfers::Add(WebTransfer& t) {
   NetTransfers* home = CurrentState<NetTransfers>();
   if (!home) {
     Debug::LogWarning("NET: " + t.method + " " + LoggableUrl(t.url) + " not sent: the engine is not running");
-    t.error = "Request aborted: the engine shut down";
+    t.error = "Request aborted: the engine is not running";
     return false;
   }
   if (NetReplay::replaying()) {

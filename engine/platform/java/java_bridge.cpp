@@ -32,6 +32,7 @@ std::mutex& QueueLock() {
 
 struct MessageQueue;
 MessageQueue* g_live = nullptr;  // guarded by QueueLock
+size_t g_dropped = 0;            // sent while no run was live; guarded by QueueLock
 
 // The messages of one run, made by InitEngine and afresh by every reset: a
 // reset drops what the old run had not delivered, and with it the desktop
@@ -72,14 +73,11 @@ std::shared_ptr<DesktopJavaRuntime> JavaBridge::Desktop() {
 }
 
 void JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& text) {
-  {
-    std::lock_guard<std::mutex> g(QueueLock());
-    if (g_live) {
-      g_live->queue.push_back({objectName, method, text});
-      return;
-    }
-  }
-  Debug::LogDebug("JAVA: message " + method + " for '" + objectName + "' dropped: the engine is not running");
+  // No logging here: the caller may be a native thread. A message with no
+  // live run is counted and reported by the next delivery.
+  std::lock_guard<std::mutex> g(QueueLock());
+  if (g_live) g_live->queue.push_back({objectName, method, text});
+  else ++g_dropped;
 }
 
 size_t JavaBridge::PendingMessages() {
@@ -89,10 +87,14 @@ size_t JavaBridge::PendingMessages() {
 
 void JavaBridge::DeliverMessages() {
   std::deque<Message> batch;
+  size_t dropped = 0;
   {
     std::lock_guard<std::mutex> g(QueueLock());
     if (g_live) batch.swap(g_live->queue);
+    std::swap(dropped, g_dropped);
   }
+  if (dropped)
+    Debug::LogDebug("JAVA: " + std::to_string(dropped) + " message(s) dropped: sent while the engine was not running");
   for (auto& m : batch) {
     GameObject* target = GameObject::Find(m.objectName);
     if (!target) {

@@ -34,7 +34,7 @@ public:
   // The queue is a state of one run (engine/core/module_state.h): a reset
   // drops what was not delivered. Sent with no engine running (before
   // InitEngine, after ShutdownEngine, in the midst of a reset), a message is
-  // dropped with a debug line.
+  // dropped; the next delivery says how many with a debug line.
   static void InstallState();
 };
 

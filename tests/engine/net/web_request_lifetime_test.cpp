@@ -170,4 +170,24 @@ TEST_F(WebRequestLifetimeTest, AResetEndsTheTransfersOfItsRunAndTheirLateReplies
   EXPECT_EQ(next.downloadHandler()->text(), "firstrest");
 }
 
+// Between freeing one run's transfers and making the next, no client is
+// live: a request sent then ends at once with a line instead of reaching a
+// freed client.
+TEST_F(WebRequestLifetimeTest, ARequestSentWhileNoRunIsLiveEndsAtOnce) {
+  std::unique_ptr<HttpRequest> between;
+  engine::Engine::SetStateObserver([&](const std::string& name, bool made) {
+    if (name != "net" || made) return;
+    between = std::make_unique<HttpRequest>(HttpRequest::Get(server_.Url("/hold")));
+    between->SendWebRequest();
+  });
+  testsupport::LogRecorder log;
+  engine::Engine::Reset();
+  engine::Engine::SetStateObserver(nullptr);
+  ASSERT_TRUE(between);
+  EXPECT_TRUE(between->isDone());
+  EXPECT_EQ(between->error(), "Request aborted: the engine is not running");
+  EXPECT_TRUE(log.Contains("not sent: the engine is not running"));
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
+}
+
 }  // namespace

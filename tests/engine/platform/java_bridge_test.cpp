@@ -328,4 +328,22 @@ TEST_F(JavaBridgeTest, MessagesSentAcrossResetsReachTheRunTheyArriveInInOrder) {
   EXPECT_EQ(receiver->texts, std::vector<std::string>{"after"}) << "a reset leaves no old message behind";
 }
 
+// Between freeing one run's queue and making the next, nothing is live: a
+// message sent then is dropped and counted, and the next delivery says so.
+TEST_F(JavaBridgeTest, AMessageSentWhileNoRunIsLiveIsDroppedAndCounted) {
+  Engine::SetStateObserver([](const std::string& name, bool made) {
+    if (name == "platform.messages" && !made) JavaBridge::SendMessage("SDKManager", "CommCallback", "between");
+  });
+  Engine::Reset();
+  Engine::SetStateObserver(nullptr);
+  auto* receiver = GameObject::Create("SDKManager")->AddComponent<Receiver>();
+  const LogType filter = Debug::GetFilterLogType();
+  Debug::SetFilterLogType(LogType::Debug);
+  testsupport::LogRecorder log;
+  Frames(1);
+  Debug::SetFilterLogType(filter);
+  EXPECT_TRUE(receiver->texts.empty());
+  EXPECT_TRUE(log.Contains("JAVA: 1 message(s) dropped: sent while the engine was not running"));
+}
+
 }  // namespace
