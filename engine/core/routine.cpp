@@ -38,12 +38,15 @@ constexpr double kTimeEpsilon = 1e-6;
 
 void DestroyEntryFrames(detail::RoutineEntry& e);
 
+// Routine ids count across runs: a handle kept from an earlier run never
+// names a routine of a later one.
+uint64_t g_nextRoutineId = 1;
+
 // The routines of one run, made by InitEngine and afresh by every reset.
 // Engine::Reset never frees it while a routine runs: a reset asked for during
 // a frame waits for the frame's end.
 struct RoutineScheduler : ModuleState {
   std::vector<std::unique_ptr<detail::RoutineEntry>> entries;
-  uint64_t nextId = 1;
   bool stepping = false;
   ~RoutineScheduler() override {
     for (auto& e : entries)
@@ -179,7 +182,7 @@ Coroutine Routines::Start(Component* owner, Routine routine) {
   }
   auto entry = std::make_unique<detail::RoutineEntry>();
   detail::RoutineEntry* e = entry.get();
-  e->id = S().nextId++;
+  e->id = g_nextRoutineId++;
   e->owner = owner;
   e->top = routine.Release();
   e->top.promise().entry = e;
