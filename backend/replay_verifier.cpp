@@ -64,16 +64,6 @@ private:
   PassCalls* next_;
 };
 
-// The first board load of a process can play differently from later ones
-// (docs/replay.md); a throwaway second of play first.
-void WarmUp(const std::string& board) {
-  static bool warm = false;
-  if (warm) return;
-  warm = true;
-  if (!StartProofBoard(0, 450, 800, board)) return;
-  for (int i = 0; i < 60; ++i) engine::Engine::Step(FIXED_DT);
-}
-
 std::string Refused(ProofVerdict& v, std::string why) {
   v.ok = false;
   v.why = std::move(why);
@@ -142,7 +132,6 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
     if (c.frame > int(log.frames.size()))
       return Refused(v, "claim at frame " + std::to_string(c.frame) + " lies past the log's end"), finish();
 
-  WarmUp(board);
   if (!StartProofBoard(h.seed, h.width, h.height, board)) return Refused(v, "the board scene did not load"), finish();
   std::vector<int> bigMerges;
   app::ReplayOutcome out;
@@ -171,7 +160,6 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
 
 std::string RecordBoardGame(std::uint64_t seed, const std::string& board, double maxSeconds, bool stopAfterBigMerge,
                             std::vector<int>* bigMerges) {
-  WarmUp(board);
   bigMerges->clear();
   if (!StartProofBoard(seed, 450, 800, board)) return {};
   // Offline: the pass calls fail at once, on a known frame, and never leave the process.
