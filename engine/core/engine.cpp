@@ -32,7 +32,6 @@ struct LoopState {
   };
   PhaseCache phaseCache[int(FramePhase::Render) + 1];
   double accumulator = 0;
-  std::vector<std::function<void()>> resetHooks;
 };
 LoopState& L() {
   static LoopState l;
@@ -213,12 +212,6 @@ void Engine::Reset() {
   DestroyStates(States());
   for (size_t i = 0; i < States().size(); ++i)
     if (!States()[i].instance) MakeState(States(), i);
-  for (auto& h : L().resetHooks) SafeCall(nullptr, h);
-}
-
-int Engine::AddResetHook(std::function<void()> fn) {
-  L().resetHooks.push_back(std::move(fn));
-  return int(L().resetHooks.size());
 }
 
 }  // namespace engine
