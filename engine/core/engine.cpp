@@ -143,16 +143,13 @@ void MakeState(std::vector<detail::StateEntry>& states, size_t i) {
   if (Observer()) Observer()(states[i].name, true);
 }
 
-// Installed module states, in installation order. At process exit without
-// ShutdownEngine they go in reverse order too, and their slots read as empty
-// for anything freed later.
-struct StateList {
-  std::vector<detail::StateEntry> entries;
-  ~StateList() { DestroyStates(entries); }
-};
+// Installed module states, in installation order. ShutdownEngine frees
+// them; a process that exits without it leaves them to the system: freeing
+// them among the other statics at exit would run a state's destructor after
+// something it reaches (the native runtime, the log) is already gone.
 std::vector<detail::StateEntry>& States() {
-  static StateList states;
-  return states.entries;
+  static auto* states = new std::vector<detail::StateEntry>();
+  return *states;
 }
 }  // namespace
 
