@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,11 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/net/net_replay.h"
+#include "engine/platform/application.h"
+#include "engine/storage/preference_store.h"
 #include "game/board/fruit_series_type.h"
 #include "game/board/game_manager.h"
+#include "game/ui/screens/rewards/newbie_guide_view.h"
 
 extern char** environ;
 
@@ -122,21 +126,42 @@ bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& 
 
 // A child's share: games k, k + jobs, ...; one JSON line per game on `fd`.
 [[noreturn]] void RunShare(const SimulationOptions& opt, int k, int jobs, int fd) {
-  // The first board load in a process can play differently from every later
-  // one (its pictures are being loaded as it starts); a throwaway second of
-  // play first makes game i the same game in whichever worker it runs.
-  PlayBoardGame(0, 1);
-  for (int i = k; i < opt.games; i += jobs) {
+  // The bot plays the board as a new player would, like an --autoplay run:
+  // the newbie guide stays shut (the bot never dismisses it, so a game that
+  // opened it stalled after its first drop), and every game starts from an
+  // empty preference store of this worker's own, so nothing the player's
+  // store holds, nor another worker's or an earlier game's writes, reaches
+  // game i.
+  NewbieGuideView::InstallOpenOnGameStart(false);
+  std::string dir = (std::filesystem::temp_directory_path() / "drovik-simulate-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) {
+    Fail(std::string("cannot make a scratch folder for a worker (") + std::strerror(errno) + ")");
+    _exit(4);
+  }
+  engine::Application::SetPersistentDataPath(dir);
+  engine::PreferenceStore::Close();  // the next use opens the worker's own store
+  int status = 0;
+  for (int i = k; i < opt.games && status == 0; i += jobs) {
+    if (!engine::PreferenceStore::DeleteAll()) {
+      status = 4;
+      break;
+    }
     std::string line = PlayBoardGame(opt.firstSeed + uint64_t(i), opt.maxSeconds).ToJson().dump() + "\n";
     for (size_t at = 0; at < line.size();) {
       ssize_t n = ::write(fd, line.data() + at, line.size() - at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) _exit(3);
+      if (n <= 0) {
+        status = 3;
+        break;
+      }
       at += size_t(n);
     }
   }
   ::close(fd);
-  _exit(0);
+  engine::PreferenceStore::Close();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  _exit(status);
 }
 
 }  // namespace
@@ -279,6 +304,9 @@ int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
   // Offline: the game's calls fail at once, on a known frame, and never leave the process.
   engine::NetReplay::SetReplaying(true);
   engine::NetReplay::SetOffline(true);
+  // No open preference file crosses the fork (an SQLite connection must not
+  // be used in two processes); each worker opens a store of its own.
+  engine::PreferenceStore::Close();
   std::vector<pid_t> pids;
   std::vector<pollfd> fds;
   std::vector<std::string> pending;

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/assets/json_math.h"
 #include "engine/assets/prefab_loader.h"
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
@@ -34,7 +35,7 @@ std::shared_ptr<BundleAsset> MakeTemplate(const AssetBundle& bundle, const std::
                                           const std::string& bytes) {
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(bytes);
+    doc = ParseJson(bytes);
   } catch (const std::exception& e) {
     Debug::LogError("PREFAB: " + bundle.name() + ":" + name + ": $: malformed JSON: " + e.what());
     return nullptr;

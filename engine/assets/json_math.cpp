@@ -37,6 +37,16 @@ nlohmann::json ParseJson(std::string_view text) {
   return nlohmann::json::parse(text);
 }
 
+nlohmann::json ParseJsonOrDiscard(std::string_view text, std::string* why) {
+  DepthCheck check;
+  nlohmann::json::sax_parse(text, &check, nlohmann::json::input_format_t::json, false);
+  nlohmann::json doc = check.tooDeep ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                     : nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() && why)
+    *why = check.tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " arrays and objects" : "not JSON";
+  return doc;
+}
+
 bool JsonToFloat(const nlohmann::json& j, float& out) {
   if (!j.is_number()) return false;
   double d = j.get<double>();

@@ -2,6 +2,7 @@
 // {"x": ..}; "#RRGGBB(AA)" for colours.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 #include "engine/core/math.h"
@@ -15,6 +16,9 @@ namespace engine {
 // or the library's parse_error (malformed).
 constexpr int kMaxJsonDepth = 256;
 nlohmann::json ParseJson(std::string_view text);
+// ParseJson that never throws: a discarded value (is_discarded()) when the
+// text is malformed or too deep, with the reason in `why` when given.
+nlohmann::json ParseJsonOrDiscard(std::string_view text, std::string* why = nullptr);
 
 // A JSON number as a float: false when `j` is not a number. A number past
 // the float range becomes an infinity of its sign (a plain conversion would

@@ -1,6 +1,9 @@
 #include "engine/core/engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -56,6 +59,17 @@ constexpr int kMaxFixedSteps = 8;
 }  // namespace
 
 void Engine::Step(float dt) {
+  {
+    struct Depth {
+      int& d;
+      ~Depth() { --d; }
+    } depth{++frameDepth_};
+    Frame(dt);
+  }
+  if (resetPending_ && frameDepth_ == 0) Reset();
+}
+
+void Engine::Frame(float dt) {
   Time::BeginFrame(dt);
   RunPhase(FramePhase::Input);
 
@@ -106,11 +120,28 @@ bool Engine::HasSystem(const std::string& name) {
 }
 
 namespace {
+Engine::StateObserver& Observer() {
+  static Engine::StateObserver fn;
+  return fn;
+}
+
+// By index: a state freed or made may reach a module whose state is not
+// installed yet, which installs it at the end of the list.
 void DestroyStates(std::vector<detail::StateEntry>& states) {
-  for (auto it = states.rbegin(); it != states.rend(); ++it) {
-    it->bind(nullptr);
-    it->instance.reset();
+  for (size_t i = states.size(); i-- > 0;) {
+    if (!states[i].instance) continue;
+    states[i].bind(nullptr);
+    std::unique_ptr<ModuleState> gone = std::move(states[i].instance);
+    gone.reset();
+    if (Observer()) Observer()(states[i].name, false);
   }
+}
+
+void MakeState(std::vector<detail::StateEntry>& states, size_t i) {
+  std::unique_ptr<ModuleState> made = states[i].make();
+  states[i].instance = std::move(made);
+  states[i].bind(states[i].instance.get());
+  if (Observer()) Observer()(states[i].name, true);
 }
 
 // Installed module states, in installation order. At process exit without
@@ -126,10 +157,28 @@ std::vector<detail::StateEntry>& States() {
 }
 }  // namespace
 
+std::string detail::TypeName(const std::type_info& type) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable ? readable : type.name();
+  std::free(readable);
+  return name;
+}
+
 void detail::InstallStateEntry(StateEntry entry) {
-  entry.instance = entry.make();
+  // Made before it joins the list: a state whose making installs another
+  // comes after that one.
+  std::unique_ptr<ModuleState> made = entry.make();
+  entry.instance = std::move(made);
   entry.bind(entry.instance.get());
+  const std::string name = entry.name;
   States().push_back(std::move(entry));
+  if (Observer()) Observer()(name, true);
+}
+
+void Engine::InstallCoreStates() {
+  World::InstallState();
+  Routines::InstallState();
 }
 
 void Engine::ShutdownStates() {
@@ -137,8 +186,24 @@ void Engine::ShutdownStates() {
   States().clear();
 }
 
+std::vector<std::string> Engine::StateNames() {
+  std::vector<std::string> names;
+  for (auto& s : States()) names.push_back(s.name);
+  return names;
+}
+
+void Engine::SetStateObserver(StateObserver fn) { Observer() = std::move(fn); }
+
 void Engine::Reset() {
-  World::Reset();
+  if (frameDepth_ > 0) {
+    if (!resetPending_) Debug::LogDebug("ENGINE: a reset asked for during a frame runs when the frame ends");
+    resetPending_ = true;
+    return;
+  }
+  resetPending_ = false;
+  // The objects go first, while every module they reach in OnDisable and
+  // OnDestroy still has its state; then the routines they left.
+  World::DestroyAllObjects();
   Routines::Clear();
   Time::Reset();
   L().accumulator = 0;
@@ -146,10 +211,8 @@ void Engine::Reset() {
   // Module states are made afresh, in installation order, after the old ones
   // went in reverse order.
   DestroyStates(States());
-  for (auto& s : States()) {
-    s.instance = s.make();
-    s.bind(s.instance.get());
-  }
+  for (size_t i = 0; i < States().size(); ++i)
+    if (!States()[i].instance) MakeState(States(), i);
   for (auto& h : L().resetHooks) SafeCall(nullptr, h);
 }
 

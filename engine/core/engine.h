@@ -14,6 +14,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/module_state.h"
 
@@ -33,18 +34,34 @@ public:
   static void RemoveSystem(int id);
   static bool HasSystem(const std::string& name);
 
-  // Destroys every scene object and routine and resets the clock; systems
-  // registered by modules stay. Used between tests.
+  // Starts the run over: destroys every scene object and routine (their
+  // OnDisable and OnDestroy still reach every module), resets the clock, then
+  // frees every module state in reverse order and makes each afresh in
+  // installation order. Systems registered by modules stay. Asked for during
+  // a frame (from an Update or a running routine, whose frame must not be
+  // freed under it), the reset runs when that frame ends, after Render.
   static void Reset();
-  // Called by Reset after the scenes are cleared (modules drop their state).
+  // True between a reset asked for during a frame and the end of that frame.
+  static bool ResetPending() { return resetPending_; }
+  // Called by Reset after the module states are made afresh, for state kept
+  // outside them (the UI's font failures, the SDK's handles).
   static int AddResetHook(std::function<void()> fn);
-  // Creates a module's state now and keeps it (engine/core/module_state.h):
-  // Reset makes it afresh, ShutdownStates frees every state in reverse order.
+  // Creates a module's state now and keeps it (engine/core/module_state.h);
+  // `name` shows in StateNames (empty: the type's name).
   template <class T>
-  static void InstallState() {
-    (void)EngineState<T>();
+  static void InstallState(const std::string& name = "") {
+    if (!CurrentState<T>()) detail::InstallStateEntry(detail::EntryFor<T>(name));
   }
+  // The core's own states, installed by InitEngine before any module's: the
+  // world (running scenes) and the routines.
+  static void InstallCoreStates();
+  // Frees every state in reverse installation order (ShutdownEngine).
   static void ShutdownStates();
+  // The installed states' names, in creation order.
+  static std::vector<std::string> StateNames();
+  // Told of every state made (`made` true) or freed, with its name.
+  using StateObserver = std::function<void(const std::string& name, bool made)>;
+  static void SetStateObserver(StateObserver fn);
 
   static void RequestQuit() { quit_ = true; }
   static bool QuitRequested() { return quit_; }
@@ -54,8 +71,11 @@ public:
   static int lastFixedSteps() { return lastFixedSteps_; }
 
 private:
+  static void Frame(float dt);
   static inline bool quit_ = false;
   static inline int lastFixedSteps_ = 0;
+  static inline int frameDepth_ = 0;  // frames running (Step inside Step counts twice)
+  static inline bool resetPending_ = false;
 };
 
 }  // namespace engine

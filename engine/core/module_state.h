@@ -1,16 +1,21 @@
 // Module state owned by the engine. A module whose state lives for one run
-// of the world (the physics world, running tweens) declares it as a class
-// and installs it with Engine::InstallState<T>() when InitEngine installs
-// the module. The engine creates the states in installation order, and
-// destroys them in reverse order at ShutdownEngine; Engine::Reset destroys
-// and creates them again, so a reset is a fresh state rather than a list of
-// things to clear.
+// of the world (the scenes, the routines, the physics world, running tweens,
+// requests in flight) declares it as a class and installs it with
+// Engine::InstallState<T>("name") when InitEngine installs the module. The
+// engine creates the states in installation order and destroys them in
+// reverse order at ShutdownEngine; Engine::Reset destroys and creates them
+// again, so a reset is a fresh state rather than a list of things to clear.
+// What must outlive a reset (a window, the audio device, the curl library)
+// is a device part beside the state, made by the module's Install and freed
+// by its Shutdown.
 //
 //   struct TweenList : ModuleState { ... };
-//   Engine::InstallState<TweenList>();      // in the module's Install
+//   Engine::InstallState<TweenList>("tweens");   // in the module's Install
 //   TweenList& l = EngineState<TweenList>();
 #pragma once
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 namespace engine {
 
@@ -27,11 +32,21 @@ struct StateSlot {
 };
 
 struct StateEntry {
+  std::string name;
   std::unique_ptr<ModuleState> (*make)();
   void (*bind)(ModuleState*);  // sets or clears the type's slot
   std::unique_ptr<ModuleState> instance;
 };
 void InstallStateEntry(StateEntry entry);
+// The readable name of a type, for a state installed without one.
+std::string TypeName(const std::type_info& type);
+
+template <class T>
+StateEntry EntryFor(std::string name) {
+  return {name.empty() ? TypeName(typeid(T)) : std::move(name),
+          []() -> std::unique_ptr<ModuleState> { return std::make_unique<T>(); },
+          [](ModuleState* s) { StateSlot<T>::current = static_cast<T*>(s); }, nullptr};
+}
 }  // namespace detail
 
 // The engine's instance of T, or null before it is installed or after the
@@ -46,9 +61,7 @@ T* CurrentState() {
 template <class T>
 T& EngineState() {
   if (T* t = detail::StateSlot<T>::current) return *t;
-  detail::InstallStateEntry({[]() -> std::unique_ptr<ModuleState> { return std::make_unique<T>(); },
-                             [](ModuleState* s) { detail::StateSlot<T>::current = static_cast<T*>(s); },
-                             nullptr});
+  detail::InstallStateEntry(detail::EntryFor<T>(""));
   return *detail::StateSlot<T>::current;
 }
 

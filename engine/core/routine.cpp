@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 
@@ -35,18 +36,31 @@ namespace {
 // sixty frames of 1/60 s make one second.
 constexpr double kTimeEpsilon = 1e-6;
 
-struct SchedulerState {
+void DestroyEntryFrames(detail::RoutineEntry& e);
+
+// Routine ids count across runs: a handle kept from an earlier run never
+// names a routine of a later one.
+uint64_t g_nextRoutineId = 1;
+
+// The routines of one run, made by InitEngine and afresh by every reset.
+// Engine::Reset never frees it while a routine runs: a reset asked for during
+// a frame waits for the frame's end.
+struct RoutineScheduler : ModuleState {
   std::vector<std::unique_ptr<detail::RoutineEntry>> entries;
-  uint64_t nextId = 1;
   bool stepping = false;
+  ~RoutineScheduler() override {
+    for (auto& e : entries)
+      if (e && !e->running) DestroyEntryFrames(*e);
+  }
 };
-SchedulerState& S() {
-  static SchedulerState s;
-  return s;
-}
+// The scheduler for starting routines; the others read CurrentState and do
+// nothing when there is none (a component freed after the engine shut down).
+RoutineScheduler& S() { return EngineState<RoutineScheduler>(); }
 
 detail::RoutineEntry* FindEntry(uint64_t id) {
-  for (auto& e : S().entries)
+  RoutineScheduler* s = CurrentState<RoutineScheduler>();
+  if (!s) return nullptr;
+  for (auto& e : s->entries)
     if (e && e->id == id && !e->done) return e.get();
   return nullptr;
 }
@@ -168,7 +182,7 @@ Coroutine Routines::Start(Component* owner, Routine routine) {
   }
   auto entry = std::make_unique<detail::RoutineEntry>();
   detail::RoutineEntry* e = entry.get();
-  e->id = S().nextId++;
+  e->id = g_nextRoutineId++;
   e->owner = owner;
   e->top = routine.Release();
   e->top.promise().entry = e;
@@ -190,7 +204,9 @@ void Routines::Stop(Coroutine c) {
 }
 
 void Routines::StopAllFor(const Component* owner) {
-  for (auto& e : S().entries) {
+  RoutineScheduler* s = CurrentState<RoutineScheduler>();
+  if (!s) return;
+  for (auto& e : s->entries) {
     if (!e || e->done) continue;
     Component* c = e->owner.get();
     if (c == owner || c == nullptr) {
@@ -201,7 +217,9 @@ void Routines::StopAllFor(const Component* owner) {
 }
 
 void Routines::Step() {
-  SchedulerState& s = S();
+  RoutineScheduler* state = CurrentState<RoutineScheduler>();
+  if (!state) return;
+  RoutineScheduler& s = *state;
   s.stepping = true;
   size_t count = s.entries.size();
   int frame = Time::frameCount();
@@ -222,14 +240,20 @@ void Routines::Step() {
 }
 
 void Routines::Clear() {
-  for (auto& e : S().entries)
+  RoutineScheduler* s = CurrentState<RoutineScheduler>();
+  if (!s) return;
+  for (auto& e : s->entries)
     if (e && !e->running) DestroyEntryFrames(*e);
-  std::erase_if(S().entries, [](const auto& e) { return !e || e->done; });
+  std::erase_if(s->entries, [](const auto& e) { return !e || e->done; });
 }
 
+void Routines::InstallState() { Engine::InstallState<RoutineScheduler>("routines"); }
+
 size_t Routines::RunningCount() {
+  RoutineScheduler* s = CurrentState<RoutineScheduler>();
+  if (!s) return 0;
   size_t n = 0;
-  for (auto& e : S().entries)
+  for (auto& e : s->entries)
     if (e && !e->done) ++n;
   return n;
 }

@@ -170,6 +170,8 @@ public:
   static void Step();
   static void Clear();
   static size_t RunningCount();
+  // The scheduler is the routines' state for one run (engine/core/module_state.h).
+  static void InstallState();
 };
 
 }  // namespace engine

@@ -12,14 +12,14 @@ using namespace world_internal;
 // ---- SceneManager ----------------------------------------------------------
 
 void SceneManager::RegisterScene(int buildIndex, const std::string& name, const std::string& path) {
-  auto& r = W().registry;
+  auto& r = Setup().registry;
   std::erase_if(r, [&](const SceneEntry& e) { return e.index == buildIndex || e.name == name; });
   r.push_back({buildIndex, name, path});
 }
-void SceneManager::ClearRegistry() { W().registry.clear(); }
-int SceneManager::sceneCountInBuildSettings() { return int(W().registry.size()); }
+void SceneManager::ClearRegistry() { Setup().registry.clear(); }
+int SceneManager::sceneCountInBuildSettings() { return int(Setup().registry.size()); }
 std::vector<std::string> SceneManager::SceneListForMessages() {
-  auto entries = W().registry;
+  auto entries = Setup().registry;
   std::sort(entries.begin(), entries.end(), [](const SceneEntry& a, const SceneEntry& b) { return a.index < b.index; });
   std::vector<std::string> out;
   for (auto& e : entries) out.push_back(e.name + " (" + std::to_string(e.index) + ")");
@@ -27,7 +27,7 @@ std::vector<std::string> SceneManager::SceneListForMessages() {
 }
 
 bool SceneManager::LoadScene(int buildIndex) {
-  for (auto& e : W().registry)
+  for (auto& e : Setup().registry)
     if (e.index == buildIndex) {
       World::RequestLoad(e.name, e.index, e.path);
       return true;
@@ -37,7 +37,7 @@ bool SceneManager::LoadScene(int buildIndex) {
 }
 
 bool SceneManager::LoadScene(const std::string& name) {
-  for (auto& e : W().registry)
+  for (auto& e : Setup().registry)
     if (e.name == name) {
       World::RequestLoad(e.name, e.index, e.path);
       return true;
@@ -54,12 +54,12 @@ ChangeJournal SceneManager::LoadedChanges() {
 
 Scene& SceneManager::GetActiveScene() { return World::ActiveScene(); }
 Scene& SceneManager::DontDestroyOnLoadScene() { return World::PersistentScene(); }
-void SceneManager::SetSceneBuilder(SceneBuilder b) { W().builder = std::move(b); }
+void SceneManager::SetSceneBuilder(SceneBuilder b) { Setup().builder = std::move(b); }
 int SceneManager::AddSceneLoadedListener(std::function<void(Scene&)> fn) {
-  int id = W().nextListener++;
-  W().loadedListeners[id] = std::move(fn);
+  int id = Setup().nextListener++;
+  Setup().loadedListeners[id] = std::move(fn);
   return id;
 }
-void SceneManager::RemoveSceneLoadedListener(int id) { W().loadedListeners.erase(id); }
+void SceneManager::RemoveSceneLoadedListener(int id) { Setup().loadedListeners.erase(id); }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "engine/core/world_internal.h"
 
 namespace engine {
@@ -34,8 +35,8 @@ void WorldAccess::ApplyActivationChange(const std::vector<GameObject*>& changed)
 Scene& World::ActiveScene() { return *W().active; }
 Scene& World::PersistentScene() { return *W().persistent; }
 Scene& World::TemplateScene() {
-  W().templates->runs_ = false;
-  return *W().templates;
+  Setup().templates->runs_ = false;
+  return *Setup().templates;
 }
 
 Scene::Scene() {
@@ -299,7 +300,7 @@ void WorldAccess::CompactScene(Scene& s) {
 }
 
 void World::EndOfFrame() {
-  WorldState& w = W();
+  WorldRun& w = W();
   for (int round = 0; round < 8 && (!w.destroyObjects.empty() || !w.destroyComponents.empty()); ++round) {
     auto comps = std::move(w.destroyComponents);
     w.destroyComponents.clear();
@@ -320,7 +321,7 @@ void World::EndOfFrame() {
   w.dirtyComponentLists.clear();
   WorldAccess::CompactScene(*w.active);
   WorldAccess::CompactScene(*w.persistent);
-  WorldAccess::CompactScene(*w.templates);
+  WorldAccess::CompactScene(*Setup().templates);
 
   if (w.pending) {
     SceneEntry load = *w.pending;
@@ -334,26 +335,24 @@ void World::EndOfFrame() {
     std::unique_ptr<Scene> old = std::move(w.active);
     w.active = std::move(fresh);
     old.reset();
-    bool ok = w.builder ? w.builder(*w.active, load.path) : false;
+    WorldSetup& setup = Setup();
+    bool ok = setup.builder ? setup.builder(*w.active, load.path) : false;
     if (!ok) Debug::LogError("SCENE: could not build scene '" + load.name + "' from " + load.path);
-    auto listeners = w.loadedListeners;
+    auto listeners = setup.loadedListeners;
     for (auto& entry : listeners) SafeCall(nullptr, [&] { entry.second(*w.active); });
   }
 }
 
-void World::Reset() {
-  WorldState& w = W();
+void World::InstallState() { Engine::InstallState<WorldRun>("world"); }
+
+void World::DestroyAllObjects() {
+  WorldRun& w = W();
   w.pending.reset();
   WorldAccess::DestroyTrees(std::vector<GameObject*>(w.active->roots_));
   WorldAccess::DestroyTrees(std::vector<GameObject*>(w.persistent->roots_));
   w.destroyObjects.clear();
   w.destroyComponents.clear();
   w.dirtyComponentLists.clear();
-  Routines::Clear();
-  w.active = std::make_unique<Scene>();
-  w.active->name = "Untitled";
-  w.persistent = std::make_unique<Scene>();
-  w.persistent->name = "DontDestroyOnLoad";
 }
 
 void World::RequestLoad(const std::string& name, int buildIndex, const std::string& path) {

@@ -51,8 +51,12 @@ public:
   static void ForEachComponent(const std::function<void(Component*)>& fn);
   static void ForEachObject(const std::function<void(GameObject*)>& fn);
 
-  // Destroys every scene object and starts over with an empty active scene.
-  static void Reset();
+  // The world's state for one run (engine/core/module_state.h): InitEngine
+  // installs it first; a reset makes it afresh (new, empty running scenes).
+  static void InstallState();
+  // Destroys every object of the running scenes with its callbacks and drops
+  // what the frame had queued (Engine::Reset, before the states are remade).
+  static void DestroyAllObjects();
   // Performs a pending scene load now (end of frame).
   static void RequestLoad(const std::string& name, int buildIndex, const std::string& path);
 };

@@ -13,6 +13,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/module_state.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/core/routine.h"
@@ -27,30 +28,42 @@ struct SceneEntry {
   std::string path;
 };
 
-struct WorldState {
+inline std::unique_ptr<Scene> MakeScene(const std::string& name) {
+  auto s = std::make_unique<Scene>();
+  s->name = name;
+  return s;
+}
+
+// One run of the world, made by InitEngine and afresh by every reset: the
+// running scenes and what the frame has queued for them. By the time a reset
+// frees it, Engine::Reset has destroyed every object with its callbacks.
+struct WorldRun : ModuleState {
   std::unique_ptr<Scene> active = MakeScene("Untitled");
   std::unique_ptr<Scene> persistent = MakeScene("DontDestroyOnLoad");
-  std::unique_ptr<Scene> templates = MakeScene("Templates");  // never runs: see World::TemplateScene
   std::vector<Ref<GameObject>> destroyObjects;
   std::vector<Ref<Component>> destroyComponents;
   std::vector<Ref<GameObject>> dirtyComponentLists;
   std::optional<SceneEntry> pending;
+  int building = 0;  // nesting of World::SetBuilding(true)
+};
+
+// What the game sets up once and every run uses: the scene list, the scene
+// builder, the scene-loaded listeners (their owners remove them) and the
+// templates scene, whose trees belong to the loaded prefabs and outlive a
+// reset with them (Resources::UnloadUnusedAssets frees them).
+struct WorldSetup {
+  std::unique_ptr<Scene> templates = MakeScene("Templates");  // never runs: see World::TemplateScene
   std::vector<SceneEntry> registry;
   SceneManager::SceneBuilder builder;
   std::map<int, std::function<void(Scene&)>> loadedListeners;
   int nextListener = 1;
-  int building = 0;  // nesting of World::SetBuilding(true)
-
-  static std::unique_ptr<Scene> MakeScene(const std::string& name) {
-    auto s = std::make_unique<Scene>();
-    s->name = name;
-    return s;
-  }
 };
 
-inline WorldState& W() {
-  static WorldState w;
-  return w;
+inline WorldRun& W() { return EngineState<WorldRun>(); }
+
+inline WorldSetup& Setup() {
+  static WorldSetup s;
+  return s;
 }
 
 // Whether an object's lifecycle runs now: in a running scene, not while a file is being built.

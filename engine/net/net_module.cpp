@@ -13,9 +13,10 @@ constexpr int SYSTEM_ORDER = 50;
 
 void InstallNetModule(const EngineOptions&) {
   if (Engine::HasSystem(SYSTEM_NAME)) return;
+  // The transfers of one run: a reset ends the requests still in flight
+  // (held outside any routine) as "Request aborted: the engine was reset".
+  detail::WebTransfers::InstallState();
   Engine::AddSystem(FramePhase::Input, SYSTEM_ORDER, SYSTEM_NAME, [] { detail::WebTransfers::Step(); });
-  // Requests that outlive a reset (held outside any routine) end as aborted.
-  Engine::AddResetHook([] { detail::WebTransfers::AbortAll("Request aborted: the engine was reset"); });
 }
 
 void ShutdownNetModule() { detail::WebTransfers::Shutdown(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "engine/net/detail/web_transfer.h"
 
 namespace engine::detail {
@@ -16,23 +17,51 @@ namespace {
 constexpr size_t MAX_HEADER_BYTES = 256 * 1024;
 constexpr long MAX_REDIRECTS = 8;
 
-struct MultiState {
-  CURLM* multi = nullptr;
-  std::vector<WebTransfer*> active;  // in the order they were started
-};
-MultiState& M() {
-  static MultiState m;
-  return m;
+// The curl library is the net module's device part: started once, on the
+// first transfer or by the module's Install, and ended by its Shutdown.
+bool& CurlStarted() {
+  static bool started = false;
+  return started;
 }
 
-CURLM* Multi() {
-  MultiState& m = M();
-  if (!m.multi) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    m.multi = curl_multi_init();
-  }
-  return m.multi;
+void StartCurl() {
+  if (CurlStarted()) return;
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  CurlStarted() = true;
 }
+
+}  // namespace
+
+// The transfers of one run: the multi handle that drives them and the
+// requests in flight, made by InitEngine and afresh by every reset. Freeing
+// it ends every request still in flight as aborted and takes it out of the
+// multi handle before that goes, so no curl callback can reach a request
+// after its run; a request outlives its run only as a finished one.
+struct NetTransfers : ModuleState {
+  CURLM* multi = nullptr;
+  std::vector<WebTransfer*> active;  // in the order they were started
+
+  ~NetTransfers() override { Close("Request aborted: the engine was reset"); }
+
+  // Ends what is in flight with `why` and closes the multi handle with its
+  // idle connections; the next request opens a new one.
+  void Close(const std::string& why) {
+    std::vector<WebTransfer*> all = active;
+    for (WebTransfer* t : all) WebTransfers::Finish(*t, HttpRequest::Result::ConnectionError, why);
+    if (multi) curl_multi_cleanup(multi);
+    multi = nullptr;
+  }
+
+  CURLM* Multi() {
+    if (!multi) {
+      StartCurl();
+      multi = curl_multi_init();
+    }
+    return multi;
+  }
+};
+
+namespace {
 
 std::string Trim(const char* b, const char* e) {
   while (b < e && (*b == ' ' || *b == '\t')) ++b;
@@ -189,15 +218,27 @@ void Complete(WebTransfer& t, CURLcode code) {
 
 std::string LoggableUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
+void WebTransfers::InstallState() {
+  StartCurl();
+  Engine::InstallState<NetTransfers>("net");
+}
+
 bool WebTransfers::Add(WebTransfer& t) {
   t.sequence = NumberRequest();
+  NetTransfers* home = CurrentState<NetTransfers>();
+  if (!home) {
+    Debug::LogWarning("NET: " + t.method + " " + LoggableUrl(t.url) + " not sent: the engine is not running");
+    t.error = "Request aborted: the engine is not running";
+    return false;
+  }
   if (NetReplay::replaying()) {
     // A replayed run: the reply comes from the log, never from the network.
     t.inFlight = true;
-    M().active.push_back(&t);
+    t.home = home;
+    home->active.push_back(&t);
     return true;
   }
-  CURLM* multi = Multi();
+  CURLM* multi = home->Multi();
   t.easy = curl_easy_init();
   if (!multi || !t.easy) {
     FreeHandle(t);
@@ -215,7 +256,8 @@ bool WebTransfers::Add(WebTransfer& t) {
     return false;
   }
   t.inFlight = true;
-  M().active.push_back(&t);
+  t.home = home;
+  home->active.push_back(&t);
   // Starts connecting now rather than next frame; non-blocking.
   int running = 0;
   curl_multi_perform(multi, &running);
@@ -223,10 +265,14 @@ bool WebTransfers::Add(WebTransfer& t) {
 }
 
 void WebTransfers::Remove(WebTransfer& t) {
-  MultiState& m = M();
-  if (t.inFlight && m.multi && t.easy) curl_multi_remove_handle(m.multi, t.easy);
+  // The transfer's own run: every run takes its requests out before it goes,
+  // so `home` is either alive or already cleared.
+  if (NetTransfers* home = t.home) {
+    if (t.inFlight && home->multi && t.easy) curl_multi_remove_handle(home->multi, t.easy);
+    std::erase(home->active, &t);
+    t.home = nullptr;
+  }
   t.inFlight = false;
-  std::erase(m.active, &t);
   FreeHandle(t);
 }
 
@@ -251,7 +297,9 @@ void WebTransfers::Finish(WebTransfer& t, HttpRequest::Result result, std::strin
 }
 
 void WebTransfers::Step() {
-  MultiState& m = M();
+  NetTransfers* home = CurrentState<NetTransfers>();
+  if (!home) return;
+  NetTransfers& m = *home;
   if (NetReplay::replaying()) DeliverReplies(m.active);
   if (!m.multi || m.active.empty()) return;
   int running = 0;
@@ -270,21 +318,16 @@ void WebTransfers::Step() {
   for (WebTransfer* t : orphans) Finish(*t, HttpRequest::Result::ConnectionError, "Request aborted: its owner is gone");
 }
 
-void WebTransfers::AbortAll(const std::string& why) {
-  std::vector<WebTransfer*> all = M().active;
-  for (WebTransfer* t : all) Finish(*t, HttpRequest::Result::ConnectionError, why);
+size_t WebTransfers::InFlight() {
+  NetTransfers* home = CurrentState<NetTransfers>();
+  return home ? home->active.size() : 0;
 }
 
-size_t WebTransfers::InFlight() { return M().active.size(); }
-
 void WebTransfers::Shutdown() {
-  AbortAll("Request aborted: the engine shut down");
-  MultiState& m = M();
-  if (m.multi) {
-    curl_multi_cleanup(m.multi);
-    m.multi = nullptr;
-    curl_global_cleanup();
-  }
+  if (NetTransfers* home = CurrentState<NetTransfers>()) home->Close("Request aborted: the engine shut down");
+  if (!CurlStarted()) return;
+  curl_global_cleanup();
+  CurlStarted() = false;
 }
 
 }  // namespace engine::detail

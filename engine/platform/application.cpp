@@ -24,7 +24,7 @@ struct OpenedUrlState : ModuleState {
 std::vector<Application::OpenedUrl>& Opened() { return EngineState<OpenedUrlState>().list; }
 }  // namespace
 
-void Application::InstallState() { Engine::InstallState<OpenedUrlState>(); }
+void Application::InstallState() { Engine::InstallState<OpenedUrlState>("platform.urls"); }
 
 const std::string& Application::persistentDataPath() {
   if (g_dataPath.empty()) {

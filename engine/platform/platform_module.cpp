@@ -21,11 +21,9 @@ void InstallPlatformModule(const EngineOptions& options) {
       return true;
     });
   Application::InstallState();
+  // The native runtime stays across resets; the messages of a run do not.
+  JavaBridge::InstallState();
   Engine::AddSystem(FramePhase::Input, MESSAGE_DELIVERY_ORDER, "java.messages", [] { JavaBridge::DeliverMessages(); });
-  Engine::AddResetHook([] {
-    JavaBridge::DropMessages();
-    if (auto desktop = JavaBridge::Desktop()) desktop->ClearCalls();
-  });
 }
 
 }  // namespace engine

@@ -7,14 +7,16 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/render/detail/render_run.h"
 #include "engine/render/screen.h"
 
 namespace engine {
 
 namespace {
-std::vector<Camera*>& Cams() {
-  static std::vector<Camera*> v;
-  return v;
+const std::vector<Camera*>& Cams() {
+  static const std::vector<Camera*> none;
+  auto* v = detail::RunCameras();
+  return v ? *v : none;
 }
 
 Vector3 NaN3() {
@@ -32,16 +34,20 @@ bool Refuse(const Camera* cam, const char* what, Vector3 p) {
 }  // namespace
 
 Camera::Camera() = default;
-Camera::~Camera() { std::erase(Cams(), this); }
+Camera::~Camera() {
+  if (auto* v = detail::RunCameras()) std::erase(*v, this);
+}
 
 // Registered while enabled, kept in creation order.
 void Camera::OnEnable() {
-  auto& v = Cams();
+  auto& v = EngineState<detail::RenderRun>().cameras;
   auto at = std::lower_bound(v.begin(), v.end(), GetInstanceID(),
                              [](const Camera* c, int id) { return c->GetInstanceID() < id; });
   if (at == v.end() || *at != this) v.insert(at, this);
 }
-void Camera::OnDisable() { std::erase(Cams(), this); }
+void Camera::OnDisable() {
+  if (auto* v = detail::RunCameras()) std::erase(*v, this);
+}
 
 const std::vector<Camera*>& Camera::Registry() { return Cams(); }
 

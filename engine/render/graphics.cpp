@@ -11,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/detail/graphics_internal.h"
+#include "engine/render/detail/render_run.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "engine/render/texture.h"
@@ -25,8 +26,14 @@ struct OverlayPass {
   std::function<void()> fn;
 };
 
+// The device part of the render module: the window, the SDL renderer, the
+// off-screen target and the overlay passes modules add at install. It
+// outlives a reset; each run's renderers and cameras are in RenderRun
+// (detail/render_run.h), whose end puts this back as the run found it.
 struct GraphicsState {
+  bool installed = false;
   GraphicsBackend start = GraphicsBackend::Null;
+  int startW = 0, startH = 0;  // the resolution a run starts with (not a window's)
   GraphicsBackend current = GraphicsBackend::Null;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -176,6 +183,9 @@ void Graphics::CloseWindow() {
 
 void Graphics::Install(GraphicsBackend startBackend, const std::string& title, int w, int h) {
   GraphicsState& g = G();
+  g.installed = true;
+  g.startW = w;
+  g.startH = h;
   Screen::SetResolution(w, h);
   g.start = GraphicsBackend::Null;
   if (startBackend == GraphicsBackend::Window && OpenWindow(title, w, h)) g.start = GraphicsBackend::Window;
@@ -189,14 +199,19 @@ void Graphics::Shutdown() {
   g.current = GraphicsBackend::Null;
   if (g.sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   g.sdlVideo = false;
+  g.installed = false;
 }
 
-void Graphics::ResetForTests() {
+void Graphics::EndRun() {
   GraphicsState& g = G();
+  if (!g.installed) return;
   if (g.current == GraphicsBackend::Offscreen && g.start != GraphicsBackend::Offscreen) DisableOffscreen();
   SDL_Renderer* r = detail::CurrentRenderer();
   if (r) SDL_RenderSetClipRect(r, nullptr);
+  if (g.current != GraphicsBackend::Window) Screen::SetResolution(g.startW, g.startH);
 }
+
+detail::RenderRun::~RenderRun() { Graphics::EndRun(); }
 
 int Graphics::AddOverlayPass(int order, std::function<void()> fn) {
   GraphicsState& g = G();

@@ -81,7 +81,10 @@ public:
   // Installed by the render module; tests use them to bracket a scene.
   static void Install(GraphicsBackend startBackend, const std::string& title, int w, int h);
   static void Shutdown();
-  static void ResetForTests();
+  // The end of a run (the render state freed by a reset): an off-screen
+  // target the run switched to goes back to the start backend, the clip is
+  // cleared and, without a window, the resolution is the start one again.
+  static void EndRun();
 };
 
 }  // namespace engine

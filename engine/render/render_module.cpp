@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/render/animation.h"
 #include "engine/render/camera.h"
+#include "engine/render/detail/render_run.h"
 #include "engine/render/graphics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -20,7 +21,6 @@ namespace engine {
 
 namespace {
 bool g_installed = false;
-int g_defaultW = 450, g_defaultH = 800;
 }  // namespace
 
 void InstallRenderModule(const EngineOptions& options) {
@@ -37,18 +37,16 @@ void InstallRenderModule(const EngineOptions& options) {
   RegisterSpriteLoader();
   RegisterAtlasBundleKinds();
 
-  g_defaultW = options.windowWidth > 0 ? options.windowWidth : 450;
-  g_defaultH = options.windowHeight > 0 ? options.windowHeight : 800;
+  int w = options.windowWidth > 0 ? options.windowWidth : 450;
+  int h = options.windowHeight > 0 ? options.windowHeight : 800;
   Input::SetScreenSizeSource([] { return Vector2{float(Screen::width()), float(Screen::height())}; });
-  Graphics::Install(options.headless ? GraphicsBackend::Null : GraphicsBackend::Window, options.windowTitle, g_defaultW,
-                    g_defaultH);
+  Graphics::Install(options.headless ? GraphicsBackend::Null : GraphicsBackend::Window, options.windowTitle, w, h);
   if (Graphics::backend() == GraphicsBackend::Window) Input::SetEventPumpEnabled(true);
+  // The run's renderers and cameras; a reset makes them afresh and puts the
+  // device back as it started (Graphics::EndRun).
+  Engine::InstallState<detail::RenderRun>("render");
 
   Engine::AddSystem(FramePhase::Render, 0, "render", [] { Graphics::RenderFrame(); });
-  Engine::AddResetHook([] {
-    Graphics::ResetForTests();
-    if (Graphics::backend() != GraphicsBackend::Window) Screen::SetResolution(g_defaultW, g_defaultH);
-  });
 }
 
 void ShutdownRenderModule() {

@@ -39,6 +39,9 @@ void InitEngine(const EngineOptions& options) {
   if (g_initialised) return;
   g_initialised = true;
 
+  // The core's states first (the scenes, the routines); each module installs
+  // its own below, and ShutdownEngine frees them in reverse order.
+  Engine::InstallCoreStates();
   ComponentRegistry::Register<Transform>();
   SceneManager::SetSceneBuilder([](Scene& s, const std::string& path) { return Resources::BuildScene(s, path); });
   // Modules install their components and systems below.
@@ -58,6 +61,9 @@ void ShutdownEngine() {
   Resources::UnloadUnusedAssets();
   ShutdownNetModule();
   PreferenceStore::Close();
+  // Every module's state, in reverse order, while the devices they release
+  // (the window, the audio backend) are still there.
+  Engine::ShutdownStates();
   ShutdownUIModule();
   ShutdownRenderModule();
   ShutdownAudioModule();

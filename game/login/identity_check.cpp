@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/json_math.h"
 #include "engine/platform/settings.h"
 #include "game/server/record_reader.h"
 #include "game/util/c_func.h"
@@ -54,8 +55,9 @@ std::optional<result> ReadIdentityReply(std::string_view body, std::string* why)
     return std::nullopt;
   };
   if (body.empty()) return refuse("the reply is empty");
-  const nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return refuse("the reply is not JSON");
+  std::string notJson;
+  const nlohmann::json doc = engine::ParseJsonOrDiscard(body, &notJson);
+  if (doc.is_discarded()) return refuse("the reply is " + notJson);
   if (!doc.is_object()) return refuse(std::string("the reply is ") + webjson::ShapeName(doc) + ", not an object");
   result out;
   if (const nlohmann::json* code = webjson::FindKey(doc, "code"); code && !code->is_null())

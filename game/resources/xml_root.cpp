@@ -7,6 +7,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "engine/assets/json_math.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/ui/text.h"
@@ -169,7 +170,7 @@ void XMLRoot::InitFontRes(engine::HttpRequest* download) {
 
 bool XMLRoot::ShieldTxt(const std::string& str) {
   try {
-    nlohmann::json doc = nlohmann::json::parse(str);
+    nlohmann::json doc = engine::ParseJson(str);
     if (!doc.is_object()) return false;
     if (doc.contains("data")) {
       const std::string text = CFunc::ObjToStr(doc["data"]);

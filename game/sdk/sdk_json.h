@@ -7,16 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/json_math.h"
+
 namespace VantorSDK {
 
 // The message as a JSON object, or nothing with `why` set ("not JSON", "a JSON array, not an
 // object"). Never throws.
 inline std::optional<nlohmann::json> ParseMessageObject(const std::string& text, std::string* why) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    if (why) *why = "not JSON";
-    return std::nullopt;
-  }
+  nlohmann::json doc = engine::ParseJsonOrDiscard(text, why);
+  if (doc.is_discarded()) return std::nullopt;
   if (!doc.is_object()) {
     if (why) *why = std::string("a JSON ") + doc.type_name() + ", not an object";
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/json_math.h"
 #include "game/server/record_reader.h"
 
 std::string UserInfoContent::ToJson() const {
@@ -61,11 +62,8 @@ private:
 }  // namespace
 
 ContentRead ReadUserInfoContent(const std::string& text, UserInfoContent& out, std::string& why) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    why = "not JSON";
-    return ContentRead::Unreadable;
-  }
+  nlohmann::json doc = engine::ParseJsonOrDiscard(text, &why);
+  if (doc.is_discarded()) return ContentRead::Unreadable;
   if (doc.is_null()) return ContentRead::Null;
   const nlohmann::json* save = doc.is_object() ? webjson::FindKey(doc, "userSave") : nullptr;
   if (!save || !save->is_object()) {

@@ -10,6 +10,8 @@
 #include "app/simulate.h"
 #include "backend/economy.h"
 #include "backend/rules.h"
+#include "engine/storage/preference_store.h"
+#include "game/ui/screens/rewards/newbie_guide_view.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -23,8 +25,15 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 class SimulateTest : public testsupport::EngineTest {};
 
+// Seeds 41 and 42 are the first game of a fresh worker on three processes and
+// a later game on one. The player's own store says the newbie guide was never
+// shown and a normal start opens it on the board: neither may reach the bot's
+// games (a guide the bot never dismisses stalled a worker's first game after
+// one drop), and the simulator leaves the player's store as it was.
 TEST_F(SimulateTest, SameGamesOnAnyNumberOfProcesses) {
   namespace fs = std::filesystem;
+  NewbieGuideView::InstallOpenOnGameStart(true);
+  ASSERT_TRUE(engine::PreferenceStore::SetInt(NewbieGuideView::GUIDANCE_STEPS_KEY, 0));
   const fs::path root = fs::path(testing::TempDir()) / ("simulate_test_" + std::to_string(::getpid()));
   std::string games[2];
   const int jobs[2] = {1, 3};
@@ -57,7 +66,9 @@ TEST_F(SimulateTest, SameGamesOnAnyNumberOfProcesses) {
     EXPECT_EQ(lines, 4);
     EXPECT_DOUBLE_EQ(summary["merges"]["mean"].get<double>(), merges / 4);
   }
+  NewbieGuideView::InstallOpenOnGameStart(false);
   EXPECT_EQ(games[0], games[1]);
+  EXPECT_EQ(engine::PreferenceStore::GetInt(NewbieGuideView::GUIDANCE_STEPS_KEY, -1), 0);
   for (const char* png : {"length.png", "score.png", "merges.png", "big_merges.png", "merges_by_kind.png"})
     EXPECT_GT(fs::file_size(root / "1" / png), 1000u) << png;
   fs::remove_all(root);

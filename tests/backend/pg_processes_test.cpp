@@ -16,58 +16,14 @@
 #include "backend/game_server.h"
 #include "backend/pg_storage.h"
 #include "tests/backend/pg_cluster.h"
+#include "tests/backend/server_process.h"
 #include "tests/backend/signed_client.h"
-#include "tests/support/spawn.h"
 
 
 namespace backend_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// One drovik-server process; killed when the test ends.
-struct ServerProcess {
-  pid_t pid = -1;
-  int port = 0;
-  int exitCode = -2;  // set when the program ended before it listened
-  fs::path err;
-
-  ServerProcess(const std::string& db, const fs::path& dir, const std::string& name, std::vector<std::string> more = {})
-      : err(dir / (name + ".err")) {
-    fs::path portFile = dir / (name + ".port");
-    std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
-    args.insert(args.end(), more.begin(), more.end());
-    pid = testing_support::Spawn(std::move(args), err.string());
-    for (int i = 0; i < 1000 && port == 0; ++i) {
-      std::ifstream in(portFile);
-      if (!(in >> port)) port = 0;
-      if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        break;
-      }
-    }
-  }
-  std::string Errors() const {
-    std::ifstream in(err);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  int Wait() {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void Kill() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~ServerProcess() { Kill(); }
-};
 
 class SharedDatabase : public ::testing::Test {
  protected:

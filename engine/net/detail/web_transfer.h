@@ -14,6 +14,8 @@
 
 namespace engine::detail {
 
+struct NetTransfers;
+
 struct WebTransfer {
   // Request.
   std::string url;
@@ -32,6 +34,7 @@ struct WebTransfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool sent = false;
   bool inFlight = false;
+  NetTransfers* home = nullptr;  // the run whose multi handle drives it, while in flight
   uint64_t sequence = 0;  // the request's number (NetReplay)
 
   // Outcome.
@@ -49,14 +52,18 @@ struct WebTransfer {
   bool handlerFailed = false;
 };
 
-// The one curl multi handle. Step runs once per frame from the net system.
+// The transfers of the running engine (a module state: one per run, see
+// web_transfers.cpp). Step runs once per frame from the net system.
 class WebTransfers {
 public:
-  static bool Add(WebTransfer& t);          // false: curl refused it (t.error set)
-  static void Remove(WebTransfer& t);       // from the multi handle, easy handle freed
+  static void InstallState();               // by the net module's Install
+  static bool Add(WebTransfer& t);          // false: curl refused it or no engine runs (t.error set)
+  static void Remove(WebTransfer& t);       // from its run's multi handle, easy handle freed
   static void Step();                       // non-blocking: perform, collect finished
-  static void AbortAll(const std::string& why);
   static size_t InFlight();
+  // Ends what is in flight as "Request aborted: the engine shut down",
+  // closes the connections and the curl library (a later request starts
+  // them again).
   static void Shutdown();
   // Ends `t` with `result`: frees its handle, settles the download handler.
   static void Finish(WebTransfer& t, HttpRequest::Result result, std::string error);

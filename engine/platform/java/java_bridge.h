@@ -31,6 +31,11 @@ public:
   // one "JAVA:" warning and the message is dropped. Run by the frame loop.
   static void DeliverMessages();
   static void DropMessages();
+  // The queue is a state of one run (engine/core/module_state.h): a reset
+  // drops what was not delivered. Sent with no engine running (before
+  // InitEngine, after ShutdownEngine, in the midst of a reset), a message is
+  // dropped; the next delivery says how many with a debug line.
+  static void InstallState();
 };
 
 }  // namespace engine

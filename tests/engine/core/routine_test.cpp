@@ -196,3 +196,24 @@ TEST_F(RoutineTest, WaitUntilAndAwaitingAStartedCoroutine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reset makes the scheduler afresh; a handle kept from the earlier run must
+// not name (or stop) a routine of the new one.
+TEST_F(RoutineTest, AHandleFromBeforeAResetNamesNoRoutineOfTheNextRun) {
+  int oldTicks = 0, newTicks = 0;
+  Coroutine old = MakeHost()->StartCoroutine(Counter(oldTicks));
+  ASSERT_TRUE(old.IsRunning());
+  Engine::Reset();
+  Host* h = MakeHost();
+  Coroutine fresh = h->StartCoroutine(Counter(newTicks));
+  EXPECT_FALSE(old.IsRunning());
+  h->StopCoroutine(old);
+  Frames(2);
+  EXPECT_TRUE(fresh.IsRunning());
+  EXPECT_EQ(newTicks, 3);
+  EXPECT_EQ(oldTicks, 1) << "the old run's routine ended with it";
+}
+
+}  // namespace

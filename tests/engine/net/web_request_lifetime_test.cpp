@@ -2,7 +2,10 @@
 // owner component it is bound to. Nothing is left in the HTTP client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "engine/core/game_object.h"
 #include "engine/net/http_request.h"
@@ -32,6 +35,16 @@ protected:
     server_.server.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
       server_.release.Wait();
       res.set_content("late", "text/plain");
+    });
+    // A first part at once, the rest once released.
+    server_.server.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) return sink.write("first", 5);
+        server_.release.Wait();
+        sink.write("rest", 4);
+        sink.done();
+        return true;
+      });
     });
     server_.Start();
   }
@@ -121,6 +134,60 @@ TEST_F(WebRequestLifetimeTest, AMovedRequestKeepsItsTransfer) {
   ASSERT_GE(StepUntil([&] { return second.isDone(); }), 0);
   EXPECT_EQ(second.downloadHandler()->text(), "late");
   EXPECT_FALSE(first.isDone());
+}
+
+// A reset ends the run's transfers: a request held outside any routine ends
+// aborted, one freed after the reset leaves nothing behind, and the reply's
+// rest, sent later, reaches neither (under ASan a late write into a freed
+// request would be caught). The next run's client works.
+TEST_F(WebRequestLifetimeTest, AResetEndsTheTransfersOfItsRunAndTheirLateRepliesReachNobody) {
+  HttpRequest kept = HttpRequest::Get(server_.Url("/trickle"));
+  auto freed = std::make_unique<HttpRequest>(HttpRequest::Get(server_.Url("/trickle")));
+  kept.SendWebRequest();
+  freed->SendWebRequest();
+  ASSERT_GE(StepUntil([&] { return kept.downloadedBytes() > 0 && freed->downloadedBytes() > 0; }), 0);
+  ASSERT_EQ(HttpRequest::InFlightCount(), 2u);
+
+  engine::Engine::Reset();
+  freed.reset();
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
+  EXPECT_TRUE(kept.isDone());
+  EXPECT_EQ(kept.result(), HttpRequest::Result::ConnectionError);
+  EXPECT_EQ(kept.error(), "Request aborted: the engine was reset");
+  EXPECT_EQ(kept.downloadHandler()->text(), "") << "nothing half-received is kept";
+
+  server_.release.Open();
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(kept.downloadHandler()->text(), "");
+  EXPECT_EQ(kept.error(), "Request aborted: the engine was reset");
+
+  HttpRequest next = HttpRequest::Get(server_.Url("/trickle"));
+  ASSERT_TRUE(nettest::SendAndWait(next));
+  EXPECT_EQ(next.result(), HttpRequest::Result::Success) << next.error();
+  EXPECT_EQ(next.downloadHandler()->text(), "firstrest");
+}
+
+// Between freeing one run's transfers and making the next, no client is
+// live: a request sent then ends at once with a line instead of reaching a
+// freed client.
+TEST_F(WebRequestLifetimeTest, ARequestSentWhileNoRunIsLiveEndsAtOnce) {
+  std::unique_ptr<HttpRequest> between;
+  engine::Engine::SetStateObserver([&](const std::string& name, bool made) {
+    if (name != "net" || made) return;
+    between = std::make_unique<HttpRequest>(HttpRequest::Get(server_.Url("/hold")));
+    between->SendWebRequest();
+  });
+  testsupport::LogRecorder log;
+  engine::Engine::Reset();
+  engine::Engine::SetStateObserver(nullptr);
+  ASSERT_TRUE(between);
+  EXPECT_TRUE(between->isDone());
+  EXPECT_EQ(between->error(), "Request aborted: the engine is not running");
+  EXPECT_TRUE(log.Contains("not sent: the engine is not running"));
+  EXPECT_EQ(HttpRequest::InFlightCount(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -298,6 +299,51 @@ TEST_F(JavaBridgeTest, MessageForAMissingObjectIsDroppedWithAWarning) {
   EXPECT_TRUE(log.Contains("JAVA: message CommCallback dropped: no active object named 'AdsManager'"));
   EXPECT_TRUE(log.Contains("JAVA: message OnShare dropped: SDKManager does not take it"));
   EXPECT_EQ(JavaBridge::PendingMessages(), 0u);
+}
+
+// The native side keeps sending while the engine resets: each message lands
+// in the queue of the run it arrives in (a reset drops the old run's undelivered
+// ones), in the order sent, and none is written into a freed queue (ASan).
+TEST_F(JavaBridgeTest, MessagesSentAcrossResetsReachTheRunTheyArriveInInOrder) {
+  constexpr int kMessages = 3000;
+  std::thread native([] {
+    for (int i = 0; i < kMessages; ++i) JavaBridge::SendMessage("SDKManager", "CommCallback", std::to_string(i));
+  });
+  std::vector<int> delivered;
+  for (int run = 0; run < 20; ++run) {
+    Engine::Reset();
+    auto* receiver = GameObject::Create("SDKManager")->AddComponent<Receiver>();
+    Frames(2);
+    std::vector<int> got;
+    for (auto& t : receiver->texts) got.push_back(std::stoi(t));
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << "run " << run;
+    if (!got.empty() && !delivered.empty()) EXPECT_GT(got.front(), delivered.back()) << "run " << run;
+    delivered.insert(delivered.end(), got.begin(), got.end());
+  }
+  native.join();
+  Engine::Reset();
+  auto* receiver = GameObject::Create("SDKManager")->AddComponent<Receiver>();
+  JavaBridge::SendMessage("SDKManager", "CommCallback", "after");
+  Frames(1);
+  EXPECT_EQ(receiver->texts, std::vector<std::string>{"after"}) << "a reset leaves no old message behind";
+}
+
+// Between freeing one run's queue and making the next, nothing is live: a
+// message sent then is dropped and counted, and the next delivery says so.
+TEST_F(JavaBridgeTest, AMessageSentWhileNoRunIsLiveIsDroppedAndCounted) {
+  Engine::SetStateObserver([](const std::string& name, bool made) {
+    if (name == "platform.messages" && !made) JavaBridge::SendMessage("SDKManager", "CommCallback", "between");
+  });
+  Engine::Reset();
+  Engine::SetStateObserver(nullptr);
+  auto* receiver = GameObject::Create("SDKManager")->AddComponent<Receiver>();
+  const LogType filter = Debug::GetFilterLogType();
+  Debug::SetFilterLogType(LogType::Debug);
+  testsupport::LogRecorder log;
+  Frames(1);
+  Debug::SetFilterLogType(filter);
+  EXPECT_TRUE(receiver->texts.empty());
+  EXPECT_TRUE(log.Contains("JAVA: 1 message(s) dropped: sent while the engine was not running"));
 }
 
 }  // namespace

@@ -206,6 +206,11 @@ TEST_F(XMLRootTest, ShieldWordsFromJson) {
     EXPECT_EQ(root.ShieldTxt(c.text), c.answer) << c.text;
     EXPECT_EQ(Fun::szBadChar, c.words) << c.text;
   }
+  // A list nested past the depth limit is refused and the words stay.
+  const std::string deep = "{\"data\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::vector<std::string> before = Fun::szBadChar;
+  EXPECT_FALSE(root.ShieldTxt(deep));
+  EXPECT_EQ(Fun::szBadChar, before);
   Fun::szBadChar.clear();
 }
 
