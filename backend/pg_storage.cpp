@@ -5,75 +5,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "backend/schema.h"
+
 namespace backend {
 
 namespace {
-
-// The schema's steps, oldest first: step i brings a database from version i to i + 1. A step is
-// never changed once released; a change to the schema is a new step at the end.
-const std::vector<const char*>& SchemaSteps() {
-  static const std::vector<const char*> steps = {
-      R"SQL(
-CREATE TABLE players(
-  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-  identity_hash TEXT NOT NULL UNIQUE,
-  created_at BIGINT NOT NULL);
-CREATE TABLE sessions(
-  token_hash TEXT PRIMARY KEY,
-  player_id BIGINT NOT NULL REFERENCES players(id),
-  signing_text TEXT NOT NULL,
-  issued_at BIGINT NOT NULL,
-  expires_at BIGINT NOT NULL);
-CREATE INDEX sessions_by_player ON sessions(player_id);
-CREATE TABLE nonces(
-  player_id BIGINT NOT NULL,
-  nonce TEXT NOT NULL,
-  ts BIGINT NOT NULL,
-  seen_at BIGINT NOT NULL,
-  PRIMARY KEY(player_id, nonce, ts));
-CREATE INDEX nonces_by_age ON nonces(seen_at);
-CREATE TABLE slots(
-  player_id BIGINT NOT NULL REFERENCES players(id),
-  slot INTEGER NOT NULL,
-  content TEXT NOT NULL,
-  updated_at BIGINT NOT NULL,
-  PRIMARY KEY(player_id, slot));
-CREATE TABLE attribution(
-  player_id BIGINT PRIMARY KEY REFERENCES players(id),
-  adid TEXT NOT NULL,
-  type TEXT NOT NULL,
-  updated_at BIGINT NOT NULL);
-CREATE TABLE passes(
-  player_id BIGINT NOT NULL REFERENCES players(id),
-  day BIGINT NOT NULL,
-  count INTEGER NOT NULL,
-  PRIMARY KEY(player_id, day));
-CREATE TABLE eightieth_days(
-  player_id BIGINT NOT NULL REFERENCES players(id),
-  day BIGINT NOT NULL,
-  PRIMARY KEY(player_id, day));
-CREATE TABLE ledger(
-  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-  player_id BIGINT NOT NULL REFERENCES players(id),
-  kind TEXT NOT NULL,
-  detail TEXT NOT NULL,
-  amount BIGINT NOT NULL,
-  day BIGINT NOT NULL,
-  created_at BIGINT NOT NULL);
-CREATE INDEX ledger_by_kind ON ledger(player_id, kind, day);
-CREATE TABLE withdrawals(
-  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-  player_id BIGINT NOT NULL REFERENCES players(id),
-  code TEXT NOT NULL,
-  amount BIGINT NOT NULL,
-  status TEXT NOT NULL,
-  ledger_id BIGINT NOT NULL REFERENCES ledger(id),
-  created_at BIGINT NOT NULL);
-CREATE INDEX withdrawals_by_player ON withdrawals(player_id, id);
-)SQL",
-  };
-  return steps;
-}
 
 // Held while migrating, so that processes starting together bring the schema up only once.
 constexpr const char* MIGRATION_LOCK = "SELECT pg_advisory_xact_lock(7251000001)";
@@ -229,7 +165,7 @@ class PgStorage::Lease {
   bool open_ = false;
 };
 
-int PgStorage::SchemaVersionCount() { return static_cast<int>(SchemaSteps().size()); }
+int PgStorage::SchemaVersionCount() { return SCHEMA_VERSION; }
 
 std::unique_ptr<PgStorage> PgStorage::Open(const std::string& address, std::string* error, int poolSize) {
   std::unique_ptr<PgStorage> s(new PgStorage(address));
@@ -299,10 +235,10 @@ bool PgStorage::Migrate(std::string* error) {
   int latest = SchemaVersionCount();
   if (version > latest) {
     *error = "database " + AddressWithoutPassword(address_) + " has schema version " + std::to_string(version) +
-             ", newer than this server's (" + std::to_string(latest) + ")";
+             ", newer than this server's (" + std::to_string(latest) + "); use a drovik-server as new as the database";
     return false;
   }
-  for (int step = version; step < latest; ++step) c->Exec(SchemaSteps()[static_cast<std::size_t>(step)]);
+  for (int step = version; step < latest; ++step) c->Exec(SchemaSteps(SqlDialect::Postgres)[static_cast<std::size_t>(step)]);
   c->Run("UPDATE schema_version SET version = $1", {std::to_string(latest)});
   c.Commit();
   return true;

@@ -7,68 +7,11 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "backend/schema.h"
+
 namespace backend {
 
 namespace {
-
-const char* const SCHEMA_V1 = R"SQL(
-CREATE TABLE players(
-  id INTEGER PRIMARY KEY,
-  identity_hash TEXT NOT NULL UNIQUE,
-  created_at INTEGER NOT NULL);
-CREATE TABLE sessions(
-  token_hash TEXT PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  signing_text TEXT NOT NULL,
-  issued_at INTEGER NOT NULL,
-  expires_at INTEGER NOT NULL);
-CREATE INDEX sessions_by_player ON sessions(player_id);
-CREATE TABLE nonces(
-  player_id INTEGER NOT NULL,
-  nonce TEXT NOT NULL,
-  ts INTEGER NOT NULL,
-  seen_at INTEGER NOT NULL,
-  PRIMARY KEY(player_id, nonce, ts)) WITHOUT ROWID;
-CREATE INDEX nonces_by_age ON nonces(seen_at);
-CREATE TABLE slots(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  slot INTEGER NOT NULL,
-  content TEXT NOT NULL,
-  updated_at INTEGER NOT NULL,
-  PRIMARY KEY(player_id, slot)) WITHOUT ROWID;
-CREATE TABLE attribution(
-  player_id INTEGER PRIMARY KEY REFERENCES players(id),
-  adid TEXT NOT NULL,
-  type TEXT NOT NULL,
-  updated_at INTEGER NOT NULL);
-CREATE TABLE passes(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  day INTEGER NOT NULL,
-  count INTEGER NOT NULL,
-  PRIMARY KEY(player_id, day)) WITHOUT ROWID;
-CREATE TABLE eightieth_days(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  day INTEGER NOT NULL,
-  PRIMARY KEY(player_id, day)) WITHOUT ROWID;
-CREATE TABLE ledger(
-  id INTEGER PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  kind TEXT NOT NULL,
-  detail TEXT NOT NULL,
-  amount INTEGER NOT NULL,
-  day INTEGER NOT NULL,
-  created_at INTEGER NOT NULL);
-CREATE INDEX ledger_by_kind ON ledger(player_id, kind, day);
-CREATE TABLE withdrawals(
-  id INTEGER PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  code TEXT NOT NULL,
-  amount INTEGER NOT NULL,
-  status TEXT NOT NULL,
-  ledger_id INTEGER NOT NULL REFERENCES ledger(id),
-  created_at INTEGER NOT NULL);
-CREATE INDEX withdrawals_by_player ON withdrawals(player_id, id);
-)SQL";
 
 [[noreturn]] void Fail(sqlite3* db, const char* what) {
   throw std::runtime_error(std::string("storage: ") + what + ": " + sqlite3_errmsg(db));
@@ -209,17 +152,18 @@ SqliteStorage::~SqliteStorage() {
 }
 
 bool SqliteStorage::Migrate(std::string* error) {
+  // The version is read under the write lock, so that processes starting together on one file
+  // run each step once.
+  Transaction t(*this);
   int version = SchemaVersion();
-  if (version == SCHEMA_VERSION) return true;
   if (version > SCHEMA_VERSION) {
-    *error = "database schema version " + std::to_string(version) + " is newer than this server's (" +
-             std::to_string(SCHEMA_VERSION) + ")";
+    *error = "database " + path_ + " has schema version " + std::to_string(version) + ", newer than this server's (" +
+             std::to_string(SCHEMA_VERSION) + "); use a drovik-server as new as the database";
     return false;
   }
-  // version 0: an empty database.
-  Transaction t(*this);
-  Exec(SCHEMA_V1);
-  Exec("PRAGMA user_version=1");
+  if (version == SCHEMA_VERSION) return true;  // nothing written: the transaction ends empty
+  for (int step = version; step < SCHEMA_VERSION; ++step) Exec(SchemaSteps(SqlDialect::Sqlite)[step]);
+  Exec(("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str());
   t.Commit();
   return true;
 }

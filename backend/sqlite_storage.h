@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/schema.h"
 #include "backend/storage.h"
 
 struct sqlite3;
@@ -19,7 +20,7 @@ namespace backend {
 
 class SqliteStorage final : public Storage {
  public:
-  static constexpr int SCHEMA_VERSION = 1;
+  static constexpr int SCHEMA_VERSION = backend::SCHEMA_VERSION;
 
   // Opens (creating when missing, readable by the owner only) and brings an empty database to
   // the current schema. Returns nothing and sets `error` when the file cannot be used.

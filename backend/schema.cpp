@@ -1,0 +1,137 @@
+#include "backend/schema.h"
+
+namespace backend {
+
+namespace {
+
+// 1: players, their sessions and replay window, saved progress, passes and the ledger of money.
+const char* const SQLITE_1 = R"SQL(
+CREATE TABLE players(
+  id INTEGER PRIMARY KEY,
+  identity_hash TEXT NOT NULL UNIQUE,
+  created_at INTEGER NOT NULL);
+CREATE TABLE sessions(
+  token_hash TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  signing_text TEXT NOT NULL,
+  issued_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL);
+CREATE INDEX sessions_by_player ON sessions(player_id);
+CREATE TABLE nonces(
+  player_id INTEGER NOT NULL,
+  nonce TEXT NOT NULL,
+  ts INTEGER NOT NULL,
+  seen_at INTEGER NOT NULL,
+  PRIMARY KEY(player_id, nonce, ts)) WITHOUT ROWID;
+CREATE INDEX nonces_by_age ON nonces(seen_at);
+CREATE TABLE slots(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  slot INTEGER NOT NULL,
+  content TEXT NOT NULL,
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY(player_id, slot)) WITHOUT ROWID;
+CREATE TABLE attribution(
+  player_id INTEGER PRIMARY KEY REFERENCES players(id),
+  adid TEXT NOT NULL,
+  type TEXT NOT NULL,
+  updated_at INTEGER NOT NULL);
+CREATE TABLE passes(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  day INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY(player_id, day)) WITHOUT ROWID;
+CREATE TABLE eightieth_days(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  day INTEGER NOT NULL,
+  PRIMARY KEY(player_id, day)) WITHOUT ROWID;
+CREATE TABLE ledger(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  kind TEXT NOT NULL,
+  detail TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  day INTEGER NOT NULL,
+  created_at INTEGER NOT NULL);
+CREATE INDEX ledger_by_kind ON ledger(player_id, kind, day);
+CREATE TABLE withdrawals(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  code TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  status TEXT NOT NULL,
+  ledger_id INTEGER NOT NULL REFERENCES ledger(id),
+  created_at INTEGER NOT NULL);
+CREATE INDEX withdrawals_by_player ON withdrawals(player_id, id);
+)SQL";
+
+const char* const POSTGRES_1 = R"SQL(
+CREATE TABLE players(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  identity_hash TEXT NOT NULL UNIQUE,
+  created_at BIGINT NOT NULL);
+CREATE TABLE sessions(
+  token_hash TEXT PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  signing_text TEXT NOT NULL,
+  issued_at BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL);
+CREATE INDEX sessions_by_player ON sessions(player_id);
+CREATE TABLE nonces(
+  player_id BIGINT NOT NULL,
+  nonce TEXT NOT NULL,
+  ts BIGINT NOT NULL,
+  seen_at BIGINT NOT NULL,
+  PRIMARY KEY(player_id, nonce, ts));
+CREATE INDEX nonces_by_age ON nonces(seen_at);
+CREATE TABLE slots(
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  slot INTEGER NOT NULL,
+  content TEXT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  PRIMARY KEY(player_id, slot));
+CREATE TABLE attribution(
+  player_id BIGINT PRIMARY KEY REFERENCES players(id),
+  adid TEXT NOT NULL,
+  type TEXT NOT NULL,
+  updated_at BIGINT NOT NULL);
+CREATE TABLE passes(
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  day BIGINT NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY(player_id, day));
+CREATE TABLE eightieth_days(
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  day BIGINT NOT NULL,
+  PRIMARY KEY(player_id, day));
+CREATE TABLE ledger(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  kind TEXT NOT NULL,
+  detail TEXT NOT NULL,
+  amount BIGINT NOT NULL,
+  day BIGINT NOT NULL,
+  created_at BIGINT NOT NULL);
+CREATE INDEX ledger_by_kind ON ledger(player_id, kind, day);
+CREATE TABLE withdrawals(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  code TEXT NOT NULL,
+  amount BIGINT NOT NULL,
+  status TEXT NOT NULL,
+  ledger_id BIGINT NOT NULL REFERENCES ledger(id),
+  created_at BIGINT NOT NULL);
+CREATE INDEX withdrawals_by_player ON withdrawals(player_id, id);
+)SQL";
+
+// 2: the pending withdrawals found without reading every withdrawal ever made (the console's list).
+const char* const BOTH_2 = "CREATE INDEX withdrawals_by_status ON withdrawals(status, id);";
+
+}  // namespace
+
+const std::array<const char*, SCHEMA_VERSION>& SchemaSteps(SqlDialect dialect) {
+  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2};
+  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2};
+  return dialect == SqlDialect::Sqlite ? sqlite : postgres;
+}
+
+}  // namespace backend
