@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 #include "backend/schema.h"
@@ -18,6 +19,22 @@ namespace {
 }
 
 }  // namespace
+
+void WaitWhileBusy(sqlite3* db) {
+  // SQLite's own timed handler sleeps 1, 2, 5, 10 ... ms between tries, far longer than another
+  // process holds the write lock for one call (tens of microseconds). Tries come after 10, 20,
+  // 40 ... us instead, then every millisecond, for about five seconds in all.
+  sqlite3_busy_handler(
+      db,
+      [](void*, int tries) -> int {
+        constexpr int DOUBLINGS = 7;  // 10 us << 7 = 1.28 ms
+        constexpr int LAST_TRY = DOUBLINGS + 5000;
+        if (tries >= LAST_TRY) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(tries < DOUBLINGS ? 10 << tries : 1000));
+        return 1;
+      },
+      nullptr);
+}
 
 // A cached prepared statement, reset and unbound when the wrapper goes away.
 class SqliteStorage::Statement {
@@ -107,7 +124,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
   static std::atomic<std::uint64_t> generations{0};
   s->generation_ = ++generations;
   s->path_ = path;
-  sqlite3_busy_timeout(db, 5000);
+  WaitWhileBusy(db);
   try {
     s->Exec("PRAGMA journal_mode=WAL");
     // WAL with NORMAL survives a crash of the process; only a power loss can drop the newest commits.
@@ -128,6 +145,7 @@ void SqliteStorage::StartCheckpointer(const std::string& path) {
     checkpointDb_ = nullptr;
     return;  // the request connection's own automatic checkpoints still run
   }
+  WaitWhileBusy(checkpointDb_);
   Exec("PRAGMA wal_autocheckpoint=0");
   checkpointer_ = std::thread([this] {
     std::unique_lock lock(checkpointMutex_);
@@ -209,7 +227,7 @@ SqliteStorage::Connection& SqliteStorage::Reader() {
   auto conn = std::make_unique<Connection>();
   if (sqlite3_open_v2(path_.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     Fail(conn->db, "open a reading connection");
-  sqlite3_busy_timeout(conn->db, 5000);
+  WaitWhileBusy(conn->db);
   sqlite3_exec(conn->db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
   std::lock_guard lock(readersMutex_);
   readers_.push_back(std::move(conn));
