@@ -5,11 +5,15 @@
 // start scene, report or screenshot); 2 a bad command line or setting.
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
 #include "app/autoplay_bot.h"
+#include "app/flow_bot.h"
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/simulate.h"
@@ -33,6 +37,8 @@ namespace {
 
 constexpr int EXIT_RUN_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+// The longest headless full-flow run when --frames does not say: 30 minutes of play.
+constexpr int FLOW_FRAME_CAP = 30 * 60 * 60;
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "drovik: %s\n", message.c_str());
@@ -66,11 +72,18 @@ int main(int argc, char** argv) {
   }
   app::ReplayLog replayLog;
   std::string replayDataDir;  // made for this replay, removed after it
+  std::string flowDataDir;    // made for a full-flow run without --data-dir, removed after it
   if (!opt.replay.empty()) {
     std::string e;
     if (!app::UseReplayLog(opt, replayLog, e)) return Fail(EXIT_RUN_FAILED, "cannot replay " + e);
     if (opt.dataDir.empty()) opt.dataDir = replayDataDir = app::FreshReplayDataDir();
     engine::NetReplay::SetReplaying(true);  // from the first request on, replies come from the log
+  }
+  if (opt.fullFlow && opt.dataDir.empty()) {
+    // The full flow plays a new player, so it starts from no saved preferences.
+    std::string dir = (std::filesystem::temp_directory_path() / "drovik-flow-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) return Fail(EXIT_RUN_FAILED, "cannot make a fresh data folder for the full flow; give one with --data-dir");
+    opt.dataDir = flowDataDir = dir;
   }
   engine::Debug::SetFilterLogType(engine::LogType::Debug);  // drovik.log keeps everything
   engine::Debug::SetStderrLevel(opt.logLevel);
@@ -108,7 +121,10 @@ int main(int argc, char** argv) {
   engine::InitEngine(eo);
   game::InitGame();
   // A new player meets the newbie guide when the board first comes up; the bot plays without it.
-  NewbieGuideView::InstallOpenOnGameStart(!opt.autoplay);
+  // A replayed run meets the guide when the recorded one did.
+  const bool guide = opt.replay.empty() ? !opt.autoplay || opt.fullFlow
+                                        : !replayLog.header.autoplay || replayLog.header.scene == "Login";
+  NewbieGuideView::InstallOpenOnGameStart(guide);
   if (opt.serverCheck) {
     const int rc = app::RunServerCheck(std::cout);
     engine::ShutdownEngine();
@@ -134,6 +150,9 @@ int main(int argc, char** argv) {
                                 "; the scenes are: " + Joined(engine::SceneManager::SceneListForMessages()));
   }
 
+  auto removeFlowDataDir = [&] {
+    if (!flowDataDir.empty()) app::RemoveReplayDataDir(flowDataDir);
+  };
   if (!opt.replay.empty()) {
     const app::ReplayOutcome outcome = app::PlayReplay(replayLog);
     std::cout << app::DescribeReplay(outcome) << "\n";
@@ -142,35 +161,52 @@ int main(int argc, char** argv) {
     return outcome.matched ? 0 : EXIT_RUN_FAILED;
   }
   app::ReplayRecorder recorder;
-  if (!opt.record.empty() &&
-      !recorder.Open(opt.record, app::HeaderFor(opt, engine::Random::seed(), eo.windowWidth, eo.windowHeight))) {
+  app::ReplayHeader header = app::HeaderFor(opt, engine::Random::seed(), eo.windowWidth, eo.windowHeight);
+  header.scene = startScene;  // the scene the run really started in, so the replay starts there too
+  if (!opt.record.empty() && !recorder.Open(opt.record, header)) {
     engine::ShutdownEngine();
+    removeFlowDataDir();
     return Fail(EXIT_RUN_FAILED, "cannot record to " + opt.record);
   }
   const bool recording = !opt.record.empty();
+  std::optional<app::FlowBot> flow;
+  if (opt.fullFlow) {
+    flow.emplace();
+    engine::NetReplay::SetObserver([&](const engine::RecordedReply& r) {
+      if (recording) recorder.AddReply(r);
+      flow->OnReply(r);
+    });
+  }
 
   const float fixedDt = 1.f / 60.f;
   // The bot queues its pointer events before each frame, as a finger would.
   app::AutoplayBot bot;
   auto beforeFrame = [&] {
-    if (opt.autoplay) bot.BeforeFrame();
+    if (flow) {
+      flow->BeforeFrame();
+      if (flow->done()) engine::Engine::RequestQuit();
+    } else if (opt.autoplay) {
+      bot.BeforeFrame();
+    }
   };
   bool shotOk = true;
   bool sceneOk = true;
-  if (opt.frames) {
+  if (opt.frames || (flow && eo.headless)) {
     // Headless frames draw nothing, except those written to a file: drawing
     // changes no game state, so a run gives the same game with or without pictures.
-    const int last = *opt.frames;
+    const int last = opt.frames.value_or(FLOW_FRAME_CAP);
     for (int i = 1; i <= last && !engine::Engine::QuitRequested(); ++i) {
-      const bool every = opt.screenshotEvery > 0 && i % opt.screenshotEvery == 0;
-      const bool draw = every || (i == last && !opt.screenshot.empty());
-      if (draw) engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
       beforeFrame();
+      const std::string flowShot = flow ? flow->TakeShot() : std::string();
+      const bool every = opt.screenshotEvery > 0 && i % opt.screenshotEvery == 0;
+      const bool draw = every || (i == last && !opt.screenshot.empty()) || !flowShot.empty();
+      if (draw) engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
       if (recording) recorder.BeginFrame(fixedDt);
       engine::Engine::Step(fixedDt);
       if (recording) recorder.EndFrame();
       if (every) shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, i)) && shotOk;
       if (i == last && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
+      if (!flowShot.empty()) shotOk = engine::Graphics::SavePNG(flowShot) && shotOk;
       if (draw) engine::Graphics::DisableOffscreen();
       if (i == 1 && !(sceneOk = StartSceneLoaded())) break;
     }
@@ -201,15 +237,26 @@ int main(int argc, char** argv) {
   if (!sceneOk) {
     const std::string name = engine::SceneManager::GetActiveScene().name;
     engine::ShutdownEngine();
+    removeFlowDataDir();
     return Fail(EXIT_RUN_FAILED, "the start scene '" + name +
                                      "' did not load (the SCENE: line above says why); check the --assets folder");
   }
   engine::Debug::Log("drovik: ran " + std::to_string(engine::Time::frameCount()) + " frames");
   bool reportOk = true;
-  if (opt.autoplay && !opt.report.empty())
+  bool flowOk = true;
+  if (flow) {
+    engine::NetReplay::SetObserver({});
+    if (!flow->done())
+      engine::Debug::LogError("FLOW: the run ended after " + std::to_string(engine::Time::frameCount()) +
+                              " frames before the flow did (raise --frames or look at the step in the report)");
+    flowOk = flow->finished();
+    if (!opt.report.empty()) reportOk = flow->WriteReport(opt.report, engine::Random::seed(), engine::Time::frameCount());
+  } else if (opt.autoplay && !opt.report.empty()) {
     reportOk = bot.WriteReport(opt.report, engine::Random::seed(), engine::Time::frameCount());
+  }
   if (shotOk && !opt.screenshot.empty()) engine::Debug::Log("drovik: wrote " + opt.screenshot);
   if (recording && !recorder.Close()) reportOk = false;
   engine::ShutdownEngine();
-  return shotOk && reportOk ? 0 : EXIT_RUN_FAILED;
+  removeFlowDataDir();
+  return shotOk && reportOk && flowOk ? 0 : EXIT_RUN_FAILED;
 }

@@ -63,9 +63,16 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const std::string& v, auto&) { o.screenshot = v; }},
       {"--screenshot-every", "N", "also write every Nth frame, numbered: FILE-000120.png",
        Number<int>("--screenshot-every", 1, INT_MAX, [](Options& o, int n) { o.screenshotEvery = n; })},
-      {"--autoplay", nullptr, "a bot plays the board (in the Game scene unless --scene says otherwise): drops each piece at a random x",
+      {"--autoplay", nullptr, "a bot plays the board (in the Game scene unless --scene says otherwise): drops each piece at a random x; with --scene Login it plays the whole game (see --full-flow)",
        [](Options& o, auto&, auto&) { o.autoplay = true; }},
-      {"--report", "FILE", "write a JSON report of the bot's game (needs --autoplay)",
+      {"--full-flow", nullptr,
+       "the bot plays the whole game as a new player, through its screens: the login screen and agreement, the "
+       "real-name check with the identity in flow.name and flow.idNumber, the guide, every HUD screen, a task claim "
+       "doubled by the video, the withdrawal button, the board to game over, play again (docs/flow.md). Also chosen "
+       "by --autoplay --scene Login. Headless it steps 1/60 s until the flow ends, in a fresh data folder unless "
+       "--data-dir is given; exit 1 when a step does not reach its next screen",
+       [](Options& o, auto&, auto&) { o.fullFlow = true; }},
+      {"--report", "FILE", "write a JSON report of the bot's game (needs --autoplay or --full-flow)",
        [](Options& o, const std::string& v, auto&) { o.report = v; }},
       {"--record", "FILE", "write a replay log of the run (docs/replay.md)",
        [](Options& o, const std::string& v, auto&) { o.record = v; }},
@@ -164,14 +171,25 @@ Options ParseOptions(int argc, char** argv) {
     row->apply(o, value, o.error);
   }
   if (!o.error.empty() || o.help) return o;
+  // The bot that starts at the login screen plays the whole game.
+  const bool loginScene = o.scene == "Login" || o.scene == "0";
+  if (o.fullFlow && !o.scene.empty() && !loginScene) {
+    o.error = "--full-flow starts at the login screen: leave out --scene " + o.scene;
+    return o;
+  }
+  if (o.autoplay && loginScene) o.fullFlow = true;
+  if (o.fullFlow && o.simulate == 0 && o.replay.empty()) {
+    o.autoplay = true;
+    o.scene = "Login";
+  }
   if (!o.report.empty() && !o.autoplay)
     o.error = "--report needs --autoplay: the report describes the bot's game";
   else if (o.screenshotEvery > 0 && o.screenshot.empty())
     o.error = "--screenshot-every needs --screenshot FILE: the numbered files are named after it";
-  else if (o.simulate > 0 && (o.autoplay || o.frames || !o.replay.empty() || !o.record.empty()))
-    o.error = "--simulate plays its own bot games: leave out --autoplay, --frames, --replay and --record";
-  else if (!o.replay.empty() && (o.autoplay || !o.record.empty() || o.frames))
-    o.error = "--replay plays the log's own frames and events: leave out --autoplay, --record and --frames";
+  else if (o.simulate > 0 && (o.autoplay || o.fullFlow || o.frames || !o.replay.empty() || !o.record.empty()))
+    o.error = "--simulate plays its own bot games: leave out --autoplay, --full-flow, --frames, --replay and --record";
+  else if (!o.replay.empty() && (o.autoplay || o.fullFlow || !o.record.empty() || o.frames))
+    o.error = "--replay plays the log's own frames and events: leave out --autoplay, --full-flow, --record and --frames";
   return o;
 }
 

@@ -24,6 +24,7 @@ struct Options {
   std::string screenshot;          // PNG of the last frame
   int screenshotEvery = 0;         // also every N frames, numbered after `screenshot`; 0: off
   bool autoplay = false;
+  bool fullFlow = false;           // the bot plays the whole game from the login screen (app/flow_bot.h)
   std::string report;              // JSON report of an autoplay run
   std::string record;              // write a replay log of the run
   std::string replay;              // play a replay log back and compare

@@ -78,6 +78,9 @@ public:
   bool Open(const std::string& path, const ReplayHeader& header);
   void BeginFrame(float dt);
   void EndFrame();
+  // A reply for this frame, from an observer that also watches the replies
+  // (the engine has one reply observer; the full-flow bot shares it).
+  void AddReply(const engine::RecordedReply& r) { frame_.replies.push_back(r); }
   // Writes the closing line and stops observing; false when the file failed.
   bool Close();
   int frames() const { return frame_.frame; }

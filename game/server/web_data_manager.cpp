@@ -177,9 +177,13 @@ void WebDataManager::SetUserContentInfo(int contentIndex, const std::string& con
     Debug::LogWarning("SERVER: there is no text slot " + std::to_string(contentIndex) + "; nothing is sent");
     return;
   }
-  if (contentIndex == 1) ++UserData::inst()->progressSavesInFlight;
+  // Before the first login on this install (no signing key yet) the server cannot take a save, and
+  // a save refused then is not progress to send again: it would replace a returning player's copy.
+  const bool loggedIn = !engine::PreferenceStore::GetProtectedString("tttk").empty();
+  const bool progress = contentIndex == 1 && loggedIn;
+  if (progress) ++UserData::inst()->progressSavesInFlight;
   Post(NetUrl::userContentUpdateUrl, WebParams{{"content" + std::to_string(contentIndex), content}},
-       contentIndex == 1 ? &WebDataManager::ReadProgressSave : &WebDataManager::ReadUserContent);
+       progress ? &WebDataManager::ReadProgressSave : &WebDataManager::ReadUserContent);
 }
 
 void WebDataManager::ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records,

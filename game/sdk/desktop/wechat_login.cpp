@@ -5,6 +5,7 @@
 
 #include "engine/platform/java/desktop_java_runtime.h"
 #include "engine/platform/java/java_bridge.h"
+#include "engine/platform/settings.h"
 #include "engine/storage/preference_store.h"
 
 namespace VantorSDK {
@@ -14,6 +15,8 @@ const char* const CODE_KEY = "WechatDevCode";
 }
 
 std::string DevelopmentWechatCode() {
+  // A chosen code logs in as a player prepared on the server beforehand (test runs).
+  if (std::string chosen = engine::Settings::GetString("desktopWechat.codeSecret"); !chosen.empty()) return chosen;
   std::string code = engine::PreferenceStore::GetProtectedString(CODE_KEY);
   if (!code.empty()) return code;
   // Not the game's random stream: logging in must not change what a seeded game deals.

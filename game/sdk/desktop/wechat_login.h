@@ -19,7 +19,8 @@ namespace VantorSDK {
 void InstallWechatLogin(engine::DesktopJavaRuntime& runtime);
 
 // The installation's development code: "dev-" and 32 hexadecimal digits,
-// made on first use.
+// made on first use; the setting "desktopWechat.codeSecret" replaces it when
+// set (a test logging in as a player it prepared on the server).
 std::string DevelopmentWechatCode();
 
 }  // namespace VantorSDK

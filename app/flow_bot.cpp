@@ -1,0 +1,550 @@
+#include "app/flow_bot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/settings.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/storage/preference_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
+#include "game/board/fruit.h"
+#include "game/board/fruit_manager.h"
+#include "game/board/game_manager.h"
+#include "game/board/score_manager.h"
+#include "game/login/certifiction_panel.h"
+#include "game/login/login_panel.h"
+#include "game/server/user_data.h"
+#include "game/ui/screens/game_main_view.h"
+#include "game/ui/screens/game_over_view.h"
+#include "game/ui/screens/rewards/new_task_item.h"
+#include "game/ui/screens/rewards/newbie_guide_view.h"
+#include "game/ui/screens/rewards/red_envelope_view.h"
+#include "game/ui/screens/rewards/task_reward_view.h"
+#include "game/ui/screens/rewards/user_view.h"
+#include "game/ui/screens/rewards/withdraw_cash_view.h"
+#include "game/ui/screens/rewards/withdraw_record_panel.h"
+
+namespace app {
+
+using namespace Quorbex;
+
+namespace {
+
+constexpr int SETTLE_FRAMES = 6;       // frames a screen is up before the bot presses on it
+constexpr float PRESS_HEIGHT = 0.45f;  // the board's middle band, share of the screen's height
+constexpr int DRAG_FRAMES = 6;
+constexpr int HANG_FRAMES = 2;
+constexpr float COLUMN_LEFT = 0.15f, COLUMN_RIGHT = 0.85f;  // the outer columns, share of the width
+
+bool Shown(const engine::GameObject* go) { return go && go->activeInHierarchy(); }
+bool Shown(const engine::Component* c) { return c && Shown(c->gameObject()); }
+template <class T>
+bool Shown(const engine::Ref<T>& r) {
+  return Shown(r.get());
+}
+
+// The open screen of a kind: its component on an object shown now.
+template <class T>
+T* Open() {
+  for (T* v : engine::FindObjectsOfType<T>())
+    if (Shown(v)) return v;
+  return nullptr;
+}
+
+std::string SceneName() { return engine::SceneManager::GetActiveScene().name; }
+
+LoginPanel* Login() { return SceneName() == "Login" ? Open<LoginPanel>() : nullptr; }
+CertifictionPanel* Verification() {
+  LoginPanel* l = Login();
+  return l && Shown(l->CertifictionPanel) ? l->CertifictionPanel->GetComponent<CertifictionPanel>() : nullptr;
+}
+GameMainView* Hud() { return SceneName() == "Game" ? Open<GameMainView>() : nullptr; }
+// The guide while one of its step panels shows (after its last step the view stays, empty).
+NewbieGuideView* Guide() {
+  NewbieGuideView* g = Open<NewbieGuideView>();
+  if (!g) return nullptr;
+  for (const auto& panel : g->step)
+    if (Shown(panel)) return g;
+  return nullptr;
+}
+bool GuideStep(size_t i) {
+  NewbieGuideView* g = Guide();
+  return g && i < g->step.size() && Shown(g->step[i]);
+}
+FruitManager* Board() {
+  if (SceneName() != "Game") return nullptr;
+  GameManager* gm = GameManager::Instance();
+  return gm && !gm->m_IsGameOVer ? gm->m_FruitManager.get() : nullptr;
+}
+
+// Any window over the HUD (the screens it opens, the guide, game over).
+bool WindowOpen() {
+  return Open<UserView>() || Open<WithdrawRedEnvelopeView>() || Open<WithdrawRecordPanel>() ||
+         Open<WithdrawCashView>() || Open<TaskRewardView>() || Open<RedEnvelopeView>() || Guide() ||
+         Open<GameOverView>();
+}
+bool HudFree() { return Hud() && !WindowOpen(); }
+
+// The first claimable task row of the open withdrawal screen.
+const engine::Button* ClaimButton() {
+  WithdrawCashView* cash = Open<WithdrawCashView>();
+  if (!cash || !cash->RootTransForm) return nullptr;
+  for (NewTaskITem* row : cash->RootTransForm->gameObject()->GetComponentsInChildren<NewTaskITem>())
+    if (Shown(row) && Shown(row->GetRewardBtn)) return row->GetRewardBtn.get();
+  return nullptr;
+}
+
+// Where a widget's centre is on the screen, in pixels, as its canvas shows it.
+std::optional<engine::Vector2> ScreenPoint(const engine::Component* c) {
+  auto* rt = c ? dynamic_cast<engine::RectTransform*>(c->transform()) : nullptr;
+  if (!rt) return std::nullopt;
+  engine::Vector3 corners[4];
+  rt->GetWorldCorners(corners);
+  const engine::Vector3 mid = (corners[0] + corners[2]) * 0.5f;
+  engine::Canvas* canvas = c->GetComponentInParent<engine::Canvas>();
+  if (canvas) canvas = canvas->rootCanvas();
+  const engine::Camera* camera =
+      canvas && canvas->renderMode != engine::RenderMode::ScreenSpaceOverlay ? canvas->worldCamera.get() : nullptr;
+  return engine::RectTransformUtility::WorldToScreenPoint(camera, mid);
+}
+
+// The server address part of a reply's URL ("http://host:port/pass/reward" -> "/pass/reward").
+std::string PathOf(const std::string& url) {
+  size_t scheme = url.find("://");
+  size_t slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  return slash == std::string::npos ? "/" : url.substr(slash);
+}
+
+struct Detector {
+  const char* name;
+  bool (*shown)();
+};
+
+// Every screen the report follows, in the order a new player meets them.
+const std::vector<Detector>& Screens() {
+  static const std::vector<Detector> list = {
+      {"Login", [] { LoginPanel* l = Login(); return l && Shown(l->loginPanel); }},
+      {"AgreementPrompt", [] { LoginPanel* l = Login(); return l && Shown(l->AgreeObj); }},
+      {"LoginProgress", [] { LoginPanel* l = Login(); return l && l->IsShowBegin && !Shown(l->CertifictionPanel); }},
+      {"Verification", [] { return Verification() != nullptr; }},
+      {"Board", [] { return Hud() != nullptr; }},
+      {"NewbieGuide", [] { return Guide() != nullptr; }},
+      {"Settings", [] { return Open<UserView>() != nullptr; }},
+      {"RedEnvelopeBalance", [] { return Open<WithdrawRedEnvelopeView>() != nullptr; }},
+      {"WithdrawRecord", [] { return Open<WithdrawRecordPanel>() != nullptr; }},
+      {"BigMergeCount", [] { GameMainView* h = Hud(); return h && Shown(h->synthesisPopupObj); }},
+      {"Withdrawal", [] { return Open<WithdrawCashView>() != nullptr; }},
+      {"WithdrawalTip", [] { WithdrawCashView* c = Open<WithdrawCashView>(); return c && Shown(c->tipObj); }},
+      {"TaskReward", [] { return Open<TaskRewardView>() != nullptr; }},
+      {"RedEnvelope", [] { return Open<RedEnvelopeView>() != nullptr; }},
+      {"GameOver", [] { return Open<GameOverView>() != nullptr; }},
+  };
+  return list;
+}
+
+}  // namespace
+
+FlowBot::FlowBot() {
+  name_ = engine::Settings::GetString("flow.name", "");
+  idNumber_ = engine::Settings::GetString("flow.idNumber", "");
+  boardSeconds_ = std::max(1.0, engine::Settings::GetDouble("flow.boardSeconds", 600));
+  shotDir_ = engine::Settings::GetString("flow.shots", "");
+
+  auto calledSinceStep = [this](const char* path) {
+    for (size_t i = callsAtStepStart_; i < calls_.size(); ++i)
+      if (calls_[i].path == path && !calls_[i].code.is_null()) return true;
+    return false;
+  };
+  // The table: screen -> what to press -> what must show next.
+  steps_ = {
+      {"login: tick the agreement", "the agreement ticked", 60, [] { return Login() && Shown(Login()->loginPanel); },
+       [this] { Tap(Login()->BeginToggle.get()); }, [] { return Login() && Login()->BeginToggle->isOn(); }, {}},
+      {"login: start", "the verification panel", 30, [] { return Login() != nullptr; }, [this] {
+         Shot("login_agreement");
+         Tap(Login()->BeginBtn.get());
+       },
+       [] { return Verification() != nullptr; }, {}},
+      {"verification: type the name", "the name in its field", 10, [] { return Verification() != nullptr; },
+       [this] {
+         if (name_.empty() || idNumber_.empty()) return Fail("no test identity: set flow.name and flow.idNumber");
+         Type(Verification()->nameInput.get(), name_);
+       },
+       [this] { return Verification() && Verification()->nameInput->text() == name_; }, {}},
+      {"verification: type the ID number", "the ID number in its field", 10, [] { return Verification() != nullptr; },
+       [this] { Type(Verification()->idInput.get(), idNumber_); },
+       [this] { return Verification() && Verification()->idInput->text() == idNumber_; }, {}},
+      {"verification: submit", "the board (the game scene with its HUD)", 60, [] { return Verification() != nullptr; },
+       [this] { Tap(Verification()->GoTobtn.get()); }, [] { return Hud() != nullptr; },
+       [this] {
+         // A minor's notice has its own button into the game.
+         if (CertifictionPanel* p = Verification(); p && Shown(p->nonageTips) && pending_.empty()) Tap(p->Cancelbtn.get());
+       }},
+      {"guide step 1: worry-free withdrawal", "guide step 2", 15,
+       [this] {
+         // A player reads the guide while the game logs in; the bot waits for the
+         // saved progress to come back, as a save sent before it would replace it.
+         for (const Call& c : calls_)
+           if (c.path == "/user/content/infoV2" && !c.code.is_null()) return GuideStep(0);
+         return false;
+       },
+       [this] { Tap(Guide()->toggle2.get()); }, [] { return GuideStep(1); }, {}},
+      {"guide step 2", "guide step 3", 15, [] { return GuideStep(1); }, [this] { Tap(Guide()->step2Btn.get()); }, [] { return GuideStep(2); }, {}},
+      {"guide step 3", "guide step 4", 15, [] { return GuideStep(2); }, [this] { Tap(Guide()->step3Btn.get()); }, [] { return GuideStep(3); }, {}},
+      {"guide step 4: green envelope", "the red envelope", 20,
+       [] { return GuideStep(3) && Guide()->step4GreenBtn->IsInteractable(); },
+       [this] { Tap(Guide()->step4GreenBtn.get()); }, [] { return Guide() && Shown(Guide()->step4Red); }, {}},
+      {"guide step 4: red envelope", "the board without the guide", 20,
+       [] {
+         // The red envelope takes presses once the green one has gone.
+         return Guide() && Shown(Guide()->step4Red) && !Shown(Guide()->step4Green);
+       },
+       [this] { Tap(Guide()->step4RedBtn.get()); }, [] { return HudFree(); }, {}},
+      {"HUD: settings button", "the settings screen", 10, [] { return HudFree(); }, [this] { Tap(Hud()->userBtn.get()); },
+       [] { return Open<UserView>() != nullptr; }, {}},
+      {"settings: close", "the board", 10, [] { return Open<UserView>() != nullptr; }, [this] { Tap(Open<UserView>()->closeBtn.get()); },
+       [] { return HudFree(); }, {}},
+      {"HUD: red-envelope balance", "the red-envelope balance", 10, [] { return HudFree(); },
+       [this] { Tap(Hud()->redEnvelopeBalanceBtn.get()); }, [] { return Open<WithdrawRedEnvelopeView>() != nullptr; }, {}},
+      {"red-envelope balance: history", "the withdrawal history", 30, [] { return Open<WithdrawRedEnvelopeView>() != nullptr; },
+       [this] { Tap(Open<WithdrawRedEnvelopeView>()->withdrawalBtn.get()); },
+       [this, calledSinceStep] { return Open<WithdrawRecordPanel>() != nullptr && calledSinceStep("/account/withdraw/list"); }, {}},
+      {"withdrawal history: close", "the red-envelope balance", 10, [] { return Open<WithdrawRecordPanel>() != nullptr; },
+       [this] { Tap(Open<WithdrawRecordPanel>()->CloseBtn.get()); },
+       [] { return !Open<WithdrawRecordPanel>() && Open<WithdrawRedEnvelopeView>(); }, {}},
+      {"red-envelope balance: close", "the board", 10, [] { return Open<WithdrawRedEnvelopeView>() != nullptr; },
+       [this] { Tap(Open<WithdrawRedEnvelopeView>()->closeBtn.get()); }, [] { return HudFree(); }, {}},
+      {"HUD: big-merge count", "the big-merge popup", 10, [] { return HudFree(); }, [this] { Tap(Hud()->allBigSynthesisNumBtn.get()); },
+       [] { return Hud() && Shown(Hud()->synthesisPopupObj); }, {}},
+      {"big-merge popup: close", "the board", 10, [] { return Hud() && Shown(Hud()->synthesisPopupObj); }, [this] { Tap(Hud()->closeSynthesisPopupBtn.get()); },
+       [] { return Hud() && !Shown(Hud()->synthesisPopupObj); }, {}},
+      {"HUD: cash balance", "the withdrawal screen", 10, [] { return HudFree(); }, [this] { Tap(Hud()->cashBalanceBtn.get()); },
+       [] { return Open<WithdrawCashView>() != nullptr; }, {}},
+      {"withdrawal: history", "the withdrawal history", 30, [] { return Open<WithdrawCashView>() != nullptr; }, [this] { Tap(Open<WithdrawCashView>()->RecordBtn.get()); },
+       [this, calledSinceStep] { return Open<WithdrawRecordPanel>() != nullptr && calledSinceStep("/account/withdraw/list"); }, {}},
+      {"withdrawal history: close", "the withdrawal screen", 10, [] { return Open<WithdrawRecordPanel>() != nullptr; },
+       [this] { Tap(Open<WithdrawRecordPanel>()->CloseBtn.get()); },
+       [] { return !Open<WithdrawRecordPanel>() && Open<WithdrawCashView>(); }, {}},
+      {"withdrawal: claim a task", "the pass reward popup with its amount", 30, [] { return Open<WithdrawCashView>() != nullptr; },
+       [this] {
+         const engine::Button* claim = ClaimButton();
+         if (!claim) {  // nothing claimable: the reward steps have nothing to show
+           noClaim_ = true;
+           return;
+         }
+         claimed_ = true;
+         Tap(claim);
+       },
+       [this, calledSinceStep] { return noClaim_ || (Open<TaskRewardView>() && calledSinceStep("/pass/reward")); }, {}},
+      {"pass reward: watch the video for double", "the doubled reward from the server", 30, [this] { return noClaim_ || Open<TaskRewardView>(); },
+       [this] {
+         if (noClaim_) return;
+         Tap(Open<TaskRewardView>()->ADBtn.get());
+       },
+       [this, calledSinceStep] { return noClaim_ || calledSinceStep("/pass/reward"); }, {}},
+      {"pass reward: close", "the board", 10, [this] { return noClaim_ || Open<TaskRewardView>(); },
+       [this] {
+         if (noClaim_) return;
+         Shot("reward_doubled");
+         Tap(Open<TaskRewardView>()->CloseBtn.get());
+       },
+       [this] { return noClaim_ ? Open<WithdrawCashView>() != nullptr : HudFree(); }, {}},
+      {"HUD: cash balance again", "the withdrawal screen", 10, [this] { return noClaim_ || HudFree(); },
+       [this] {
+         if (!noClaim_) Tap(Hud()->cashBalanceBtn.get());
+       },
+       [] { return Open<WithdrawCashView>() != nullptr; }, {}},
+      {"withdrawal: withdraw", "the withdrawal tip", 10, [] { return Open<WithdrawCashView>() != nullptr; }, [this] { Tap(Open<WithdrawCashView>()->withDrawBtn.get()); },
+       [this] {
+         WithdrawCashView* c = Open<WithdrawCashView>();
+         if (!c || !Shown(c->tipObj)) return false;
+         withdrawTip_ = c->tipText ? c->tipText->text() : "";
+         return true;
+       },
+       {}},
+      {"withdrawal: close", "the board", 10, [] { return Open<WithdrawCashView>() != nullptr; },
+       [this] {
+         Shot("withdrawal");
+         Tap(Open<WithdrawCashView>()->closeViewBtn.get());
+       },
+       [] { return HudFree(); }, {}},
+      {"board: play until game over", "the game-over screen", boardSeconds_ + 60, [] { return HudFree() && Board(); },
+       [this] { boardStart_ = Now(); }, [this] { return boardEnded_ || Open<GameOverView>() != nullptr; },
+       [this] {
+         // flow.boardSeconds ends the board early (between two drops), for short runs.
+         if (Now() - boardStart_ >= boardSeconds_ && drop_ != Drop::Drag) {
+           boardEnded_ = true;
+           engine::Debug::Log("FLOW: the board ends here, after flow.boardSeconds, without game over");
+           return;
+         }
+         DropPieces();
+       }},
+      {"game over: play again", "a new board", 30, [this] { return boardEnded_ || Open<GameOverView>() != nullptr; },
+       [this] {
+         if (boardEnded_) return;
+         GameManager* gm = GameManager::Instance();
+         gameOver_ = {{"score", gm->m_ScoreManager ? gm->m_ScoreManager->Score() : 0},
+                      {"drops", drops_},
+                      {"time", gm->gameOverTime}};
+         Tap(Open<GameOverView>()->playAgainBtn.get());
+       },
+       [this] { return boardEnded_ || (!Open<GameOverView>() && HudFree() && Board() && Board()->CurFruit()); }, {}},
+  };
+  stepStart_ = Now();
+}
+
+double FlowBot::Now() const { return engine::Time::realtimeSinceStartupAsDouble(); }
+
+void FlowBot::Queue(std::function<void()> event) { pending_.push_back(std::move(event)); }
+
+void FlowBot::TapAt(engine::Vector2 p) {
+  Queue([p] { engine::Input::SimulatePointerDown(p); });
+  Queue([p] { engine::Input::SimulatePointerUp(p); });
+}
+
+void FlowBot::Tap(const engine::Component* widget) {
+  if (!widget) return Fail("the widget to press is missing from its screen");
+  std::optional<engine::Vector2> p = ScreenPoint(widget);
+  if (!p) return Fail("the widget to press is not on a canvas");
+  TapAt(*p);
+}
+
+void FlowBot::Type(const engine::Component* field, const std::string& text) {
+  Tap(field);
+  Queue([text] { engine::Input::SimulateText({engine::TextInputEvent::Kind::Text, text, 0}); });
+  Queue([] { engine::Input::SimulateText({engine::TextInputEvent::Kind::Return, "", 0}); });
+}
+
+void FlowBot::Shot(const std::string& name) {
+  if (!shotDir_.empty()) shot_ = shotDir_ + "/" + name + ".png";
+}
+
+std::string FlowBot::TakeShot() {
+  std::string s;
+  s.swap(shot_);
+  return s;
+}
+
+void FlowBot::Fail(const std::string& why) {
+  if (!failure_.empty()) return;
+  const Step& s = steps_[std::min(step_, steps_.size() - 1)];
+  failure_ = "step '" + std::string(s.name) + "': " + why;
+  engine::Debug::LogError("FLOW: " + failure_);
+  pending_.clear();
+}
+
+void FlowBot::WatchScreens() {
+  std::vector<std::string> now;
+  for (const Detector& d : Screens())
+    if (d.shown()) now.push_back(d.name);
+  for (const std::string& s : now)
+    if (std::find(showing_.begin(), showing_.end(), s) == showing_.end())
+      visits_.push_back({s, engine::Time::frameCount(), engine::Time::timeAsDouble()});
+  showing_ = std::move(now);
+}
+
+void FlowBot::BeforeFrame() {
+  if (done()) return;
+  WatchScreens();
+  if (!pending_.empty()) {  // a gesture under way: its next event
+    auto event = std::move(pending_.front());
+    pending_.pop_front();
+    event();
+    return;
+  }
+  const Step& s = steps_[step_];
+  const double elapsed = Now() - stepStart_;
+  if (!acted_) {
+    if (s.ready && !s.ready()) {
+      readyFrames_ = 0;
+    } else if (++readyFrames_ >= SETTLE_FRAMES) {
+      acted_ = true;
+      if (s.act) s.act();
+      return;  // its events go from the next frame on
+    }
+  } else if (s.next()) {
+    stepsDone_.push_back({s.name, engine::Time::frameCount(), engine::Time::timeAsDouble()});
+    engine::Debug::Log("FLOW: " + std::string(s.name) + " done");
+    if (++step_ == steps_.size()) {
+      finished_ = true;
+      engine::Debug::Log("FLOW: the whole flow played through");
+      return;
+    }
+    acted_ = false;
+    readyFrames_ = 0;
+    stepStart_ = Now();
+    callsAtStepStart_ = calls_.size();
+    return;
+  } else if (s.each) {
+    s.each();
+  }
+  if (elapsed > s.timeout) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.0f", s.timeout);
+    Fail(std::string(acted_ ? "" : "its screen did not come up; ") + s.expect + " did not show within " + b +
+         " s");
+  }
+}
+
+// Where the next piece goes: a short game wants a high pile and few merges,
+// so of a few columns across the box it takes the one whose top piece is
+// highest and of another kind (a piece on its own kind would merge).
+float FlowBot::AimX(FruitManager* fm, Fruit* cur) const {
+  const float w = float(engine::Screen::width());
+  if (!fm->m_MainCamera || !fm->m_SpawnFruitPosTrans || !cur) return w * 0.5f;
+  struct Column {
+    float top = -1e9f;  // world y of the highest piece over it
+    bool same = false;  // that piece is of the current kind
+  };
+  Column cols[COLUMNS];
+  const float step = w * (COLUMN_RIGHT - COLUMN_LEFT) / float(COLUMNS - 1);
+  for (engine::Transform* child : fm->m_SpawnFruitPosTrans->children()) {
+    Fruit* f = child->gameObject()->GetComponent<Fruit>();
+    if (!f || f == cur || child->gameObject()->IsDestroyRequested()) continue;
+    const float sx = fm->m_MainCamera->WorldToScreenPoint(child->position()).x;
+    const float top = child->position().y + f->GetTopmostPoint().y;
+    for (int i = 0; i < COLUMNS; ++i) {
+      const float cx = w * COLUMN_LEFT + step * float(i);
+      if (std::abs(sx - cx) > step * 0.5f || top <= cols[i].top) continue;
+      cols[i].top = top;
+      cols[i].same = f->FruitType() == cur->FruitType();
+    }
+  }
+  int best = -1;
+  for (int i = 0; i < COLUMNS; ++i)
+    if (!cols[i].same && (best < 0 || cols[i].top > cols[best].top)) best = i;
+  if (best < 0) best = COLUMNS / 2;
+  return w * COLUMN_LEFT + step * float(best);
+}
+
+void FlowBot::DropPieces() {
+  FruitManager* fm = Board();
+  if (!fm) {
+    drop_ = Drop::WaitPiece;
+    return;
+  }
+  Fruit* cur = fm->CurFruit();
+  const float w = float(engine::Screen::width());
+  const float y = float(engine::Screen::height()) * PRESS_HEIGHT;
+  switch (drop_) {
+    case Drop::WaitPiece:
+      if (cur && fm->m_IsSpeedUp && !fm->m_IsFalled && cur->GetInstanceID() != pieceId_) {
+        pieceId_ = cur->GetInstanceID();
+        drop_ = Drop::Hang;
+        dropFrames_ = 0;
+      }
+      break;
+    case Drop::Hang: {
+      if (++dropFrames_ < HANG_FRAMES) break;
+      float x0 = w * 0.5f;
+      if (fm->m_MainCamera && cur) x0 = fm->m_MainCamera->WorldToScreenPoint(cur->transform()->position()).x;
+      from_ = {x0, y};
+      to_ = {AimX(fm, cur), y};
+      engine::Input::SimulatePointerDown(from_);
+      drop_ = Drop::Drag;
+      dropFrames_ = 0;
+      break;
+    }
+    case Drop::Drag: {
+      ++dropFrames_;
+      const float t = std::min(float(dropFrames_) / float(DRAG_FRAMES), 1.f);
+      if (dropFrames_ < DRAG_FRAMES) {
+        engine::Input::SimulatePointerMove(from_ + (to_ - from_) * t);
+      } else {
+        engine::Input::SimulatePointerUp(to_);
+        ++drops_;
+        if (drops_ == 12) Shot("board_mid_game");
+        drop_ = Drop::WaitPiece;
+      }
+      break;
+    }
+  }
+}
+
+void FlowBot::OnReply(const engine::RecordedReply& r) {
+  Call c;
+  c.frame = engine::Time::frameCount();
+  c.time = Now();
+  c.step = step_ < steps_.size() ? steps_[step_].name : "";
+  c.method = r.method;
+  c.path = PathOf(r.url);
+  c.status = r.status;
+  nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
+  if (body.is_object()) {
+    if (auto it = body.find("code"); it != body.end()) c.code = *it;
+    if (auto rec = body.find("records"); rec != body.end() && rec->is_object())
+      if (auto a = rec->find("amount"); a != rec->end()) c.amount = *a;
+  }
+  calls_.push_back(std::move(c));
+}
+
+nlohmann::json FlowBot::Report(uint64_t seed, int frames) const {
+  nlohmann::json r;
+  r["mode"] = "full-flow";
+  r["seed"] = seed;
+  r["frames"] = frames;
+  r["gameTime"] = engine::Time::timeAsDouble();
+  r["finished"] = finished_;
+  r["failure"] = failure_.empty() ? nlohmann::json(nullptr) : nlohmann::json(failure_);
+  nlohmann::json steps = nlohmann::json::array();
+  for (const StepDone& s : stepsDone_) steps.push_back({{"step", s.name}, {"frame", s.frame}, {"time", s.time}});
+  r["steps"] = steps;
+  nlohmann::json screens = nlohmann::json::array();
+  for (const Visit& v : visits_) screens.push_back({{"screen", v.screen}, {"frame", v.frame}, {"time", v.time}});
+  r["screens"] = screens;
+  nlohmann::json calls = nlohmann::json::array();
+  for (const Call& c : calls_) {
+    nlohmann::json j = {{"frame", c.frame}, {"step", c.step}, {"method", c.method},
+                        {"path", c.path},   {"status", c.status}, {"code", c.code}};
+    if (!c.amount.is_null()) j["amount"] = c.amount;
+    calls.push_back(std::move(j));
+  }
+  r["calls"] = calls;
+  r["taskClaimed"] = claimed_;
+  r["withdrawalTip"] = withdrawTip_;
+  r["board"] = gameOver_;
+  r["boardEndedEarly"] = boardEnded_;
+  r["drops"] = drops_;
+  const UserData& user = *UserData::inst();
+  // What the game holds (read at login) and what the server's replies credited during the run.
+  long long credited = 0;
+  for (const Call& c : calls_)
+    if (c.amount.is_string() && c.code == 6000) credited += std::atoll(c.amount.get<std::string>().c_str());
+  nlohmann::json balance = {{"userCoinsNum", user.userCoinsNum}, {"creditedThisRun", credited}};
+  if (GameMainView* hud = Hud(); hud && hud->cashBalanceText) balance["hud"] = hud->cashBalanceText->text();
+  r["balance"] = balance;
+  return r;
+}
+
+bool FlowBot::WriteReport(const std::string& path, uint64_t seed, int frames) const {
+  const std::string failed = "FLOW: cannot write the report to " + path;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    engine::Debug::LogError(failed + " (" + std::strerror(errno) + "); give --report a path in a writable folder");
+    return false;
+  }
+  out << Report(seed, frames).dump(2) << "\n";
+  out.close();
+  if (!out) {
+    engine::Debug::LogError(failed + "; give --report a path in a writable folder");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app

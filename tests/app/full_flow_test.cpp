@@ -1,0 +1,160 @@
+// The full flow: drovik --headless --full-flow plays a short seeded game
+// through the game's own screens against the reference backend started
+// here (game server and identity service on a free loopback port). The
+// player is prepared on the server one level up, so the first task of the
+// withdrawal screen can be claimed. The report must show every screen, the
+// calls with their codes, the doubled reward and a balance equal to the
+// server's ledger; the recorded log must replay bit for bit.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/economy.h"
+#include "backend/game_server.h"
+#include "backend/rules.h"
+#include "backend/sqlite_storage.h"
+#include "game/server/user_save_net_work.h"
+#include "tests/backend/signed_client.h"
+#include "tests/support/spawn.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kCode = "dev-fullflowtest0000000000000000000";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs drovik with `args` to its end; the exit status, or -1 when it had to be stopped.
+int RunDrovik(std::vector<std::string> args, const std::string& errPath) {
+  args.insert(args.begin(), DROVIK_EXE);
+  pid_t pid = testing_support::Spawn(args, errPath);
+  if (pid < 0) return -1;
+  int status = 0;
+  // A bound so that a stuck child cannot hang the suite (not a speed check).
+  for (int i = 0; i < 1200; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+class FullFlowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("drovik-fullflow-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    std::string error;
+    storage_ = backend::SqliteStorage::Open((dir_ / "server.sqlite").string(), &error);
+    ASSERT_TRUE(storage_) << error;
+    // The identity service checks what the game's own settings file signs with.
+    json settings = json::parse(ReadFile(std::string(DROVIK_SOURCE_DIR) + "/config/drovik.json"));
+    backend::ServerConfig config;
+    config.identity = {settings["identityPackageName"], settings["identitySignKey"], {}};
+    server_ = std::make_unique<backend::GameServer>(*storage_, rules_, config);
+    ASSERT_TRUE(server_->Bind(&error)) << error;
+    server_->Start();
+  }
+  void TearDown() override {
+    if (server_) server_->Stop();
+    server_.reset();
+    storage_.reset();
+    fs::remove_all(dir_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
+
+  fs::path dir_;
+  backend::EconomyRules rules_;
+  std::unique_ptr<backend::SqliteStorage> storage_;
+  std::unique_ptr<backend::GameServer> server_;
+};
+
+TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
+  // A player one level up: the first task (stage 1) is claimable.
+  backend_test::SignedClient client(server_->Port());
+  ASSERT_EQ(client.Login(kCode).code, 6000);
+  UserSaveNetWork save;
+  save.curLevel = 2;
+  ASSERT_EQ(client.Post("/user/content/update", {{"content1", UserInfoContent{save}.ToJson()}}).code, 6000);
+
+  const std::string report = (dir_ / "report.json").string(), log = (dir_ / "run.jsonl").string();
+  const std::string base = Url();
+  const int rc = RunDrovik({"--headless", "--full-flow", "--seed", "5", "--data-dir", (dir_ / "data").string(),
+                            "--set", "server.base=" + base, "--set", "resources.base=" + base + "/res", "--set",
+                            "identityServiceBase=" + base, "--set", std::string("desktopWechat.codeSecret=") + kCode,
+                            "--set", "flow.boardSeconds=12", "--report", report, "--record", log},
+                           (dir_ / "flow.err").string());
+  ASSERT_EQ(rc, 0) << ReadFile((dir_ / "flow.err").string());
+  json r = json::parse(ReadFile(report));
+  EXPECT_TRUE(r["finished"].get<bool>()) << r["failure"];
+
+  // Every screen, the first ones in the order a new player meets them.
+  std::vector<std::string> seen;
+  for (const json& v : r["screens"]) seen.push_back(v["screen"]);
+  for (const char* screen : {"Login", "LoginProgress", "Verification", "Board", "NewbieGuide", "Settings",
+                             "RedEnvelopeBalance", "WithdrawRecord", "BigMergeCount", "Withdrawal", "TaskReward",
+                             "WithdrawalTip"})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), screen), seen.end()) << screen << " was not shown";
+  auto at = [&](const char* s) { return std::find(seen.begin(), seen.end(), s) - seen.begin(); };
+  EXPECT_LT(at("Login"), at("Verification"));
+  EXPECT_LT(at("Verification"), at("Board"));
+  EXPECT_LT(at("Withdrawal"), at("TaskReward"));
+  EXPECT_TRUE(r["taskClaimed"].get<bool>());
+  EXPECT_GT(r["drops"].get<int>(), 3) << "the board was played";
+
+  // The calls and their codes.
+  auto calls = [&](const std::string& path) {
+    std::vector<json> out;
+    for (const json& c : r["calls"])
+      if (c["path"] == path) out.push_back(c);
+    return out;
+  };
+  ASSERT_EQ(calls("/anti/identity/check").size(), 1u);
+  EXPECT_EQ(calls("/anti/identity/check")[0]["code"], "6000");
+  ASSERT_FALSE(calls("/login").empty());
+  EXPECT_EQ(calls("/login").back()["code"], 6000);
+  ASSERT_GE(calls("/account/withdraw/list").size(), 2u) << "both histories asked for page 1";
+  for (const json& c : calls("/account/withdraw/list")) EXPECT_EQ(c["code"], 6000);
+  const std::vector<json> rewards = calls("/pass/reward");
+  ASSERT_EQ(rewards.size(), 2u);
+  EXPECT_EQ(rewards[0]["step"], "withdrawal: claim a task");
+  EXPECT_EQ(rewards[1]["step"], "pass reward: watch the video for double");
+  for (const json& c : rewards) EXPECT_EQ(c["code"], 6000);
+  const backend::Money first = std::stoll(rewards[0]["amount"].get<std::string>());
+  const backend::Money doubled = std::stoll(rewards[1]["amount"].get<std::string>());
+  EXPECT_EQ(first, backend::PassReward(rules_, 1, 0, false));
+  EXPECT_EQ(doubled, backend::PassReward(rules_, 1, first, true)) << "the video's reward is the doubled one";
+
+  // What the replies credited is the server's ledger. The game reads its balance at login only
+  // (no call re-reads it after a reward), so it still holds the login's 0.
+  const backend::AccountTotals totals = storage_->Totals(1);  // the one player, made by the login above
+  EXPECT_EQ(totals.balance, first + doubled);
+  EXPECT_EQ(r["balance"]["creditedThisRun"].get<long long>(), totals.balance);
+  EXPECT_DOUBLE_EQ(r["balance"]["userCoinsNum"].get<double>(), 0.0);
+
+  // The recorded run replays bit for bit without the server.
+  server_->Stop();
+  EXPECT_EQ(RunDrovik({"--replay", log}, (dir_ / "replay.err").string()), 0) << ReadFile((dir_ / "replay.err").string());
+}
+
+}  // namespace
