@@ -146,11 +146,40 @@ void SqliteStorage::StartCheckpointer(const std::string& path) {
     return;  // the request connection's own automatic checkpoints still run
   }
   WaitWhileBusy(checkpointDb_);
+  // A connection that has read nothing has not opened the log and checkpoints nothing (the
+  // call "succeeds" and reports -1 pages).
+  if (sqlite3_exec(checkpointDb_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;
+  }
+  // A restarting checkpoint keeps writers out while it waits for readers: it waits at most
+  // about a millisecond and is tried again on a later round.
+  sqlite3_busy_handler(
+      checkpointDb_,
+      [](void*, int tries) -> int {
+        if (tries >= 10) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return 1;
+      },
+      nullptr);
   Exec("PRAGMA wal_autocheckpoint=0");
+  // A log started again from its beginning is cut back to this size.
+  Exec("PRAGMA journal_size_limit=67108864");
   checkpointer_ = std::thread([this] {
+    // While calls keep coming, a passive checkpoint never finds the log fully copied with no
+    // reader inside it, so the log would never start again from its beginning and would grow
+    // for as long as the load lasts. Past this many pages a restarting checkpoint follows the
+    // passive one: it waits (briefly, see above) for the readers of the log to finish and keeps
+    // writers out while it copies the little the passive one left and syncs.
+    constexpr int RESTART_PAGES = 16384;  // 64 MB of 4 KB pages
     std::unique_lock lock(checkpointMutex_);
-    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; }))
-      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
+      int logPages = 0;
+      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
+      if (logPages >= RESTART_PAGES)
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    }
   });
 }
 
