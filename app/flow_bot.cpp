@@ -50,6 +50,7 @@ constexpr int SETTLE_FRAMES = 6;       // frames a screen is up before the bot p
 constexpr float PRESS_HEIGHT = 0.45f;  // the board's middle band, share of the screen's height
 constexpr int DRAG_FRAMES = 6;
 constexpr int HANG_FRAMES = 2;
+constexpr int MID_GAME_DROPS = 12;  // the board's picture is drawn at this drop
 constexpr float COLUMN_LEFT = 0.15f, COLUMN_RIGHT = 0.85f;  // the outer columns, share of the width
 
 bool Shown(const engine::GameObject* go) { return go && go->activeInHierarchy(); }
@@ -306,7 +307,10 @@ FlowBot::FlowBot() {
        [this] { return boardEnded_ || (!Open<GameOverView>() && HudFree() && Board() && Board()->CurFruit()); }, {}},
   };
   stepStart_ = Now();
+  loadListener_ = engine::SceneManager::AddSceneLoadedListener([this](engine::Scene&) { ++sceneLoads_; });
 }
+
+FlowBot::~FlowBot() { engine::SceneManager::RemoveSceneLoadedListener(loadListener_); }
 
 double FlowBot::Now() const { return engine::Time::realtimeSinceStartupAsDouble(); }
 
@@ -349,6 +353,10 @@ void FlowBot::Fail(const std::string& why) {
 }
 
 void FlowBot::WatchScreens() {
+  if (loadsSeen_ != sceneLoads_) {  // "play again" loads the board anew: it is a visit again
+    loadsSeen_ = sceneLoads_;
+    showing_.clear();
+  }
   std::vector<std::string> now;
   for (const Detector& d : Screens())
     if (d.shown()) now.push_back(d.name);
@@ -468,7 +476,7 @@ void FlowBot::DropPieces() {
       } else {
         engine::Input::SimulatePointerUp(to_);
         ++drops_;
-        if (drops_ == 12) Shot("board_mid_game");
+        if (drops_ == MID_GAME_DROPS) Shot("board_mid_game");
         drop_ = Drop::WaitPiece;
       }
       break;

@@ -44,6 +44,9 @@ namespace app {
 class FlowBot {
 public:
   FlowBot();  // after the settings are read and the game's seed is set
+  ~FlowBot();
+  FlowBot(const FlowBot&) = delete;
+  FlowBot& operator=(const FlowBot&) = delete;
 
   // Call once before each Engine::Step: checks the current step and queues
   // this frame's pointer and text events.
@@ -122,6 +125,8 @@ private:
   };
   std::vector<Visit> visits_;
   std::vector<std::string> showing_;  // screens up at the last check
+  int sceneLoads_ = 0, loadsSeen_ = 0;  // a loaded scene shows its screens anew
+  int loadListener_ = 0;
   struct Call {
     int frame;
     double time;

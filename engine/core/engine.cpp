@@ -32,7 +32,6 @@ struct LoopState {
   };
   PhaseCache phaseCache[int(FramePhase::Render) + 1];
   double accumulator = 0;
-  std::vector<std::function<void()>> resetHooks;
 };
 LoopState& L() {
   static LoopState l;
@@ -144,16 +143,13 @@ void MakeState(std::vector<detail::StateEntry>& states, size_t i) {
   if (Observer()) Observer()(states[i].name, true);
 }
 
-// Installed module states, in installation order. At process exit without
-// ShutdownEngine they go in reverse order too, and their slots read as empty
-// for anything freed later.
-struct StateList {
-  std::vector<detail::StateEntry> entries;
-  ~StateList() { DestroyStates(entries); }
-};
+// Installed module states, in installation order. ShutdownEngine frees
+// them; a process that exits without it leaves them to the system: freeing
+// them among the other statics at exit would run a state's destructor after
+// something it reaches (the native runtime, the log) is already gone.
 std::vector<detail::StateEntry>& States() {
-  static StateList states;
-  return states.entries;
+  static auto* states = new std::vector<detail::StateEntry>();
+  return *states;
 }
 }  // namespace
 
@@ -213,12 +209,6 @@ void Engine::Reset() {
   DestroyStates(States());
   for (size_t i = 0; i < States().size(); ++i)
     if (!States()[i].instance) MakeState(States(), i);
-  for (auto& h : L().resetHooks) SafeCall(nullptr, h);
-}
-
-int Engine::AddResetHook(std::function<void()> fn) {
-  L().resetHooks.push_back(std::move(fn));
-  return int(L().resetHooks.size());
 }
 
 }  // namespace engine

@@ -43,9 +43,6 @@ public:
   static void Reset();
   // True between a reset asked for during a frame and the end of that frame.
   static bool ResetPending() { return resetPending_; }
-  // Called by Reset after the module states are made afresh, for state kept
-  // outside them (the UI's font failures, the SDK's handles).
-  static int AddResetHook(std::function<void()> fn);
   // Creates a module's state now and keeps it (engine/core/module_state.h);
   // `name` shows in StateNames (empty: the type's name).
   template <class T>

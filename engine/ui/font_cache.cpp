@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/module_state.h"
 #include "engine/platform/settings.h"
 #include "engine/render/texture.h"
 
@@ -26,7 +28,6 @@ struct FontState {
   bool ttfReady = false;
   std::map<std::pair<std::string, int>, TTF_Font*> fonts;
   std::unordered_map<std::string, Vector2> measured;  // key: path, size and text
-  std::set<std::string> failed;                       // reported once each
   int renders = 0;
 };
 FontState& F() {
@@ -34,17 +35,25 @@ FontState& F() {
   return s;
 }
 
+// The fonts that failed to open in this run, reported once each. A reset
+// makes it afresh, so a font installed meanwhile is tried again; the opened
+// fonts above are a device part and stay.
+struct FontFailures : ModuleState {
+  std::set<std::string> failed;
+};
+std::set<std::string>& Failed() { return EngineState<FontFailures>().failed; }
+
 TTF_Font* Open(const std::string& path, int px) {
   FontState& s = F();
   if (px < 1) px = 1;
   if (px > 1000) px = 1000;
   auto key = std::make_pair(path, px);
   if (auto it = s.fonts.find(key); it != s.fonts.end()) return it->second;
-  if (s.failed.count(path)) return nullptr;
+  if (Failed().count(path)) return nullptr;
   if (!s.ttfReady) {
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {
       Debug::LogError(std::string("UI: the font library did not start: ") + TTF_GetError());
-      s.failed.insert(path);
+      Failed().insert(path);
       return nullptr;
     }
     s.ttfReady = true;
@@ -52,7 +61,7 @@ TTF_Font* Open(const std::string& path, int px) {
   TTF_Font* f = TTF_OpenFont(path.c_str(), px);
   if (!f) {
     Debug::LogError("UI: cannot open font '" + path + "': " + TTF_GetError() + "; texts in it are skipped");
-    s.failed.insert(path);
+    Failed().insert(path);
     return nullptr;
   }
   s.fonts[key] = f;
@@ -112,7 +121,7 @@ std::shared_ptr<Texture> FontCache::Render(const std::string& path, int px, cons
   return Texture::FromSurface(s);
 }
 
-void FontCache::ForgetFailures() { F().failed.clear(); }
+void FontCache::InstallState() { Engine::InstallState<FontFailures>("ui.fonts"); }
 
 int FontCache::renderCount() { return F().renders; }
 
@@ -120,7 +129,7 @@ void FontCache::Clear() {
   FontState& s = F();
   for (auto& [k, f] : s.fonts) TTF_CloseFont(f);
   s.fonts.clear();
-  s.failed.clear();
+  if (auto* failures = CurrentState<FontFailures>()) failures->failed.clear();
   s.measured.clear();
 }
 

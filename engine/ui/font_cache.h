@@ -29,8 +29,9 @@ public:
   static int renderCount();
   // Closes every font.
   static void Clear();
-  // Lets a missing font be reported again (engine reset).
-  static void ForgetFailures();
+  // Installs the per-run list of fonts that failed to open (a reset lets a
+  // missing font be tried and reported again).
+  static void InstallState();
 };
 
 }  // namespace engine

@@ -77,7 +77,7 @@ void InstallUIModule(const EngineOptions&) {
   // After tweens (order 0), so the frame is drawn with settled layout.
   Engine::AddSystem(FramePhase::PostUpdate, 50, "ui.layout", [] { Canvas::ForceUpdateCanvases(); });
   g_overlay = Graphics::AddOverlayPass(0, [] { DrawCanvases(); });
-  Engine::AddResetHook([] { FontCache::ForgetFailures(); });
+  FontCache::InstallState();
 }
 
 void ShutdownUIModule() {

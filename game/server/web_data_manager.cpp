@@ -246,7 +246,10 @@ void WebDataManager::GetPassReward(int level, bool isAdd) {
 
 void WebDataManager::ReadPassReward(int code, const std::string&, const nlohmann::json& records, const std::any&) {
   OnRecord<PassReward>(code, records, "PassReward",
-                       [](const PassReward& r) { UserData::inst()->PassRewardAmount = r.amount; });
+                       [](const PassReward& r) {
+                         UserData::inst()->PassRewardAmount = r.amount;
+                         if (PassRewardRead) PassRewardRead();
+                       });
 }
 
 void WebDataManager::GetPassClearReward(const std::string& amount) {

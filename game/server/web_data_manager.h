@@ -63,6 +63,9 @@ class WebDataManager : public engine::Component, public PassCalls {
   // The open withdrawal history screen, or null; put in by the screens'
   // set-up (the server layer sits below the screens).
   static inline std::function<WithdrawRecordScreen*()> FindWithdrawRecordScreen;
+  // Called when a pass reward amount has been read, so an open reward popup
+  // shows it (the popup opens in the frame its request is sent, before the reply).
+  static inline std::function<void()> PassRewardRead;
 
   // Requests sent by this facade whose handling has not ended yet.
   int RequestsInFlight() const { return requestsInFlight_; }

@@ -12,6 +12,7 @@
 #include "game/sdk/sdk_module.h"
 #include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/rewards/task_reward_view.h"
 #include "game/ui/ui_registration.h"
 
 namespace game {
@@ -32,6 +33,10 @@ void InitGame() {
   WebDataManager::FindWithdrawRecordScreen = []() -> WithdrawRecordScreen* {
     auto* ui = engine::FindObjectOfType<UIManager>(true);
     return ui ? dynamic_cast<WithdrawRecordScreen*>(ui->GetView<BaseView>(UIType::Game_Withdraw_Record_View)) : nullptr;
+  };
+  WebDataManager::PassRewardRead = [] {
+    auto* ui = engine::FindObjectOfType<UIManager>(true);
+    if (auto* popup = ui ? ui->GetView<TaskRewardView>(UIType::Game_Task_Reward_View) : nullptr) popup->ReuUI();
   };
   // A first start (no signing key stored) logs in when the board comes up.
   WebDataManager::InstallLoginOnGameStart(true);

@@ -4,7 +4,9 @@
 // player is prepared on the server one level up, so the first task of the
 // withdrawal screen can be claimed. The report must show every screen, the
 // calls with their codes, the doubled reward and a balance equal to the
-// server's ledger; the recorded log must replay bit for bit.
+// server's ledger; the recorded log must replay bit for bit. To look at a run:
+// DROVIK_FLOW_SHOTS=DIR draws its four moments there, DROVIK_FLOW_REPORT=FILE
+// keeps the report, DROVIK_FLOW_BOARD_SECONDS=600 plays the board to game over.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,6 +43,11 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string Env(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
 }
 
 // Runs drovik with `args` to its end; the exit status, or -1 when it had to be stopped.
@@ -102,9 +110,11 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   const int rc = RunDrovik({"--headless", "--full-flow", "--seed", "5", "--data-dir", (dir_ / "data").string(),
                             "--set", "server.base=" + base, "--set", "resources.base=" + base + "/res", "--set",
                             "identityServiceBase=" + base, "--set", std::string("desktopWechat.codeSecret=") + kCode,
-                            "--set", "flow.boardSeconds=12", "--report", report, "--record", log},
+                            "--set", "flow.boardSeconds=" + Env("DROVIK_FLOW_BOARD_SECONDS", "20"), "--report", report, "--record", log, "--set",
+                            "flow.shots=" + Env("DROVIK_FLOW_SHOTS", "")},
                            (dir_ / "flow.err").string());
   ASSERT_EQ(rc, 0) << ReadFile((dir_ / "flow.err").string());
+  if (const std::string keep = Env("DROVIK_FLOW_REPORT", ""); !keep.empty()) fs::copy_file(report, keep, fs::copy_options::overwrite_existing);
   json r = json::parse(ReadFile(report));
   EXPECT_TRUE(r["finished"].get<bool>()) << r["failure"];
 
@@ -155,6 +165,44 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   // The recorded run replays bit for bit without the server.
   server_->Stop();
   EXPECT_EQ(RunDrovik({"--replay", log}, (dir_ / "replay.err").string()), 0) << ReadFile((dir_ / "replay.err").string());
+}
+
+}  // namespace
+
+namespace {
+
+// A step that does not reach its next screen ends the run with a line naming it and exit 1:
+// here the identity service does not answer, so the verification never lets the player in.
+TEST_F(FullFlowTest, AStepThatDoesNotReachItsScreenNamesItselfAndFails) {
+  const std::string base = Url(), err = (dir_ / "flow.err").string(), report = (dir_ / "report.json").string();
+  const int rc = RunDrovik({"--headless", "--full-flow", "--seed", "5", "--data-dir", (dir_ / "data").string(),
+                            "--set", "server.base=" + base, "--set", "resources.base=" + base + "/res", "--set",
+                            "identityServiceBase=http://127.0.0.1:9", "--report", report},
+                           err);
+  EXPECT_EQ(rc, 1);
+  const std::string text = ReadFile(err);
+  EXPECT_NE(text.find("FLOW: step 'verification: submit': the board (the game scene with its HUD) did not show"),
+            std::string::npos)
+      << text;
+  json r = json::parse(ReadFile(report));
+  EXPECT_FALSE(r["finished"].get<bool>());
+  EXPECT_EQ(r["steps"].back()["step"], "verification: type the ID number");
+}
+
+// A board-only bot run recorded from the command line replays from the command line: the log
+// names the scene the run started in (the board), not the default start scene.
+TEST(BoardOnlyReplay, ARecordedAutoplayRunReplaysFromTheCommandLine) {
+  const fs::path dir = fs::temp_directory_path() / ("drovik-boardreplay-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string log = (dir / "run.jsonl").string();
+  ASSERT_EQ(RunDrovik({"--headless", "--autoplay", "--seed", "3", "--frames", "240", "--data-dir",
+                       (dir / "data").string(), "--set", "server.base=http://127.0.0.1:9", "--set",
+                       "resources.base=http://127.0.0.1:9/res", "--record", log},
+                      (dir / "record.err").string()),
+            0);
+  EXPECT_NE(ReadFile(log).find("\"scene\":\"Game\""), std::string::npos);
+  EXPECT_EQ(RunDrovik({"--replay", log}, (dir / "replay.err").string()), 0) << ReadFile((dir / "replay.err").string());
+  fs::remove_all(dir);
 }
 
 }  // namespace

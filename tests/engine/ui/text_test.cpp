@@ -129,10 +129,20 @@ TEST_F(TextLayoutTest, MissingFontLogsOnceAndSkipsTheText) {
   EXPECT_TRUE(b->Layout().empty());
   EXPECT_EQ(a->preferredWidth(), 0);
   Frames(2);
-  int errors = 0;
-  for (auto& [type, msg] : log.lines)
-    if (type == LogType::Error && msg.find("/nonexistent/font.ttf") != std::string::npos) ++errors;
-  EXPECT_EQ(errors, 1);
+  auto errors = [&] {
+    int n = 0;
+    for (auto& [type, msg] : log.lines)
+      if (type == LogType::Error && msg.find("/nonexistent/font.ttf") != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(errors(), 1);
+  // A new run tries the font again (it may have been installed meanwhile)
+  // and reports it once more.
+  Engine::Reset();
+  Text* c = MakeText("ghi", {400, 100});
+  c->font = "/nonexistent/font.ttf";
+  EXPECT_TRUE(c->Layout().empty());
+  EXPECT_EQ(errors(), 2);
 }
 
 TEST_F(TextLayoutTest, FontComesFromTheSettings) {

@@ -13,6 +13,7 @@
 #include "game/sdk/ads_manager.h"
 #include "game/sdk/desktop/desktop_sdk.h"
 #include "game/sdk/sdk_manager.h"
+#include "game/server/web_data_manager.h"
 #include "game/ui/screens/game_main_view.h"
 #include "game/ui/screens/rewards/red_envelope_view.h"
 #include "game/ui/screens/rewards/task_reward_view.h"
@@ -54,6 +55,20 @@ TEST_F(TaskRewardTest, TheAmountIsShownInYuanWithGroupsAndTwoDecimals) {
     view->CloseBtn->Press();
     engine::Engine::Reset();  // a fresh popup for the next case
   }
+}
+
+// A claim opens the popup in the frame it asks for the reward: the amount is
+// shown when the reply is read, unless the ad button was pressed already.
+TEST_F(TaskRewardTest, TheRewardReadAfterTheOpeningIsShown) {
+  UserData::inst()->PassRewardAmount.reset();
+  TaskRewardView* view = OpenReward();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->TaskMoneyText->text(), "+0.00元");
+  WebDataManager::inst()->ReadPassReward(6000, "", {{"amount", "12345"}}, {});
+  EXPECT_EQ(view->TaskMoneyText->text(), "+1.23元");
+  view->ADBtn->Press();
+  WebDataManager::inst()->ReadPassReward(6000, "", {{"amount", "24690"}}, {});  // the doubled reply
+  EXPECT_EQ(view->TaskMoneyText->text(), "+1.23元");
 }
 
 TEST_F(TaskRewardTest, AfterTheAdButtonTheAmountStaysAsFirstShown) {
