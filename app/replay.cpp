@@ -336,7 +336,7 @@ bool ReplayRecorder::Close() {
   return true;
 }
 
-ReplayOutcome PlayReplay(const ReplayLog& log) {
+ReplayOutcome PlayReplay(const ReplayLog& log, const std::function<std::string(const ReplayFrame&)>& afterFrame) {
   ReplayOutcome o;
   std::string netMismatch;
   engine::NetReplay::SetReplaying(true, [&](const engine::RecordedReply&, const std::string& why) {
@@ -379,6 +379,8 @@ ReplayOutcome PlayReplay(const ReplayLog& log) {
       field("merges", f.state.merges, now.merges);
       if (f.state.score == now.score && f.state.pieces == now.pieces && f.state.merges == now.merges)
         what += " (a piece's place, turn or size)";
+    } else if (afterFrame) {
+      what = afterFrame(f);
     }
     if (!what.empty()) {
       char b[64];

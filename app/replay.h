@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,7 +102,10 @@ struct ReplayOutcome {
 
 // Plays the log's frames on the running engine (seed, screen and scene set
 // up from the header beforehand); stops at the first frame that differs.
-ReplayOutcome PlayReplay(const ReplayLog& log);
+// `afterFrame`, when given, runs after each frame has matched; returning a
+// text stops the replay there as diverged with that text.
+ReplayOutcome PlayReplay(const ReplayLog& log,
+                         const std::function<std::string(const ReplayFrame&)>& afterFrame = {});
 
 struct Options;
 // --replay: reads the log named by opt.replay and sets the options from its

@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "backend/economy.h"
+#include "backend/proof_endpoints.h"
+#include "backend/replay_proof.h"
 #include "backend/request_check.h"
 
 namespace backend {
@@ -35,6 +37,8 @@ Reply Paid(MoveResult result, ordered_json records) {
       return Refusal(CODE_LIMIT_REACHED, "daily limit reached");
     case MoveResult::NotEnoughBalance:
       break;
+    case MoveResult::NoProvenMerge:
+      return Refusal(CODE_NO_PROVEN_MERGE, "no proven big merge left to reward");
   }
   return Refusal(CODE_NOT_ENOUGH_BALANCE, "balance too low");
 }
@@ -163,7 +167,9 @@ Reply PassReward(const Call& c) {
   ParseInt(*c.Param("passNum"), 1, 1000000, &passNum);
   Money amount = PassReward(c.rules, static_cast<int>(passNum), c.storage.Totals(c.player).balance, IsAd(c));
   std::string detail = "pass " + std::to_string(passNum) + (IsAd(c) ? " ad" : "");
-  return Paid(c.storage.Pay(c.player, {"pass", detail, amount, c.day, c.rules.passRewardDailyCap}, c.now),
+  const Credit credit{"pass", detail, amount, c.day, c.rules.passRewardDailyCap};
+  // With replay proofs required, each reward spends one confirmed big merge.
+  return Paid(c.proofs ? c.storage.PayForMerge(c.player, credit, c.now) : c.storage.Pay(c.player, credit, c.now),
               {{"amount", std::to_string(amount)}});
 }
 
@@ -287,6 +293,8 @@ const std::vector<Endpoint>& Endpoints() {
       {"/account/withdraw/dictionary", "GET", {Fixed("currencyType", "0")}, WithdrawDictionary},
       {"/account/withdraw/create", "GET", {Name("withdrawCode", 64), Fixed("captchaValue", "no")}, WithdrawCreate},
       {"/user/saveAttrCode", "GET", {Name("adid", 256), Fixed("attributionType", "appflyer")}, SaveAttrCode},
+      // Beside the game's own calls: a ticket for a board game whose big merges are proven by replay.
+      {"/replay/ticket", "GET", {}, IssueReplayTicket},
   };
   return table;
 }

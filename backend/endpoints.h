@@ -14,6 +14,8 @@
 
 namespace backend {
 
+class ProofChecker;
+
 struct Call {
   Storage& storage;
   const EconomyRules& rules;
@@ -21,6 +23,9 @@ struct Call {
   const protocol::Params& params;
   UnixSeconds now;
   DayNumber day;
+  // The re-player of replay proofs when the server verifies them (--verify-replays), else null:
+  // then pass rewards need no proof and the proof calls are refused.
+  ProofChecker* proofs = nullptr;
   // The value of a parameter, or nothing when the request did not send it.
   const std::string* Param(std::string_view name) const;
 };

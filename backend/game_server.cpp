@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "backend/endpoints.h"
+#include "backend/proof_endpoints.h"
+#include "backend/replay_proof.h"
 #include "backend/request_check.h"
 #include "protocol/clock.h"
 #include "protocol/key_pieces.h"
@@ -162,6 +164,11 @@ struct GameServer::Impl {
     UnixSeconds now = Now();
     if (req.method != endpoint.method)
       return Envelope(res, protocol::kCodeBadParameter, "use " + std::string(endpoint.method), nullptr, now);
+    // The transport takes proof-sized bodies while proofs are on; every other call keeps its cap.
+    if (req.body.size() > config.maxBodyBytes) {
+      res.status = 413;
+      return;
+    }
     Verdict verdict = CheckSignedRequest(Incoming(req), storage, now);
     if (!verdict.ok()) return Envelope(res, verdict.code, verdict.msg, nullptr, now);
     t_player = verdict.playerId;
@@ -174,8 +181,26 @@ struct GameServer::Impl {
                           now + config.tokenGraceSeconds);
       res.set_header(std::string(protocol::kHeaderToken), fresh);
     }
-    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now)};
+    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs};
     Reply reply = endpoint.handler(call);
+    Envelope(res, reply.code, reply.msg, reply.records, now);
+  }
+
+  // "/replay/proof": signed like every call (token, "pn" and "v", timestamp, signature, nonce);
+  // its body is the proof itself, not a form.
+  void Proof(const httplib::Request& req, httplib::Response& res) {
+    UnixSeconds now = Now();
+    if (req.method != "POST") return Envelope(res, protocol::kCodeBadParameter, "use POST", nullptr, now);
+    IncomingRequest in = Incoming(req);
+    in.body.clear();
+    in.contentType.clear();
+    Verdict verdict = CheckSignedRequest(in, storage, now);
+    if (!verdict.ok()) return Envelope(res, verdict.code, verdict.msg, nullptr, now);
+    t_player = verdict.playerId;
+    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs};
+    Reply reply = ProveReplay(call, req.body);
+    if (reply.code != protocol::kCodeSuccess && config.log)
+      config.log("proof refused, player=" + std::to_string(verdict.playerId) + ": " + LogSafe(reply.msg));
     Envelope(res, reply.code, reply.msg, reply.records, now);
   }
 
@@ -211,7 +236,8 @@ GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config
   m.http.set_keep_alive_max_count(100000);
   // An idle connection holds a request thread, and a stop waits for idle connections to time out.
   m.http.set_keep_alive_timeout(2);
-  m.http.set_payload_max_length(m.config.maxBodyBytes);
+  m.http.set_payload_max_length(m.config.proofs ? std::max(m.config.maxBodyBytes, MAX_PROOF_BYTES + 64 * 1024)
+                                                : m.config.maxBodyBytes);
   m.http.set_tcp_nodelay(true);
   m.http.set_read_timeout(5, 0);
 
@@ -251,6 +277,8 @@ GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config
     m.http.Get(std::string(e.path), handler);
     m.http.Post(std::string(e.path), handler);
   }
+  m.http.Post(std::string(kProofPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Proof(q, s); });
+  m.http.Get(std::string(kProofPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Proof(q, s); });
   m.http.Post(kIdentityCheckPath, [&m](const httplib::Request& q, httplib::Response& s) {
     ServeIdentityCheck(m.config.identity, q, s);
   });

@@ -20,6 +20,8 @@ class Server;
 
 namespace backend {
 
+class ProofChecker;
+
 struct ServerConfig {
   std::string host = "127.0.0.1";
   int port = 0;              // 0: any free port, see GameServer::Port()
@@ -35,6 +37,9 @@ struct ServerConfig {
   std::function<UnixSeconds()> clock;
   // The identity check at kIdentityCheckPath; without a sign key it refuses every check.
   IdentityConfig identity;
+  // Replay proofs (--verify-replays): the re-player of proofs sent to "/replay/proof"; pass
+  // rewards are then paid only against proven big merges. Null: off, nothing changes.
+  ProofChecker* proofs = nullptr;
   // Adds routes of its own (the operator console) beside the game's endpoints.
   std::function<void(httplib::Server&)> extraRoutes;
 };

@@ -16,6 +16,8 @@
 #include "backend/operator_console.h"
 #include "backend/sqlite_operator_storage.h"
 #include "backend/pg_storage.h"
+#include "backend/replay_proof.h"
+#include "backend/replay_verifier.h"
 #include "backend/rules.h"
 #include "backend/sqlite_storage.h"
 
@@ -39,7 +41,13 @@ const char* const USAGE =
     "                    this settings file (the game's config/drovik.json)\n"
     "  --quiet           no line per request\n"
     "  --operator-token-file FILE\n"
-    "                    serve the operator console at /admin behind the token in FILE\n";
+    "                    serve the operator console at /admin behind the token in FILE\n"
+    "  --verify-replays  pay pass rewards only against big merges proven by a replay\n"
+    "                    of the board game (POST /replay/proof; docs/proof.md); off by default\n"
+    "  --verify-workers N  verifier processes (default 2)\n"
+    "  --verify-budget S   seconds one proof may take (default 30)\n"
+    "  --assets DIR      the game's packed assets for the verifier (default: the built-in folder)\n"
+    "  --proof-board NAME  the board proofs are re-played on: large-pieces (tests only)\n";
 
 std::mutex g_logMutex;
 
@@ -56,7 +64,12 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A verifier process started by the server itself (backend/replay_proof.h).
+  if (argc >= 2 && std::string(argv[1]) == "--verify-worker") return backend::RunVerifyWorker(argc, argv);
   backend::ServerConfig config;
+  bool verifyReplays = false;
+  backend::ProofWorkerOptions proofOptions;
+  std::string assetsDir, proofBoard;
   std::string db, rulesFile, portFile, identityFile, tokenFile;
   bool havePort = false, quiet = false;
   int dbConnections = 16;
@@ -100,6 +113,23 @@ int main(int argc, char** argv) {
       dbConnections = static_cast<int>(n);
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--verify-replays") {
+      verifyReplays = true;
+    } else if (a == "--verify-workers") {
+      char* end = nullptr;
+      long n = value(&v) ? std::strtol(v.c_str(), &end, 10) : 0;
+      if (v.empty() || !end || *end || n < 1 || n > 64) return Usage("--verify-workers needs a number from 1 to 64");
+      proofOptions.workers = static_cast<int>(n);
+    } else if (a == "--verify-budget") {
+      char* end = nullptr;
+      double b = value(&v) ? std::strtod(v.c_str(), &end) : 0;
+      if (v.empty() || !end || *end || !(b >= 0.1 && b <= 3600)) return Usage("--verify-budget needs seconds from 0.1 to 3600");
+      proofOptions.budgetSeconds = b;
+    } else if (a == "--assets") {
+      if (!value(&assetsDir) || assetsDir.empty()) return Usage("--assets needs a folder");
+    } else if (a == "--proof-board") {
+      if (!value(&proofBoard) || proofBoard.empty() || !backend::IsProofBoard(proofBoard))
+        return Usage("--proof-board needs a board name (large-pieces)");
     } else {
       return Usage("unknown option " + a);
     }
@@ -158,6 +188,18 @@ int main(int argc, char** argv) {
     config.extraRoutes = [&](httplib::Server& http) {
       backend::MountOperatorConsole(http, *operatorStore, rules, operatorToken, nullptr);
     };
+  }
+
+  // Replay proofs: verifier processes, started on the first proof.
+  std::unique_ptr<backend::ProofWorkerPool> proofs;
+  if (verifyReplays) {
+    if (!assetsDir.empty()) proofOptions.args.insert(proofOptions.args.end(), {"--assets", assetsDir});
+    if (!proofBoard.empty()) proofOptions.args.insert(proofOptions.args.end(), {"--proof-board", proofBoard});
+    proofOptions.log = Log;
+    proofs = std::make_unique<backend::ProofWorkerPool>(proofOptions);
+    config.proofs = proofs.get();
+    Log("replay proofs on: pass rewards need a proven big merge (" + std::to_string(proofOptions.workers) +
+        " verifier processes)");
   }
 
   backend::GameServer server(*storage, rules, config);

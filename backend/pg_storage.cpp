@@ -536,4 +536,71 @@ WithdrawalPage PgStorage::Withdrawals(std::int64_t playerId, int page, int size)
   return out;
 }
 
+void PgStorage::IssueTicket(const ReplayTicket& t) {
+  auto c = Take();
+  c->Run("INSERT INTO replay_tickets(id, player_id, seed, issued_at, expires_at) VALUES($1, $2, $3, $4, $5)",
+         {t.id, N(t.playerId), N(static_cast<std::int64_t>(t.seed)), N(t.issuedAt), N(t.expiresAt)});
+}
+
+std::optional<ReplayTicket> PgStorage::FindTicket(const std::string& id) {
+  auto c = Take();
+  auto r = c->Run(
+      "SELECT player_id, seed, issued_at, expires_at, proven_frames, proven_digest FROM replay_tickets WHERE id = $1",
+      {id});
+  if (r.Rows() == 0) return std::nullopt;
+  ReplayTicket t;
+  t.id = id;
+  t.playerId = r.Int(0, 0);
+  t.seed = static_cast<std::uint64_t>(r.Int(0, 1));
+  t.issuedAt = r.Int(0, 2);
+  t.expiresAt = r.Int(0, 3);
+  t.provenFrames = static_cast<int>(r.Int(0, 4));
+  t.provenDigest = r.Text(0, 5);
+  return t;
+}
+
+int PgStorage::RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
+                           const std::vector<int>& mergeFrames, UnixSeconds now) {
+  auto c = Take();
+  c.Begin();
+  auto u = c->Run(
+      "UPDATE replay_tickets SET proven_frames = $1, proven_digest = $2 "
+      "WHERE id = $3 AND player_id = $4 AND proven_frames = $5 AND proven_digest = $6",
+      {N(frames), digest, before.id, N(before.playerId), N(before.provenFrames), before.provenDigest});
+  if (u.Affected() != 1) return -1;
+  int added = 0;
+  for (int f : mergeFrames)
+    added += static_cast<int>(c->Run(
+                                    "INSERT INTO proven_merges(player_id, ticket_id, frame, proven_at) VALUES($1, $2, $3, $4) "
+                                    "ON CONFLICT (ticket_id, frame) DO NOTHING",
+                                    {N(before.playerId), before.id, N(f), N(now)})
+                                 .Affected());
+  c.Commit();
+  return added;
+}
+
+int PgStorage::UnspentMerges(std::int64_t playerId) {
+  auto c = Take();
+  auto r = c->Run("SELECT COUNT(*) FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL", {N(playerId)});
+  return static_cast<int>(r.Int(0, 0));
+}
+
+MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+  auto c = Take();
+  c.Begin();
+  c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
+  auto m = c->Run("SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL ORDER BY id LIMIT 1",
+                  {N(playerId)});
+  if (m.Rows() == 0) return MoveResult::NoProvenMerge;
+  auto n = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
+                  {N(playerId), credit.kind, N(credit.day)});
+  if (n.Int(0, 0) >= credit.dailyCap) return MoveResult::CapReached;
+  auto l = c->Run(
+      "INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES($1, $2, $3, $4, $5, $6) RETURNING id",
+      {N(playerId), credit.kind, credit.detail, N(credit.amount), N(credit.day), N(now)});
+  c->Run("UPDATE proven_merges SET ledger_id = $1 WHERE id = $2", {N(l.Int(0, 0)), N(m.Int(0, 0))});
+  c.Commit();
+  return MoveResult::Done;
+}
+
 }  // namespace backend

@@ -59,6 +59,13 @@ class PgStorage final : public Storage, public OperatorStorage {
   AccountTotals Totals(std::int64_t playerId) override;
   WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
 
+  void IssueTicket(const ReplayTicket& ticket) override;
+  std::optional<ReplayTicket> FindTicket(const std::string& id) override;
+  int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
+                  const std::vector<int>& mergeFrames, UnixSeconds now) override;
+  int UnspentMerges(std::int64_t playerId) override;
+  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+
   std::vector<PlayerRow> Players(std::optional<std::int64_t> id, int limit) override;
   std::vector<LedgerRow> Ledger(std::int64_t playerId, int limit) override;
   std::vector<PassRow> PassesOfDay(DayNumber day) override;

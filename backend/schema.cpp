@@ -126,11 +126,55 @@ CREATE INDEX withdrawals_by_player ON withdrawals(player_id, id);
 // 2: the pending withdrawals found without reading every withdrawal ever made (the console's list).
 const char* const BOTH_2 = "CREATE INDEX withdrawals_by_status ON withdrawals(status, id);";
 
+// 3: game tickets and the big merges their replay proofs confirmed (docs/proof.md); a merge's
+// ledger_id is the pass reward that spent it.
+const char* const SQLITE_3 = R"SQL(
+CREATE TABLE replay_tickets(
+  id TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  seed INTEGER NOT NULL,
+  issued_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  proven_frames INTEGER NOT NULL DEFAULT 0,
+  proven_digest TEXT NOT NULL DEFAULT '');
+CREATE INDEX replay_tickets_by_player ON replay_tickets(player_id);
+CREATE TABLE proven_merges(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  ticket_id TEXT NOT NULL REFERENCES replay_tickets(id),
+  frame INTEGER NOT NULL,
+  proven_at INTEGER NOT NULL,
+  ledger_id INTEGER REFERENCES ledger(id),
+  UNIQUE(ticket_id, frame));
+CREATE INDEX proven_merges_unspent ON proven_merges(player_id, ledger_id);
+)SQL";
+
+const char* const POSTGRES_3 = R"SQL(
+CREATE TABLE replay_tickets(
+  id TEXT PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  seed BIGINT NOT NULL,
+  issued_at BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL,
+  proven_frames INTEGER NOT NULL DEFAULT 0,
+  proven_digest TEXT NOT NULL DEFAULT '');
+CREATE INDEX replay_tickets_by_player ON replay_tickets(player_id);
+CREATE TABLE proven_merges(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  ticket_id TEXT NOT NULL REFERENCES replay_tickets(id),
+  frame INTEGER NOT NULL,
+  proven_at BIGINT NOT NULL,
+  ledger_id BIGINT REFERENCES ledger(id),
+  UNIQUE(ticket_id, frame));
+CREATE INDEX proven_merges_unspent ON proven_merges(player_id, ledger_id);
+)SQL";
+
 }  // namespace
 
 const std::array<const char*, SCHEMA_VERSION>& SchemaSteps(SqlDialect dialect) {
-  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2};
-  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2};
+  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3};
+  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3};
   return dialect == SqlDialect::Sqlite ? sqlite : postgres;
 }
 

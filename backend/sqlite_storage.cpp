@@ -533,4 +533,91 @@ WithdrawalPage SqliteStorage::Withdrawals(std::int64_t playerId, int page, int s
   return out;
 }
 
+void SqliteStorage::IssueTicket(const ReplayTicket& t) {
+  std::lock_guard lock(mutex_);
+  Prepare("INSERT INTO replay_tickets(id, player_id, seed, issued_at, expires_at) VALUES(?1, ?2, ?3, ?4, ?5)")
+      .Bind(1, t.id)
+      .Bind(2, t.playerId)
+      .Bind(3, static_cast<std::int64_t>(t.seed))
+      .Bind(4, t.issuedAt)
+      .Bind(5, t.expiresAt)
+      .Run();
+}
+
+std::optional<ReplayTicket> SqliteStorage::FindTicket(const std::string& id) {
+  auto s = Read(
+      "SELECT player_id, seed, issued_at, expires_at, proven_frames, proven_digest FROM replay_tickets WHERE id = ?1");
+  s.Bind(1, id);
+  if (!s.Step()) return std::nullopt;
+  ReplayTicket t;
+  t.id = id;
+  t.playerId = s.Int(0);
+  t.seed = static_cast<std::uint64_t>(s.Int(1));
+  t.issuedAt = s.Int(2);
+  t.expiresAt = s.Int(3);
+  t.provenFrames = static_cast<int>(s.Int(4));
+  t.provenDigest = s.Text(5);
+  return t;
+}
+
+int SqliteStorage::RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
+                               const std::vector<int>& mergeFrames, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  {
+    auto s = Prepare(
+        "UPDATE replay_tickets SET proven_frames = ?1, proven_digest = ?2 "
+        "WHERE id = ?3 AND player_id = ?4 AND proven_frames = ?5 AND proven_digest = ?6");
+    s.Bind(1, frames).Bind(2, digest).Bind(3, before.id).Bind(4, before.playerId).Bind(5, before.provenFrames)
+        .Bind(6, before.provenDigest).Run();
+    if (sqlite3_changes(db_) != 1) return -1;
+  }
+  int added = 0;
+  for (int f : mergeFrames) {
+    Prepare("INSERT OR IGNORE INTO proven_merges(player_id, ticket_id, frame, proven_at) VALUES(?1, ?2, ?3, ?4)")
+        .Bind(1, before.playerId)
+        .Bind(2, before.id)
+        .Bind(3, f)
+        .Bind(4, now)
+        .Run();
+    added += sqlite3_changes(db_);
+  }
+  t.Commit();
+  return added;
+}
+
+int SqliteStorage::UnspentMerges(std::int64_t playerId) {
+  auto s = Read("SELECT COUNT(*) FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NULL");
+  s.Bind(1, playerId);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  std::int64_t merge = 0;
+  {
+    auto s = Prepare("SELECT id FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NULL ORDER BY id LIMIT 1");
+    s.Bind(1, playerId);
+    if (!s.Step()) return MoveResult::NoProvenMerge;
+    merge = s.Int(0);
+  }
+  {
+    auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
+    s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, credit.day);
+    if (s.Step() && s.Int(0) >= credit.dailyCap) return MoveResult::CapReached;
+  }
+  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+      .Bind(1, playerId)
+      .Bind(2, credit.kind)
+      .Bind(3, credit.detail)
+      .Bind(4, credit.amount)
+      .Bind(5, credit.day)
+      .Bind(6, now)
+      .Run();
+  Prepare("UPDATE proven_merges SET ledger_id = ?1 WHERE id = ?2").Bind(1, sqlite3_last_insert_rowid(db_)).Bind(2, merge).Run();
+  t.Commit();
+  return MoveResult::Done;
+}
+
 }  // namespace backend

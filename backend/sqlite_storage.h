@@ -59,6 +59,13 @@ class SqliteStorage final : public Storage {
   AccountTotals Totals(std::int64_t playerId) override;
   WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) override;
 
+  void IssueTicket(const ReplayTicket& ticket) override;
+  std::optional<ReplayTicket> FindTicket(const std::string& id) override;
+  int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
+                  const std::vector<int>& mergeFrames, UnixSeconds now) override;
+  int UnspentMerges(std::int64_t playerId) override;
+  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+
   int SchemaVersion();
 
  private:

@@ -53,7 +53,21 @@ struct Credit {
   int dailyCap = 0;    // at most this many credits of this kind per day
 };
 
-enum class MoveResult { Done, CapReached, NotEnoughBalance };
+// NoProvenMerge: a pass reward asked for while replay proofs are required and the player has no
+// confirmed big merge that has not been rewarded.
+enum class MoveResult { Done, CapReached, NotEnoughBalance, NoProvenMerge };
+
+// A game ticket: the seed a board game of the player is played from, and what the proofs sent
+// with it have shown so far (docs/proof.md).
+struct ReplayTicket {
+  std::string id;
+  std::int64_t playerId = 0;
+  std::uint64_t seed = 0;
+  UnixSeconds issuedAt = 0;
+  UnixSeconds expiresAt = 0;
+  int provenFrames = 0;        // frames of the longest log proven with this ticket
+  std::string provenDigest;    // LogPrefixDigest of those frames ("" before the first proof)
+};
 
 struct WithdrawalRow {
   std::int64_t id = 0;
@@ -112,6 +126,21 @@ class Storage {
   virtual AccountTotals Totals(std::int64_t playerId) = 0;
   // Page numbers start at 1; newest first.
   virtual WithdrawalPage Withdrawals(std::int64_t playerId, int page, int size) = 0;
+
+  // Replay proofs.
+  virtual void IssueTicket(const ReplayTicket& ticket) = 0;
+  virtual std::optional<ReplayTicket> FindTicket(const std::string& id) = 0;
+  // In one transaction: only while the ticket still holds `before`'s proven frames and digest
+  // (no other proof of it came in meanwhile), moves it on to `frames`/`digest` and records the
+  // big merges of `mergeFrames` it does not hold yet. Returns how many were new, -1 when the
+  // ticket had moved on (nothing stored).
+  virtual int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
+                          const std::vector<int>& mergeFrames, UnixSeconds now) = 0;
+  // Confirmed big merges of the player not rewarded yet.
+  virtual int UnspentMerges(std::int64_t playerId) = 0;
+  // Pay, but only against one confirmed big merge not yet rewarded, which it marks as rewarded in
+  // the same transaction (NoProvenMerge and nothing stored when there is none).
+  virtual MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) = 0;
 };
 
 }  // namespace backend

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/json_math.h"
 #include "engine/core/debug.h"
 
 namespace engine {
@@ -61,7 +62,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::FromMemory(const std::string& tableJso
   };
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(tableJson);
+    doc = ParseJson(tableJson);
   } catch (const std::exception& e) {
     return fail(std::string("malformed frame table: ") + e.what());
   }
@@ -143,7 +144,7 @@ void RegisterAtlasBundleKinds() {
       [](const AssetBundle& bundle, const std::string& name, const std::string& bytes) -> std::shared_ptr<BundleAsset> {
         std::string image;
         try {
-          auto doc = nlohmann::json::parse(bytes);
+          auto doc = ParseJson(bytes);
           if (doc.is_object() && doc.contains("image") && doc["image"].is_string())
             image = doc["image"].get<std::string>();
         } catch (const std::exception&) {

@@ -132,10 +132,11 @@ WebRequest::SignedCall WebRequest::SignGet(const std::optional<WebParams>& getqu
   return call;
 }
 
-engine::HttpRequest WebRequest::MakeRequest(const SignedCall& call, bool post) const {
-  engine::HttpRequest request = post ? engine::HttpRequest::Post(call.url, call.body, kFormType)
+engine::HttpRequest WebRequest::MakeRequest(const SignedCall& call, bool post, const char* contentType) const {
+  const char* type = post ? (contentType ? contentType : kFormType) : kJsonType;
+  engine::HttpRequest request = post ? engine::HttpRequest::Post(call.url, call.body, type)
                                      : engine::HttpRequest::Get(call.url);
-  request.SetRequestHeader("Content-Type", post ? kFormType : kJsonType);
+  request.SetRequestHeader("Content-Type", type);
   request.SetTimeout(timeoutSeconds);
   if (call.login) {
     request.SetRequestHeader("dv", testDV);
@@ -169,6 +170,21 @@ engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::st
     co_return;
   }
   HandleReply(request, /*post=*/true, login, apiUrl, callback, customParam);
+}
+
+engine::Routine WebRequest::PostBodyQueue(std::string body, std::string contentType, std::string apiUrl,
+                                          WebSaveQueBack callback, std::any customParam) {
+  SignedCall call = SignPost(std::nullopt, apiUrl);
+  call.body = std::move(body);
+  Fun::Log("HttpPost:" + call.loggedUrl + "?Post:(" + std::to_string(call.body.size()) + " bytes)");
+  engine::HttpRequest request = MakeRequest(call, /*post=*/true, contentType.c_str());
+  co_await request.SendWebRequest();
+  if (TransportFailed(request)) {
+    Fun::Log("web请求错误:" + request.error() + "," + call.loggedUrl);
+    if (callback) callback(404, "", nullptr, customParam);
+    co_return;
+  }
+  HandleReply(request, /*post=*/true, /*login=*/false, apiUrl, callback, customParam);
 }
 
 engine::Routine WebRequest::GetQueue(std::optional<WebParams> getquery, std::string apiUrl, WebSaveQueBack callback,

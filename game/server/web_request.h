@@ -80,8 +80,15 @@ public:
   };
   SignedCall SignPost(const std::optional<WebParams>& postdata, const std::string& apiUrl) const;
   SignedCall SignGet(const std::optional<WebParams>& getquery, const std::string& apiUrl) const;
-  // The engine request of a signed call, headers set, not yet sent.
-  engine::HttpRequest MakeRequest(const SignedCall& call, bool post) const;
+  // The engine request of a signed call, headers set, not yet sent; a POST
+  // body of `contentType` when given (a form otherwise).
+  engine::HttpRequest MakeRequest(const SignedCall& call, bool post, const char* contentType = nullptr) const;
+  // Signed POST of `body` as it stands, of `contentType`, to formalUrl +
+  // apiUrl ("pn" and "v" signed as for every POST); the reply is read as for
+  // PostQueue. One attempt, no retries (a large body is not sent twice).
+  // The replay proof (game/server/replay_proof.h) goes this way.
+  engine::Routine PostBodyQueue(std::string body, std::string contentType, std::string apiUrl,
+                                WebSaveQueBack callback = {}, std::any customParam = {});
 
   // Back to the state of a fresh process (settings read again, key and
   // header fields emptied, budget 2); the stored credentials are kept.

@@ -38,6 +38,7 @@ struct Forge {
   bool noHeaders = false;                   // send none of "Authorization", "ts", "nc", "sg"
   std::optional<std::string> rawQuery;      // the query text as it stands, instead of the encoded pairs
   std::optional<std::string> rawBody;       // the body as it stands
+  std::optional<std::string> contentType;   // instead of the form type
 
   Forge& Ts(std::int64_t offset) { tsOffset = offset; return *this; }
   Forge& Nonce(std::string v) { nonce = std::move(v); return *this; }
@@ -46,6 +47,7 @@ struct Forge {
   Forge& NoHeaders() { noHeaders = true; return *this; }
   Forge& Query(std::string v) { rawQuery = std::move(v); return *this; }
   Forge& Body(std::string v) { rawBody = std::move(v); return *this; }
+  Forge& ContentType(std::string v) { contentType = std::move(v); return *this; }
 };
 
 class SignedClient {
@@ -87,7 +89,7 @@ class SignedClient {
     std::string q = f.rawQuery ? *f.rawQuery : protocol::EncodeParams(query);
     std::string b = f.rawBody ? *f.rawBody : protocol::EncodeParams(body);
     auto res = http_.Post((path + "?" + q).c_str(), Headers(query, f), b,
-                          std::string(protocol::kFormContentType).c_str());
+                          f.contentType ? f.contentType->c_str() : std::string(protocol::kFormContentType).c_str());
     return Read(res);
   }
 

@@ -36,7 +36,7 @@ TEST_F(SpriteAtlasTest, CutsFramesCountedFromTheTopLeft) {
 TEST_F(SpriteAtlasTest, TablesThatDoNotFitThePictureAreRefused) {
   const std::string png = bundletest::MakePng(32, 16);
   struct {
-    const char* table;
+    std::string table;
     const char* says;
   } cases[] = {
       {R"({"frames": [{"name": "a", "x": 0, "y": 0, "w": 8, "h": 8}, {"name": "b", "x": 24, "y": 0, "w": 16, "h": 8}]})",
@@ -51,6 +51,7 @@ TEST_F(SpriteAtlasTest, TablesThatDoNotFitThePictureAreRefused) {
       {R"({"frames": {}})", "no \"frames\" list"},
       {R"({"filter": "smooth", "frames": []})", "\"filter\""},
       {R"({"frames": [)", "malformed frame table"},
+      {"{\"frames\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper than"},
   };
   for (auto& c : cases) {
     testsupport::LogRecorder log;

@@ -17,7 +17,9 @@ namespace servertest {
 class LiveBackend {
 public:
   // Starts the server; false with `error` set when it could not.
-  bool Start(const std::string& name, std::string& error, backend::EconomyRules rules = {}) {
+  // `proofs`: the re-player of replay proofs (the server then verifies replays), or none.
+  bool Start(const std::string& name, std::string& error, backend::EconomyRules rules = {},
+             backend::ProofChecker* proofs = nullptr) {
     dbPath_ = (std::filesystem::temp_directory_path() /
                ("drovik-live-" + std::to_string(::getpid()) + "-" + name + ".sqlite"))
                   .string();
@@ -26,6 +28,7 @@ public:
     if (!storage_) return false;
     backend::ServerConfig config;
     config.port = 0;
+    config.proofs = proofs;
     config.log = [this](const std::string& line) {
       std::lock_guard lock(mutex_);
       log_ += line + "\n";

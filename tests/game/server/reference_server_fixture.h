@@ -41,7 +41,8 @@ protected:
     testsupport::EngineTest::TearDown();
   }
 
-  void StartServer(backend::EconomyRules rules = {}) {
+  // `proofs`: the server verifies replay proofs with it (tests of the proof).
+  void StartServer(backend::EconomyRules rules = {}, backend::ProofChecker* proofs = nullptr) {
     StopServer();
     live_ = std::make_unique<servertest::LiveBackend>();
     std::string error;
@@ -49,7 +50,7 @@ protected:
     std::string name = std::string("facade-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& ch : name)
       if (ch == '/') ch = '-';
-    ASSERT_TRUE(live_->Start(name, error, std::move(rules))) << error;
+    ASSERT_TRUE(live_->Start(name, error, std::move(rules), proofs)) << error;
     storage = &live_->storage();
     globalData::formalUrl = live_->Url();
   }

@@ -1,0 +1,45 @@
+// The verifier of big-merge proofs: re-plays a board game's replay log
+// headless with the game's own code (the board, its physics and screens, the
+// null renderer) and reports on which frames the largest candy was made. It
+// runs in worker processes of the server (drovik-server --verify-worker,
+// started by ProofWorkerPool) and directly in tests and the benchmark.
+//
+// What the log must be: a replay log (docs/replay.md) of the board scene
+// "Game" started afresh from the ticket's seed, no --set overrides; every
+// frame's board hash must equal the re-played one. docs/proof.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "backend/replay_proof.h"
+
+namespace backend {
+
+// The board a proof is re-played on: "" (the scene's own spawn table) or
+// "large-pieces", a table used only by tests and the benchmark that spawns
+// the two kinds below the largest, so that a bot game makes the largest
+// candy within seconds. The recorder and the verifier must use the same one.
+bool IsProofBoard(const std::string& board);
+
+// Starts a board game on the running engine as a proof expects it: engine
+// state reset, the screen size, the seed, the board scene loaded, `board`
+// applied. False when the scene does not load.
+bool StartProofBoard(std::uint64_t seed, int width, int height, const std::string& board);
+
+// Re-plays `job` on the running engine (headless, started with InitEngine
+// and InitGame) and checks every claim. Never throws; a bad log is a verdict.
+ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board);
+
+// A bot game for tests and the benchmark: `seed` on `board`, recorded as a
+// replay log, played until game over, `maxSeconds` of game time, or (with
+// `stopAfterBigMerge`) one second after the first largest-candy merge.
+// `bigMerges` gets the frames on which the largest candy was made.
+std::string RecordBoardGame(std::uint64_t seed, const std::string& board, double maxSeconds,
+                            bool stopAfterBigMerge, std::vector<int>* bigMerges);
+
+// drovik-server --verify-worker FD [--proof-board NAME] [--assets DIR]: starts
+// the engine headless and answers jobs on FD until it closes. Returns the exit status.
+int RunVerifyWorker(int argc, char** argv);
+
+}  // namespace backend

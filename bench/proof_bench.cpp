@@ -1,0 +1,194 @@
+// Proof of a big merge by replay: how many honest bot games the verifier
+// confirms and how many forged ones it denies, and what a proof costs in CPU
+// time per minute of play it covers (counter `cpu_ms_per_play_minute`).
+//
+//   BM_ProofByReplay/N: N honest games on the large-pieces board (each with a
+//   big merge, claimed) and N forged ones, a third each of: a merge claimed
+//   on a frame where none happened; a log edited after the fact (a drag moved
+//   by a pixel, a board hash, a frame's time or merge count changed); another
+//   game's log (another player's, under another ticket's seed).
+//   BM_ProofCostStandardBoard/N: the cost on the game's own board, N whole bot
+//   games (the pieces of a real game, a soft body each).
+//
+// N comes from DROVIK_PROOF_GAMES and DROVIK_PROOF_STANDARD_GAMES (defaults 20
+// and 2); scripts/verify-bench runs 1000 and 5 on the release build.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "backend/replay_proof.h"
+#include "backend/replay_verifier.h"
+#include "game/server/web_data_manager.h"
+
+namespace {
+
+constexpr const char* LARGE = "large-pieces";
+
+// A count from the environment (scripts/verify-bench sets them), else `fallback`.
+int Count(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : fallback;
+}
+
+struct Game {
+  std::uint64_t seed = 0;
+  std::string log;
+  std::vector<int> merges;
+};
+
+std::vector<backend::ProofClaim> Claims(const std::vector<int>& frames) {
+  std::vector<backend::ProofClaim> c;
+  for (int f : frames) c.push_back({f, std::string(backend::BIG_MERGE_KIND)});
+  return c;
+}
+
+// Line `n` of the log (0: the header) passed through `edit`.
+template <class Edit>
+std::string EditLine(const std::string& log, int n, Edit edit) {
+  std::size_t at = 0;
+  for (int i = 0; i < n && at != std::string::npos; ++i) at = log.find('\n', at) + 1;
+  std::size_t end = log.find('\n', at);
+  return log.substr(0, at) + edit(log.substr(at, end - at)) + log.substr(end);
+}
+
+// The frame lines holding a drag of the hanging piece.
+std::vector<int> DragLines(const std::string& log, int before) {
+  std::vector<int> out;
+  std::size_t at = 0;
+  for (int i = 0; at < log.size() && i < before; ++i) {
+    std::size_t end = log.find('\n', at);
+    if (i > 0 && log.substr(at, end - at).find("[\"m\",") != std::string::npos)
+      out.push_back(i);
+    at = end + 1;
+  }
+  return out;
+}
+
+// A forged copy of game `i` (of `games`); `kind` 0, 1, 2 as in the header.
+backend::ProofJob Forged(const std::vector<Game>& games, std::size_t i) {
+  const Game& g = games[i];
+  const int merge = g.merges.front();
+  switch (i % 3) {
+    case 0: {  // a merge that did not happen: anywhere from 1 to 120 frames off the real one
+      const int off = 1 + int(i / 3 % 120);
+      return {g.seed, g.log, Claims({merge > off ? merge - off : merge + off})};
+    }
+    case 1: {  // edited after the fact
+      std::string log;
+      switch (i / 3 % 4) {
+        case 0: {
+          std::vector<int> drags = DragLines(g.log, merge);
+          const int line = drags.empty() ? 1 : drags[(i / 12) % drags.size()];
+          log = EditLine(g.log, line, [](std::string l) {
+            std::size_t p = l.find("[\"m\",");
+            if (p == std::string::npos) return l;
+            p += 5;
+            std::size_t comma = l.find(',', p);
+            return l.substr(0, p) + std::to_string(std::stod(l.substr(p, comma - p)) + 1) + l.substr(comma);
+          });
+          break;
+        }
+        case 1:
+          log = EditLine(g.log, 1 + int(i % size_t(merge)), [](std::string l) {
+            std::size_t p = l.find("\"h\":\"") + 5;
+            l[p] = l[p] == '0' ? '1' : '0';
+            return l;
+          });
+          break;
+        case 2:
+          // Three physics steps instead of one on a frame while pieces move, shortly before the merge.
+          log = EditLine(g.log, std::max(1, merge - 1 - int(i / 12 % 30)), [](std::string l) {
+            std::size_t p = l.find("\"dt\":") + 5;
+            return l.substr(0, p) + "0.05" + l.substr(l.find(',', p));
+          });
+          break;
+        default:
+          log = EditLine(g.log, 1 + int(i % size_t(merge)), [](std::string l) {
+            std::size_t p = l.find("\"merges\":") + 9;
+            return l.substr(0, p) + "9" + l.substr(p);
+          });
+      }
+      return {g.seed, log, Claims(g.merges)};
+    }
+    default:  // another player's game under this ticket's seed
+      return {g.seed, games[(i + 1) % games.size()].log, Claims(games[(i + 1) % games.size()].merges)};
+  }
+}
+
+void BM_ProofByReplay(benchmark::State& state) {
+  WebDataManager::InstallLoginOnGameStart(false);
+  const int n = Count("DROVIK_PROOF_GAMES", int(state.range(0)));
+  for (auto _ : state) {
+    std::vector<Game> games;
+    int skipped = 0;
+    for (std::uint64_t seed = 1; int(games.size()) < n && seed < std::uint64_t(n) * 4 + 100; ++seed) {
+      Game g;
+      g.seed = seed;
+      g.log = backend::RecordBoardGame(seed, LARGE, 60, true, &g.merges);
+      if (g.merges.empty()) ++skipped;
+      else games.push_back(std::move(g));
+    }
+    int confirmed = 0, denied = 0, forged = 0;
+    double cpu = 0, played = 0;
+    std::string firstMiss;
+    for (const Game& g : games) {
+      backend::ProofVerdict v = backend::VerifyBoardLog({g.seed, g.log, Claims(g.merges)}, LARGE);
+      confirmed += v.ok;
+      if (!v.ok && firstMiss.empty()) firstMiss = "seed " + std::to_string(g.seed) + ": " + v.why;
+      cpu += v.cpuSeconds;
+      played += v.playedSeconds;
+    }
+    std::string firstPass;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      backend::ProofVerdict v = backend::VerifyBoardLog(Forged(games, i), LARGE);
+      ++forged;
+      denied += !v.ok;
+      if (v.ok && firstPass.empty()) firstPass = "forged case " + std::to_string(i) + " (kind " + std::to_string(i % 3) + ")";
+    }
+    state.counters["honest"] = double(games.size());
+    state.counters["honest_confirmed"] = confirmed;
+    state.counters["seeds_without_big_merge"] = skipped;
+    state.counters["forged"] = forged;
+    state.counters["forged_denied"] = denied;
+    state.counters["play_minutes"] = played / 60;
+    state.counters["cpu_ms_per_play_minute"] = played > 0 ? cpu * 1000 / (played / 60) : 0;
+    std::fprintf(stderr, "proof: %d of %zu honest confirmed, %d of %d forged denied; %.1f min of play, %.1f ms CPU per minute%s%s\n",
+                 confirmed, games.size(), denied, forged, played / 60, played > 0 ? cpu * 1000 / (played / 60) : 0.0,
+                 firstMiss.empty() ? "" : ("; first honest denied: " + firstMiss).c_str(),
+                 firstPass.empty() ? "" : ("; first forged confirmed: " + firstPass).c_str());
+  }
+  WebDataManager::InstallLoginOnGameStart(true);
+}
+BENCHMARK(BM_ProofByReplay)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ProofCostStandardBoard(benchmark::State& state) {
+  WebDataManager::InstallLoginOnGameStart(false);
+  const int n = Count("DROVIK_PROOF_STANDARD_GAMES", int(state.range(0)));
+  for (auto _ : state) {
+    double cpu = 0, played = 0;
+    int confirmed = 0;
+    for (int i = 1; i <= n; ++i) {
+      std::vector<int> merges;
+      std::string log = backend::RecordBoardGame(std::uint64_t(i), "", 600, false, &merges);
+      backend::ProofVerdict v = backend::VerifyBoardLog({std::uint64_t(i), log, Claims(merges)}, "");
+      confirmed += v.ok;
+      cpu += v.cpuSeconds;
+      played += v.playedSeconds;
+    }
+    state.counters["games"] = n;
+    state.counters["confirmed"] = confirmed;
+    state.counters["play_minutes"] = played / 60;
+    state.counters["cpu_ms_per_play_minute"] = played > 0 ? cpu * 1000 / (played / 60) : 0;
+    std::fprintf(stderr, "proof, standard board: %d of %d games re-played; %.1f min of play, %.1f ms CPU per minute\n",
+                 confirmed, n, played / 60, played > 0 ? cpu * 1000 / (played / 60) : 0.0);
+  }
+  WebDataManager::InstallLoginOnGameStart(true);
+}
+BENCHMARK(BM_ProofCostStandardBoard)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Replay proofs end to end: the real drovik-server started with
+// --verify-replays and its verifier processes. A pass reward is refused
+// without a proof, paid once for a proven big merge and refused for the same
+// merge again; a ticket works only for its player and its own game. Without
+// the option the proof calls are refused and nothing else changes.
+#include "tests/backend/backend_fixture.h"
+#include "tests/support/spawn.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "backend/proof_endpoints.h"
+#include "backend/replay_proof.h"
+#include "backend/replay_verifier.h"
+
+namespace backend_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// drovik-server as a child process on a free port.
+class ServerProcess {
+ public:
+  bool Start(const fs::path& dir, std::vector<std::string> extra) {
+    portFile_ = dir / "port";
+    errFile_ = dir / "server.err";
+    std::vector<std::string> args = {DROVIK_SERVER_EXE, "--port", "0", "--db", (dir / "proof.sqlite").string(),
+                                     "--port-file", portFile_.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = testing_support::Spawn(args, errFile_.string());
+    for (int i = 0; i < 3000 && pid_ > 0; ++i) {
+      std::ifstream in(portFile_);
+      if (in >> port && port > 0) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string Errors() const {
+    std::ifstream in(errFile_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port = 0;
+
+ private:
+  pid_t pid_ = -1;
+  fs::path portFile_, errFile_;
+};
+
+std::string ProofBody(const std::string& ticket, const std::vector<int>& frames, const std::string& log) {
+  nlohmann::json claims = nlohmann::json::array();
+  for (int f : frames) claims.push_back({{"f", f}, {"kind", std::string(backend::BIG_MERGE_KIND)}});
+  return nlohmann::json{{"drovik_proof", 1}, {"ticket", ticket}, {"claims", claims}}.dump() + "\n" + log;
+}
+
+// A proof goes as a JSON-lines body (the transport caps form bodies at 8 KiB).
+Forge ProofForge(std::string body) { return Forge().Body(std::move(body)).ContentType(std::string(backend::PROOF_CONTENT_TYPE)); }
+
+class ProofServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("drovik-proof-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+};
+
+TEST_F(ProofServerTest, PassRewardOnlyForAProvenMergeAndOnlyOnce) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(dir, {"--verify-replays", "--verify-workers", "1", "--proof-board", "large-pieces"}))
+      << server.Errors();
+  SignedClient a(server.port), b(server.port);
+  ASSERT_EQ(a.Login("proof-player-a").code, protocol::kCodeSuccess);
+  ASSERT_EQ(b.Login("proof-player-b").code, protocol::kCodeSuccess);
+
+  Reply none = a.Get("/pass/reward", {{"passNum", "1"}});
+  EXPECT_EQ(none.code, backend::CODE_NO_PROVEN_MERGE) << none.msg;
+
+  // A ticket whose seed the bot turns into a big merge on this board (nearly every one does).
+  std::string ticket, log;
+  std::vector<int> merges;
+  std::uint64_t seed = 0;
+  for (int tries = 0; tries < 5 && merges.empty(); ++tries) {
+    Reply t = a.Get(std::string(backend::kTicketPath));
+    ASSERT_EQ(t.code, protocol::kCodeSuccess) << t.msg;
+    ticket = t.records.at("ticket").get<std::string>();
+    seed = t.records.at("seed").get<std::uint64_t>();
+    log = backend::RecordBoardGame(seed, "large-pieces", 40, true, &merges);
+  }
+  ASSERT_FALSE(merges.empty()) << "no big merge in five games";
+
+  // Another player cannot use the ticket, nor claim a merge that did not happen.
+  Reply stolen = b.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, merges, log)));
+  EXPECT_EQ(stolen.code, backend::CODE_PROOF_REFUSED);
+  EXPECT_NE(stolen.msg.find("not one of this player's"), std::string::npos) << stolen.msg;
+  Reply made = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, {merges[0] - 30}, log)));
+  EXPECT_EQ(made.code, backend::CODE_PROOF_REFUSED);
+  EXPECT_NE(made.msg.find("no largest candy was made at frame"), std::string::npos) << made.msg;
+  Reply bad = a.Post(std::string(backend::kProofPath), {}, ProofForge("not a proof"));
+  EXPECT_EQ(bad.code, backend::CODE_PROOF_REFUSED);
+  EXPECT_NE(bad.msg.find("no first line"), std::string::npos) << bad.msg;
+  EXPECT_EQ(a.Get("/pass/reward", {{"passNum", "1"}}).code, backend::CODE_NO_PROVEN_MERGE) << "refusals prove nothing";
+
+  Reply proof = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, merges, log)));
+  ASSERT_EQ(proof.code, protocol::kCodeSuccess) << proof.msg << "\n" << server.Errors();
+  EXPECT_EQ(proof.records.at("added").get<int>(), int(merges.size()));
+  EXPECT_EQ(proof.records.at("unspent").get<int>(), int(merges.size()));
+
+  for (std::size_t i = 0; i < merges.size(); ++i) {
+    Reply paid = a.Get("/pass/reward", {{"passNum", std::to_string(i + 1)}});
+    EXPECT_EQ(paid.code, protocol::kCodeSuccess) << paid.msg;
+    EXPECT_GT(std::stoll(paid.records.at("amount").get<std::string>()), 0);
+  }
+  Reply again = a.Get("/pass/reward", {{"passNum", "9"}});
+  EXPECT_EQ(again.code, backend::CODE_NO_PROVEN_MERGE) << "the same merge a second time";
+
+  // Sending the same proof again adds nothing; a shorter log of the ticket is not its game.
+  Reply resent = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, merges, log)));
+  EXPECT_EQ(resent.code, protocol::kCodeSuccess) << resent.msg;
+  EXPECT_EQ(resent.records.at("added").get<int>(), 0);
+  EXPECT_EQ(a.Get("/pass/reward", {{"passNum", "9"}}).code, backend::CODE_NO_PROVEN_MERGE);
+  std::vector<int> none2;
+  std::string shorter = backend::RecordBoardGame(seed, "large-pieces", 2, false, &none2);
+  Reply reused = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, {}, shorter)));
+  EXPECT_EQ(reused.code, backend::CODE_PROOF_REFUSED);
+  EXPECT_NE(reused.msg.find("does not continue"), std::string::npos) << reused.msg;
+  // The proof call is signed like every other: a forged signature is refused before any re-play.
+  Reply forged = a.Post(std::string(backend::kProofPath), {},
+                        ProofForge(ProofBody(ticket, merges, log)).Signature(std::string(32, '0')));
+  EXPECT_EQ(forged.code, protocol::kCodeBadSignature);
+}
+
+// Without --verify-replays the proof calls are refused and pass rewards are paid as before.
+TEST_F(BackendTest, ProofCallsAreRefusedWhileProofsAreOff) {
+  SignedClient c = LoggedIn("proof-off");
+  EXPECT_EQ(c.Get(std::string(backend::kTicketPath)).code, backend::CODE_PROOFS_OFF);
+  Reply proof = c.Post(std::string(backend::kProofPath), {}, ProofForge("{}\n{}\n"));
+  EXPECT_EQ(proof.code, backend::CODE_PROOFS_OFF);
+  EXPECT_EQ(c.Get("/pass/reward", {{"passNum", "1"}}).code, protocol::kCodeSuccess);
+}
+
+}  // namespace
+}  // namespace backend_test
