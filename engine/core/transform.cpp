@@ -93,7 +93,7 @@ void Transform::ValidateWorld() const {
 }
 
 void Transform::InvalidateWorld() {
-  if (watched_) ++watchedSerial_;
+  if (watch_ && watchHook_) watchHook_(*this, watch_);
   // A stale transform's descendants are stale too, and none of them has
   // been read since (reading one validates its parents): nothing to do there.
   if (!worldValid_ && worldVersion_ != 0) return;

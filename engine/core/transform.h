@@ -60,11 +60,18 @@ class Transform : public Component {
   uint64_t version() const { return version_; }
   // Bumped on every change of any transform.
   static uint64_t changeSerial() { return changeSerial_; }
-  // A watched transform (physics watches those with bodies and shapes)
-  // bumps watchedChangeSerial whenever its world pose may have changed, so
-  // a system can tell "nothing of mine moved" without walking its objects.
-  void SetWatched(bool on) { watched_ = on; }
-  static uint64_t watchedChangeSerial() { return watchedSerial_; }
+  // A watched transform (physics watches those with bodies and shapes: the
+  // tag is physics' own slot for it, 0 = not watched) calls the watch hook
+  // whenever its world pose may have changed, so physics learns what moved
+  // without walking its objects. SetWatchHook returns the hook it replaces.
+  using WatchHook = void (*)(Transform& t, uint32_t tag);
+  void SetWatch(uint32_t tag) { watch_ = tag; }
+  uint32_t watch() const { return watch_; }
+  static WatchHook SetWatchHook(WatchHook hook) {
+    WatchHook old = watchHook_;
+    watchHook_ = hook;
+    return old;
+  }
   // Changes whenever the world pose may have changed: this transform's own
   // local pose, its parent, or any of its ancestors' poses. Never repeats.
   uint64_t worldVersion() const {
@@ -123,11 +130,11 @@ private:
   mutable float worldRotation_ = 0;              // sum of the local rotations up the chain
   mutable Vector3 worldScale_ = Vector3::one();  // product of the local scales up the chain
   mutable bool worldValid_ = false;
-  bool watched_ = false;
+  uint32_t watch_ = 0;
   uint64_t worldVersion_ = 0;
   static inline uint64_t changeSerial_ = 0;
   static inline uint64_t worldSerial_ = 0;
-  static inline uint64_t watchedSerial_ = 0;
+  static inline WatchHook watchHook_ = nullptr;
 };
 
 }  // namespace engine

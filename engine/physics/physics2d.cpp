@@ -39,6 +39,7 @@ void Physics2D::SyncTransforms() { PhysicsWorld::Get().Sync(); }
 int Physics2D::bodyCount() { return PhysicsWorld::Get().bodyCount(); }
 int Physics2D::jointCount() { return PhysicsWorld::Get().jointCount(); }
 int Physics2D::contactCount() { return PhysicsWorld::Get().touchingCount(); }
+int Physics2D::pendingCount() { return PhysicsWorld::Get().pendingCount(); }
 
 
 }  // namespace engine

@@ -43,13 +43,17 @@ public:
   // calls this; tools and benchmarks may call it directly.
   static void Simulate(float dt);
   // Takes over transform, scale and collider changes now instead of at the
-  // next step (shapes, attachments and teleports).
+  // next step (shapes, attachments and teleports): every setter and every
+  // move of a transform with a body or shape queues what it changed, and
+  // this reads that queue, nothing else.
   static void SyncTransforms();
 
   // Live counts, for diagnostics and tests.
   static int bodyCount();
   static int jointCount();
   static int contactCount();  // touching shape pairs
+  // Bodies, colliders and springs waiting to be taken over at the next step.
+  static int pendingCount();
 };
 
 }  // namespace engine

@@ -64,6 +64,7 @@ PhysicsWorld::PhysicsWorld() {
   world_->SetAllowSleeping(true);
   b2BodyDef gd;
   ground_ = world_->CreateBody(&gd);
+  Transform::SetWatchHook(&PhysicsWorld::OnWatchedMoved);
 }
 
 // Components still holding handles into this world (templates never woken
@@ -98,6 +99,126 @@ int PhysicsWorld::touchingCount() const {
   return n;
 }
 
+// ---- the dirty list ----------------------------------------------------------
+
+void PhysicsWorld::OnWatchedMoved(Transform& t, uint32_t tag) {
+  if (PhysicsWorld* w = Current()) w->Moved(t, tag);
+}
+
+void PhysicsWorld::Moved(Transform& t, uint32_t tag) {
+  Watch* w = WatchAt(tag, &t);
+  if (!w) return;
+  if (writingBack_) {
+    // Write-back carries what is below the bodies it writes.
+    BodyState* rb = w->rigidbody;
+    if (rb && rb->body && rb->body->IsEnabled()) {
+      // A static body follows its moving parent at the next step (a moving
+      // one below a written body is written in the same pass).
+      if (rb->body->GetType() == b2_staticBody) Queue(*rb, BODY_POSE);
+      return;
+    }
+    // Carried rigidly (a body switched off, shapes below a body): nothing
+    // changes for physics, but it is read again after the pass, so the next
+    // move of a parent reaches it.
+    carried_.push_back(&t);
+    return;
+  }
+  for (PhysicsHandle h : w->bodies)
+    if (BodyState* bs = Body(h)) Queue(*bs, BODY_POSE);
+  for (PhysicsHandle h : w->colliders)
+    if (ColliderState* cs = Collider(h)) Queue(*cs, COLLIDER_PLACE);
+}
+
+PhysicsWorld::Watch* PhysicsWorld::WatchAt(uint32_t slot, const Transform* t) {
+  if (slot == 0 || slot >= watches_.size() || watches_[slot].transform != t) return nullptr;
+  return &watches_[slot];
+}
+
+uint32_t PhysicsWorld::WatchSlot(Transform* t) {
+  if (WatchOf(t)) return t->watch();
+  uint32_t slot;
+  if (!freeWatches_.empty()) {
+    slot = freeWatches_.back();
+    freeWatches_.pop_back();
+  } else {
+    slot = uint32_t(watches_.size());
+    watches_.emplace_back();
+  }
+  watches_[slot].transform = t;
+  t->SetWatch(slot);
+  return slot;
+}
+
+// The transform may be gone already (a component freed with its object):
+// it is compared, never followed. A live transform keeping a freed tag finds
+// nothing (the slot's transform no longer matches).
+void PhysicsWorld::Unwatch(uint32_t slot, const Transform* t) {
+  Watch* w = WatchAt(slot, t);
+  if (!w || !w->Empty()) return;
+  *w = Watch{};
+  freeWatches_.push_back(slot);
+}
+
+void PhysicsWorld::Queue(BodyState& bs, uint8_t bits) {
+  bs.dirty |= bits;
+  if (bs.queued) return;
+  bs.queued = true;
+  dirty_.push_back({Kind::Body, bs.self, 0});
+}
+
+void PhysicsWorld::Queue(ColliderState& cs, uint8_t bits) {
+  cs.dirty |= bits;
+  if (cs.queued) return;
+  cs.queued = true;
+  dirty_.push_back({Kind::Collider, cs.self, 0});
+}
+
+void PhysicsWorld::Queue(JointState& js, uint8_t bits) {
+  js.dirty |= bits;
+  if (js.queued) return;
+  js.queued = true;
+  dirty_.push_back({Kind::Joint, js.self, 0});
+}
+
+void PhysicsWorld::QueueJoints(uint32_t slot, const Transform* t, uint8_t bits) {
+  if (Watch* w = WatchAt(slot, t))
+    for (PhysicsHandle h : w->joints)
+      if (JointState* js = Joint(h)) Queue(*js, bits);
+}
+
+void PhysicsWorld::QueueCollidersBelow(Transform* t, uint8_t bits) {
+  if (Watch* w = WatchOf(t))
+    for (PhysicsHandle h : w->colliders)
+      if (ColliderState* cs = Collider(h)) Queue(*cs, bits);
+  for (Transform* c : t->children()) QueueCollidersBelow(c, bits);
+}
+
+uint64_t PhysicsWorld::SerialOf(const Dirty& d) {
+  switch (d.kind) {
+    case Kind::Body: {
+      BodyState* bs = Body(d.handle);
+      return bs ? bs->serial : 0;
+    }
+    case Kind::Collider: {
+      ColliderState* cs = Collider(d.handle);
+      return cs ? cs->serial : 0;
+    }
+    default: {
+      JointState* js = Joint(d.handle);
+      return js ? js->serial : 0;
+    }
+  }
+}
+
+// Bodies, then colliders, then springs, each in creation order: the order
+// Box2D sees the changes in never depends on the order they were made in.
+void PhysicsWorld::SortDirty() {
+  for (Dirty& d : dirty_) d.serial = SerialOf(d);
+  std::sort(dirty_.begin(), dirty_.end(), [](const Dirty& x, const Dirty& y) {
+    return x.kind != y.kind ? x.kind < y.kind : x.serial < y.serial;
+  });
+}
+
 // ---- bodies ------------------------------------------------------------------
 
 b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::string& who) {
@@ -113,57 +234,48 @@ b2Body* PhysicsWorld::CreateB2Body(BodyState& bs, b2BodyDef& def, const std::str
   def.position.Set(p.x, p.y);
   def.angle = r * Mathf::Deg2Rad;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&bs);
-  bs.transform->SetWatched(true);
   bs.body = world_->CreateBody(&def);
   bs.worldZ = p.z;
   bs.serial = nextSerial_++;
-  bs.stamp = bs.transform->worldVersion();
+  (void)bs.transform->worldVersion();  // read, so the next move of a parent reaches it
   bs.chainKey = ChainKey(bs.transform);
-  bs.hierarchySeen = SceneManager::LoadedChanges().hierarchy;  // (outside a step: read now)
-  bs.massDirty = true;
+  bs.watch = WatchSlot(bs.transform);
+  watches_[bs.watch].bodies.push_back(bs.self);
   bodies_.push_back(&bs);
-  ++bodyEpoch_;
   orderDirty_ = true;
-  structureDirty_ = true;
   return bs.body;
 }
 
 void PhysicsWorld::DestroyB2Body(BodyState& bs) {
   if (!bs.body) return;
   // Box2D frees the body's fixtures and joints with it: let their owners know.
-  for (b2Fixture* f = bs.body->GetFixtureList(); f; f = f->GetNext())
-    if (ColliderState* cs = StateOf(f)) {
-      cs->fixtures.clear();
-      cs->body = nullptr;
-      cs->needsBuild = true;
-    }
+  for (ColliderState* cs : bs.attached) {
+    cs->fixtures.clear();
+    cs->body = nullptr;
+    cs->needsBuild = true;
+    Queue(*cs, COLLIDER_RESOLVE);
+  }
+  bs.attached.clear();
   for (b2JointEdge* je = bs.body->GetJointList(); je; je = je->next)
     if (auto* js = reinterpret_cast<JointState*>(je->joint->GetUserData().pointer)) {
       js->joint = nullptr;
-      js->dirty = true;
+      if (js->a == &bs) js->a = nullptr;
+      if (js->b == &bs) js->b = nullptr;
+      Queue(*js, JOINT_CHECK);
     }
-  for (ColliderState* cs : colliders_)
-    if (cs->body == &bs) {
-      cs->fixtures.clear();
-      cs->body = nullptr;
-      cs->needsBuild = true;
-    }
-  for (JointState* js : joints_)
-    if (js->a == &bs || js->b == &bs) {
-      js->joint = nullptr;
-      js->a = js->a == &bs ? nullptr : js->a;
-      js->b = js->b == &bs ? nullptr : js->b;
-      js->dirty = true;
-    }
+  QueueJoints(bs.watch, bs.transform, JOINT_CHECK);
   world_->DestroyBody(bs.body);
   bs.body = nullptr;
+  if (Watch* w = WatchAt(bs.watch, bs.transform)) {
+    std::erase_if(w->bodies, [&](PhysicsHandle h) { return h.index == bs.self.index; });
+    if (w->rigidbody == &bs) w->rigidbody = nullptr;
+  }
+  Unwatch(bs.watch, bs.transform);
   std::erase(bodies_, &bs);
   std::erase(writeOrder_, &bs);
   for (BodyState* o : writeOrder_)
     if (o->parentBody == &bs) o->parentBody = nullptr;
-  ++bodyEpoch_;
   orderDirty_ = true;
-  structureDirty_ = true;
 }
 
 void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
@@ -171,7 +283,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
   BodyState& bs = *Body(rb.state_);
   if (bs.body) return;
   Transform* t = rb.transform();
-  if (rigidbodyOf_.count(t)) {
+  if (Watch* w = WatchOf(t); w && w->rigidbody) {
     Debug::LogWarning("PHYSICS: " + NameOf(&rb) + " has more than one Rigidbody2D; the extra one is ignored");
     return;
   }
@@ -202,16 +314,17 @@ void PhysicsWorld::AddRigidbody(Rigidbody2D& rb) {
   def.gravityScale = rb.gravityScale_;
   def.enabled = rb.simulated_;
   CreateB2Body(bs, def, "Rigidbody2D on " + NameOf(&rb));
-  rigidbodyOf_[t] = &bs;
+  watches_[bs.watch].rigidbody = &bs;
   ApplyMass(bs);  // a dynamic body without shapes yet still has its mass
+  // Colliders at and below it move over to it; springs waiting for it are made.
+  QueueCollidersBelow(t, COLLIDER_RESOLVE);
+  QueueJoints(bs.watch, t, JOINT_CHECK);
   if (rb.ignoreCollisionsWithin_) IgnoreCollisionsWithin(rb.gameObject());
 }
 
 void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
   BodyState* bs = Body(rb.state_);
   if (!bs || !bs->body) return;
-  auto it = rigidbodyOf_.find(bs->transform);
-  if (it != rigidbodyOf_.end() && it->second == bs) rigidbodyOf_.erase(it);
   DestroyB2Body(*bs);
 }
 
@@ -224,7 +337,6 @@ void PhysicsWorld::SetBodyType(Rigidbody2D& rb) {
   bs->body->SetType(ToB2(rb.bodyType_));
   --carryDepth_;
   ApplyMass(*bs);
-  structureDirty_ = true;
 }
 
 void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
@@ -238,17 +350,14 @@ void PhysicsWorld::SettingsChanged(Rigidbody2D& rb) {
     b->SetEnabled(rb.simulated_);
     // A body simulated again starts where its transform is now; later moves
     // in this frame are seen by the next sync as usual.
-    if (rb.simulated_) {
-      CheckTeleport(*bs);
-      bs->stamp = bs->transform->worldVersion();
-    }
+    if (rb.simulated_) CheckTeleport(*bs);
   }
   ApplyMass(*bs);
 }
 
 void PhysicsWorld::ApplyMass(BodyState& bs) {
-  bs.massDirty = false;
-  ++bs.massSerial;
+  bs.dirty &= uint8_t(~BODY_MASS);
+  QueueJoints(bs.watch, bs.transform, JOINT_STIFFNESS);  // springs follow the masses
   b2Body* b = bs.body;
   Rigidbody2D* rb = bs.rigidbody;
   if (!b || !rb || b->GetType() != b2_dynamicBody) return;
@@ -271,6 +380,9 @@ void PhysicsWorld::ApplyMass(BodyState& bs) {
 }
 
 void PhysicsWorld::CheckTeleport(BodyState& bs) {
+  // Reading the world pose also leaves the chain of parents read, so the
+  // next move of any of them reaches this transform (and queues it) again.
+  (void)bs.transform->worldVersion();
   Vector3 p = bs.transform->position();
   float r = bs.transform->rotation();
   bs.worldZ = p.z;
@@ -300,8 +412,7 @@ void PhysicsWorld::IgnoreCollisionsWithin(GameObject* root) {
   if (groupOf_.count(id)) return;
   groupOf_[id] = nextGroup_;
   nextGroup_ = nextGroup_ == INT16_MIN ? int16_t(-1) : int16_t(nextGroup_ - 1);
-  ++groupEpoch_;
-  structureDirty_ = true;
+  QueueCollidersBelow(root->transform(), COLLIDER_RESOLVE);
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
@@ -318,8 +429,7 @@ void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
   set(l1, l2);
   set(l2, l1);
   if (layerMask_[l1] == before) return;
-  ++layerEpoch_;
-  structureDirty_ = true;
+  for (ColliderState* cs : colliders_) Queue(*cs, COLLIDER_FILTER);
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int l1, int l2) const {
@@ -338,10 +448,8 @@ void PhysicsWorld::RebuildWriteOrder() {
     bs->parentBody = nullptr;
     for (Transform* p = bs->transform->parent(); p; p = p->parent()) {
       ++bs->depth;
-      if (!bs->parentBody) {
-        auto it = rigidbodyOf_.find(p);
-        if (it != rigidbodyOf_.end()) bs->parentBody = it->second;
-      }
+      if (!bs->parentBody)
+        if (Watch* w = WatchOf(p)) bs->parentBody = w->rigidbody;
     }
     writeOrder_.push_back(bs);
   }
@@ -349,60 +457,120 @@ void PhysicsWorld::RebuildWriteOrder() {
                    [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
 }
 
-void PhysicsWorld::Sync() {
-  // Only transforms with bodies or shapes (and their parents) matter here:
-  // UI and other plain objects moving do not make physics look again.
-  const ChangeJournal changes = SceneManager::LoadedChanges();
-  if (!structureDirty_ && Transform::watchedChangeSerial() == serialAfterSync_ &&
-      changes.layers == layerSerialAfterSync_)
+void PhysicsWorld::SyncBody(BodyState& bs) {
+  bs.dirty &= uint8_t(~BODY_POSE);
+  // A body that is not simulated follows its transform once it is again.
+  if (!bs.body->IsEnabled()) {
+    (void)bs.transform->worldVersion();
     return;
-  structureDirty_ = false;
-  layerSerialAfterSync_ = changes.layers;
-  treeSeen_ = changes.hierarchy;
-  // Teleports first: shapes and springs below are measured from the new poses.
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    BodyState* bs = bodies_[i];
-    // A body that is not simulated follows its transform once it is again.
-    if (!bs->body->IsEnabled()) continue;
-    uint64_t stamp = bs->transform->worldVersion();
-    if (stamp == bs->stamp) continue;
-    bs->stamp = stamp;
-    if (bs->rigidbody && bs->hierarchySeen != treeSeen_) {
-      bs->hierarchySeen = treeSeen_;
-      uint64_t key = ChainKey(bs->transform);
-      if (key != bs->chainKey) orderDirty_ = true;
-      bs->chainKey = key;
-    }
-    CheckTeleport(*bs);
   }
-  // Colliders may create their own static bodies; walk by index.
-  for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
-  for (BodyState* bs : bodies_)
-    if (bs->massDirty) ApplyMass(*bs);
-  for (JointState* js : joints_) SyncJoint(*js);
+  if (bs.rigidbody) {
+    uint64_t key = ChainKey(bs.transform);
+    if (key != bs.chainKey) orderDirty_ = true;
+    bs.chainKey = key;
+  }
+  CheckTeleport(bs);
+  QueueJoints(bs.watch, bs.transform, JOINT_CHECK);  // its scale may have changed
+}
+
+void PhysicsWorld::Sync() {
+  // An object's layer changes outside physics: the scenes' journals say when.
+  const uint64_t layers = SceneManager::LoadedChanges().layers;
+  if (layers != layersSeen_) {
+    layersSeen_ = layers;
+    for (ColliderState* cs : colliders_)
+      if (cs->layer != cs->owner->gameObject()->layer()) Queue(*cs, COLLIDER_FILTER);
+  }
+  if (!dirty_.empty()) Drain();
   if (orderDirty_) RebuildWriteOrder();
-  serialAfterSync_ = Transform::watchedChangeSerial();
+}
+
+void PhysicsWorld::Drain() {
+  SortDirty();
+  // Teleports first: shapes and springs below are measured from the new
+  // poses. Records queued while the list is read are appended to it and
+  // read by the passes after (colliders queue their bodies' masses, masses
+  // queue springs).
+  for (size_t i = 0; i < dirty_.size(); ++i)
+    if (dirty_[i].kind == Kind::Body)
+      if (BodyState* bs = Body(dirty_[i].handle); bs && bs->body && (bs->dirty & BODY_POSE)) SyncBody(*bs);
+  for (size_t i = 0; i < dirty_.size(); ++i)
+    if (dirty_[i].kind == Kind::Collider)
+      if (ColliderState* cs = Collider(dirty_[i].handle); cs && cs->dirty) {
+        uint8_t bits = cs->dirty;
+        cs->dirty = 0;
+        if (cs->registered) SyncCollider(*cs, bits);
+      }
+  for (size_t i = 0; i < dirty_.size(); ++i)
+    if (dirty_[i].kind == Kind::Body)
+      if (BodyState* bs = Body(dirty_[i].handle); bs && (bs->dirty & BODY_MASS)) ApplyMass(*bs);
+  SortDirty();  // springs in creation order, those queued by the passes above too
+  for (size_t i = 0; i < dirty_.size(); ++i)
+    if (dirty_[i].kind == Kind::Joint)
+      if (JointState* js = Joint(dirty_[i].handle); js && js->dirty) {
+        uint8_t bits = js->dirty;
+        js->dirty = 0;
+        if (js->registered) SyncJoint(*js, bits);
+      }
+  // What is left (a body without a live body, a pose queued by a later pass)
+  // waits for the next step; everything else leaves the list.
+  size_t w = 0;
+  for (size_t r = 0; r < dirty_.size(); ++r) {
+    const Dirty d = dirty_[r];
+    uint8_t* bits = nullptr;
+    bool* queued = nullptr;
+    if (d.kind == Kind::Body) {
+      if (BodyState* bs = Body(d.handle)) {
+        if (!bs->body) bs->dirty = 0;
+        bits = &bs->dirty;
+        queued = &bs->queued;
+      }
+    } else if (d.kind == Kind::Collider) {
+      if (ColliderState* cs = Collider(d.handle)) bits = &cs->dirty, queued = &cs->queued;
+    } else if (JointState* js = Joint(d.handle)) {
+      bits = &js->dirty;
+      queued = &js->queued;
+    }
+    if (!bits) continue;
+    if (*bits) dirty_[w++] = d;
+    else *queued = false;
+  }
+  dirty_.resize(w);
 }
 
 void PhysicsWorld::WriteBack() {
+  // Which bodies write, parents first: a body below a body that moved has
+  // been carried along by the scene graph, and a moving one writes its own
+  // pose back over that. Those that write are not heard while writing (their
+  // own moves have nothing to report); what they carry is.
+  size_t writing = 0;
   for (BodyState* bs : writeOrder_) {
     b2Body* b = bs->body;
-    // A body below a body that was just written has been carried along by
-    // the scene graph: a moving one writes its own pose back over that; a
-    // static one keeps its stamp and follows its transform at the next step.
     bool parentMoved = bs->parentBody && bs->parentBody->moved;
     bs->written = b->GetType() != b2_staticBody && b->IsEnabled() && (b->IsAwake() || parentMoved);
-    if (bs->written) {
-      Transform* t = bs->transform;
-      b2Vec2 p = b->GetPosition();
-      float deg = b->GetAngle() * Mathf::Rad2Deg;
-      if (!t->parent()) t->SetLocalPositionAndRotation({p.x, p.y, t->localPosition().z}, deg);
-      else t->SetPositionAndRotation({p.x, p.y, bs->worldZ}, deg);
-    }
     bs->moved = bs->written || parentMoved;
-    if (bs->written) bs->stamp = bs->transform->worldVersion();
-    else if (parentMoved && b->IsEnabled()) structureDirty_ = true;  // its body must follow at the next step
+    if (bs->written) {
+      bs->transform->SetWatch(0);
+      ++writing;
+    }
   }
+  if (writing == 0) return;  // a settled world
+  writingBack_ = true;
+  for (BodyState* bs : writeOrder_) {
+    if (!bs->written) continue;
+    b2Body* b = bs->body;
+    Transform* t = bs->transform;
+    b2Vec2 p = b->GetPosition();
+    float deg = b->GetAngle() * Mathf::Rad2Deg;
+    if (!t->parent()) t->SetLocalPositionAndRotation({p.x, p.y, t->localPosition().z}, deg);
+    else t->SetPositionAndRotation({p.x, p.y, bs->worldZ}, deg);
+    t->SetWatch(bs->watch);
+    // Read it back, so the next move of it or a parent reaches what is below it.
+    (void)t->worldVersion();
+  }
+  writingBack_ = false;
+  for (Transform* t : carried_) (void)t->worldVersion();
+  carried_.clear();
 }
 
 void PhysicsWorld::PurgeCarried() {
@@ -429,7 +597,6 @@ void PhysicsWorld::Simulate(float dt) {
   world_->Step(dt, velocityIterations, positionIterations);
   PurgeCarried();
   WriteBack();
-  serialAfterSync_ = Transform::watchedChangeSerial();
   Dispatch();
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/math.h"
 #include "engine/core/module_state.h"
 #include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "engine/physics/collision2d.h"
 #include "engine/physics/physics_handle.h"
 
@@ -24,7 +25,6 @@ class Collider2D;
 class GameObject;
 class Rigidbody2D;
 class SpringJoint2D;
-class Transform;
 enum class RigidbodyType2D;
 
 namespace physics_detail {
@@ -73,7 +73,7 @@ inline uint32_t NextGeneration() {
 // One table of live states: slots in chunks of 64 (addresses stay put while
 // the world keeps pointers to them, and a lookup is a shift and a mask),
 // reused through a free list; a slot gets a new generation each time it is
-// taken, so an old handle finds nothing.
+// taken, so an old handle finds nothing. Each state knows its own handle.
 template <class T>
 class StateTable {
 public:
@@ -89,7 +89,8 @@ public:
     Slot& s = At(i);
     s.value = T{};
     s.generation = NextGeneration();
-    return {i, s.generation};
+    s.value.self = {i, s.generation};
+    return s.value.self;
   }
   T* Get(PhysicsHandle h) {
     if (h.index >= count_) return nullptr;
@@ -118,64 +119,95 @@ private:
   uint32_t count_ = 0;
 };
 
+// What a record waiting in the world's dirty list needs at the next step
+// (bits of its `dirty`).
+enum BodyDirty : uint8_t {
+  BODY_POSE = 1,  // its transform (or a parent) moved: teleport, chain of parents
+  BODY_MASS = 2,  // its shapes changed: mass and inertia
+};
+enum ColliderDirty : uint8_t {
+  COLLIDER_PLACE = 1,     // its transform (or a parent) moved: placement on its body, chain of parents
+  COLLIDER_RESOLVE = 2,   // bodies or marks up its chain came or went: which body, which group
+  COLLIDER_GEOMETRY = 4,  // shape settings
+  COLLIDER_MATERIAL = 8,  // friction, bounciness, density
+  COLLIDER_FILTER = 16,   // layer or collision matrix
+};
+enum JointDirty : uint8_t {
+  JOINT_CHECK = 1,      // a body it needs came, went or moved: which bodies, their scale
+  JOINT_REBUILD = 2,    // its settings changed
+  JOINT_STIFFNESS = 4,  // a body's mass changed
+};
+
 struct BodyState {
+  PhysicsHandle self;
   b2Body* body = nullptr;
   Transform* transform = nullptr;
   Rigidbody2D* rigidbody = nullptr;  // null: the static body of a collider without one
   uint64_t serial = 0;               // creation order
-  uint64_t stamp = 0;                // transform's world version when body and transform last agreed
   uint64_t chainKey = 0;             // chain of parents when the write order was made
-  uint64_t hierarchySeen = ~0ull;    // hierarchy serial when the chain was last looked at
+  uint32_t watch = 0;                // its transform's watch slot
   float worldZ = 0;                  // physics is 2D: z is kept as the transform had it
   int depth = 0;
   BodyState* parentBody = nullptr;   // nearest Rigidbody2D body up the chain
+  std::vector<ColliderState*> attached;  // colliders whose shapes live on this body
   bool written = false;              // pose written back in this step
   bool moved = false;                // its transform's world pose changed in write-back
-  bool massDirty = true;
-  uint32_t massSerial = 0;
   bool warnedPose = false;
+  uint8_t dirty = 0;
+  bool queued = false;  // in the dirty list
 };
 
 struct ColliderState {
+  PhysicsHandle self;
   Collider2D* owner = nullptr;
-  uint64_t serial = 0;
+  Transform* transform = nullptr;
+  uint64_t serial = 0;  // registration order
+  uint32_t watch = 0;
   bool registered = false;
   BodyState* body = nullptr;          // the body the fixtures live on
   PhysicsHandle ownBody;              // static body when no Rigidbody2D is up the chain
   std::vector<b2Fixture*> fixtures;
   LocalGeometry geometry;
   bool geometryOk = false;
-  bool geometryDirty = true;
-  bool materialDirty = false;
   bool needsBuild = true;
   Affine2 built;
   uint64_t chainKey = 0;
-  uint64_t bodyEpoch = ~0ull;
-  uint64_t groupEpoch = ~0ull;
-  uint64_t hierarchySeen = ~0ull;  // hierarchy serial when the chain was last looked at
   int16_t group = 0;
   int layer = 0;                 // the object's layer when the filter was set
-  uint64_t layerEpoch = ~0ull;   // collision matrix version of the filter
   bool warnedBuild = false;
   bool warnedLayer = false;
+  uint8_t dirty = 0;
+  bool queued = false;
 };
 
 struct JointState {
+  PhysicsHandle self;
   SpringJoint2D* owner = nullptr;
+  uint64_t serial = 0;  // registration order
   bool registered = false;
   b2Joint* joint = nullptr;
   BodyState* a = nullptr;
   BodyState* b = nullptr;  // null: the fixed ground
-  uint64_t bodyEpoch = ~0ull;
+  // Where it waits for bodies: its own object's and the connected body's
+  // transform (watch slot and transform, compared, never followed).
+  uint32_t ownWatch = 0, connectedWatch = 0;
+  const Transform* ownTransform = nullptr;
+  const Transform* connectedTransform = nullptr;
   Vector2 builtScaleA, builtScaleB;
-  uint32_t massSerialA = 0, massSerialB = 0;
-  bool dirty = true;
   bool measured = false;  // the auto-configured distance was taken since enabling
   bool warned = false;
+  uint8_t dirty = 0;
+  bool queued = false;
 };
 
 // Owned by the engine (a module state): made when the physics module is
 // installed, made afresh by Engine::Reset, freed at shutdown.
+//
+// Every change the next step must take over (a setter, a new or removed
+// component, a watched transform that moved) queues the record's handle once
+// on one dirty list, with bits saying what changed; the step drains the list
+// in creation order (bodies, then colliders, then springs) and looks at
+// nothing else.
 class PhysicsWorld : public ModuleState, public b2ContactListener {
 public:
   PhysicsWorld();
@@ -223,6 +255,7 @@ public:
   int bodyCount() const;
   int jointCount() const;
   int touchingCount() const;
+  int pendingCount() const { return int(dirty_.size()); }
   b2Body* ground() const { return ground_; }
   static ColliderState* StateOf(b2Fixture* f) { return reinterpret_cast<ColliderState*>(f->GetUserData().pointer); }
 
@@ -230,11 +263,44 @@ private:
   void BeginContact(b2Contact* contact) override;
   void EndContact(b2Contact* contact) override;
 
+  // What lives on one watched transform.
+  struct Watch {
+    const Transform* transform = nullptr;  // null: a free slot
+    BodyState* rigidbody = nullptr;        // its Rigidbody2D's body
+    std::vector<PhysicsHandle> bodies;     // bodies at this transform (its Rigidbody2D's, colliders' own)
+    std::vector<PhysicsHandle> colliders;  // colliders on this transform
+    std::vector<PhysicsHandle> joints;     // springs that need a body at this transform
+    bool Empty() const { return !rigidbody && bodies.empty() && colliders.empty() && joints.empty(); }
+  };
+  enum class Kind : uint8_t { Body, Collider, Joint };
+  struct Dirty {
+    Kind kind;
+    PhysicsHandle handle;
+    uint64_t serial;  // the record's creation order, read when the list is sorted
+  };
+
+  static void OnWatchedMoved(Transform& t, uint32_t tag);
+  void Moved(Transform& t, uint32_t tag);
+  uint32_t WatchSlot(Transform* t);  // t's slot, made if it has none
+  Watch* WatchAt(uint32_t slot, const Transform* t);  // the slot if it is still t's
+  Watch* WatchOf(const Transform* t) { return WatchAt(t->watch(), t); }
+  void Unwatch(uint32_t slot, const Transform* t);  // frees the slot once nothing lives there
+  void Queue(BodyState& bs, uint8_t bits);
+  void Queue(ColliderState& cs, uint8_t bits);
+  void Queue(JointState& js, uint8_t bits);
+  void QueueJoints(uint32_t slot, const Transform* t, uint8_t bits);
+  void QueueCollidersBelow(Transform* t, uint8_t bits);
+  uint64_t SerialOf(const Dirty& d);
+  void SortDirty();
+  void Drain();
+
   b2Body* CreateB2Body(BodyState& bs, b2BodyDef& def, const std::string& who);
   void DestroyB2Body(BodyState& bs);
   void CheckTeleport(BodyState& bs);
+  void SyncBody(BodyState& bs);
   void ApplyMass(BodyState& bs);
-  void SyncCollider(ColliderState& cs);
+  void AttachTo(ColliderState& cs, BodyState* body);
+  void SyncCollider(ColliderState& cs, uint8_t bits);
   void Resolve(ColliderState& cs, uint64_t key);
   Affine2 ColliderToBody(const ColliderState& cs) const;
   void BuildFixtures(ColliderState& cs, const Affine2& m, bool carry);
@@ -242,8 +308,9 @@ private:
   void DropOwnBody(ColliderState& cs);
   void ApplyMaterial(ColliderState& cs);
   b2Filter FilterOf(ColliderState& cs);
-  void SyncJoint(JointState& js);
+  void SyncJoint(JointState& js, uint8_t bits);
   void DestroyJoint(JointState& js);
+  void StopWaiting(JointState& js, uint32_t slot, const Transform* t);
   void RebuildWriteOrder();
   void WriteBack();
   void PurgeCarried();
@@ -272,20 +339,18 @@ private:
   std::vector<BodyState*> writeOrder_;  // Rigidbody2D bodies, parents before children
   std::vector<ColliderState*> colliders_;
   std::vector<JointState*> joints_;
-  std::unordered_map<const Transform*, BodyState*> rigidbodyOf_;
+  std::vector<Watch> watches_{1};  // by slot; slot 0 means "not watched"
+  std::vector<uint32_t> freeWatches_;
+  std::vector<Dirty> dirty_;       // the dirty list
+  std::vector<Transform*> carried_;  // watched transforms carried along by write-back
   std::unordered_map<int, int16_t> groupOf_;  // object instance id → negative group
   int16_t nextGroup_ = -1;
   uint64_t nextSerial_ = 1;
-  uint64_t bodyEpoch_ = 0;
-  uint64_t groupEpoch_ = 0;
-  uint64_t layerEpoch_ = 0;
   std::array<uint16_t, 16> layerMask_{};  // per layer: the layers it collides with
-  uint64_t serialAfterSync_ = ~0ull;
-  uint64_t layerSerialAfterSync_ = ~0ull;
-  uint64_t treeSeen_ = ~0ull;  // loaded scenes' hierarchy journal at the running sync
+  uint64_t layersSeen_ = ~0ull;  // loaded scenes' layer journal at the last step
   uint64_t stepIndex_ = 0;
-  bool structureDirty_ = true;
   bool orderDirty_ = true;
+  bool writingBack_ = false;
   int carryDepth_ = 0;
 
   std::pmr::unsynchronized_pool_resource pool_;

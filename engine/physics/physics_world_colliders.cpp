@@ -71,14 +71,15 @@ void PhysicsWorld::AddCollider(Collider2D& c) {
   ColliderState& cs = *Collider(c.state_);
   if (cs.registered) return;
   cs.owner = &c;
+  cs.transform = c.transform();
   cs.registered = true;
-  c.transform()->SetWatched(true);
   cs.serial = nextSerial_++;
   cs.needsBuild = true;
-  cs.bodyEpoch = ~0ull;
   cs.warnedBuild = false;
+  cs.watch = WatchSlot(cs.transform);
+  watches_[cs.watch].colliders.push_back(cs.self);
   colliders_.push_back(&cs);
-  structureDirty_ = true;
+  Queue(cs, COLLIDER_RESOLVE | COLLIDER_GEOMETRY);
 }
 
 void PhysicsWorld::RemoveCollider(Collider2D& c) {
@@ -86,25 +87,34 @@ void PhysicsWorld::RemoveCollider(Collider2D& c) {
   if (!cs || !cs->registered) return;
   DestroyFixtures(*cs, false);
   DropOwnBody(*cs);
-  cs->body = nullptr;
+  AttachTo(*cs, nullptr);
   cs->registered = false;
+  if (Watch* w = WatchAt(cs->watch, cs->transform))
+    std::erase_if(w->colliders, [&](PhysicsHandle h) { return h.index == cs->self.index; });
+  Unwatch(cs->watch, cs->transform);
   std::erase(colliders_, cs);
-  structureDirty_ = true;
 }
 
 void PhysicsWorld::ColliderChanged(Collider2D& c, bool shape) {
   ColliderState* cs = Collider(c.state_);
   if (!cs) return;
-  if (shape) cs->geometryDirty = true;
-  else cs->materialDirty = true;
   cs->warnedBuild = false;
-  structureDirty_ = true;
+  if (cs->registered) Queue(*cs, shape ? COLLIDER_GEOMETRY : COLLIDER_MATERIAL);
+  // Not registered: a disabled collider builds everything anew when enabled.
+  else cs->dirty |= shape ? COLLIDER_GEOMETRY : COLLIDER_MATERIAL;
+}
+
+void PhysicsWorld::AttachTo(ColliderState& cs, BodyState* body) {
+  if (cs.body == body) return;
+  if (cs.body) std::erase(cs.body->attached, &cs);
+  cs.body = body;
+  if (body) body->attached.push_back(&cs);
 }
 
 void PhysicsWorld::DropOwnBody(ColliderState& cs) {
   BodyState* own = Body(cs.ownBody);
   if (!own) return;
-  if (cs.body == own) cs.body = nullptr;
+  if (cs.body == own) AttachTo(cs, nullptr);
   DestroyB2Body(*own);
   bodyTable_.Free(cs.ownBody);
 }
@@ -116,7 +126,7 @@ void PhysicsWorld::DestroyFixtures(ColliderState& cs, bool carry) {
     for (b2Fixture* f : cs.fixtures) cs.body->body->DestroyFixture(f);
   if (carry) --carryDepth_;
   cs.fixtures.clear();
-  if (cs.body) cs.body->massDirty = true;
+  if (cs.body) Queue(*cs.body, BODY_MASS);
 }
 
 void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
@@ -124,23 +134,19 @@ void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
   BodyState* found = nullptr;
   int16_t group = 0;
   for (Transform* p = t; p && (!found || (!group && !groupOf_.empty())); p = p->parent()) {
-    if (!found) {
-      auto it = rigidbodyOf_.find(p);
-      if (it != rigidbodyOf_.end() && it->second->body) found = it->second;
-    }
+    if (!found)
+      if (Watch* w = WatchOf(p); w && w->rigidbody && w->rigidbody->body) found = w->rigidbody;
     if (!group && !groupOf_.empty()) {
       auto g = groupOf_.find(p->gameObject()->GetInstanceID());
       if (g != groupOf_.end()) group = g->second;
     }
   }
   cs.chainKey = key;
-  cs.bodyEpoch = bodyEpoch_;
-  cs.groupEpoch = groupEpoch_;
   if (found) {
     if (cs.body != found) {
       DestroyFixtures(cs, false);
       DropOwnBody(cs);
-      cs.body = found;
+      AttachTo(cs, found);
       cs.needsBuild = true;
     }
   } else if (!Body(cs.ownBody)) {
@@ -151,7 +157,7 @@ void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
     b2BodyDef def;
     def.type = b2_staticBody;
     CreateB2Body(*own, def, NameOf(cs.owner));
-    cs.body = own;
+    AttachTo(cs, own);
     cs.needsBuild = true;
   }
   if (group != cs.group) {
@@ -164,7 +170,6 @@ void PhysicsWorld::Resolve(ColliderState& cs, uint64_t key) {
 b2Filter PhysicsWorld::FilterOf(ColliderState& cs) {
   int layer = cs.owner->gameObject()->layer();
   cs.layer = layer;
-  cs.layerEpoch = layerEpoch_;
   if (layer < 0 || layer >= int(layerMask_.size())) {
     if (!cs.warnedLayer)
       Debug::LogWarning("PHYSICS: " + cs.owner->Describe() + " is on layer " + std::to_string(layer) +
@@ -276,11 +281,10 @@ void PhysicsWorld::BuildFixtures(ColliderState& cs, const Affine2& m, bool carry
     warn(cs.fixtures.empty() ? "is too small, too large or degenerate at its world scale; it has no shapes"
                              : "has parts too small or degenerate at its world scale; they are left out");
   else cs.warnedBuild = false;
-  cs.body->massDirty = true;
+  Queue(*cs.body, BODY_MASS);
 }
 
 void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
-  cs.materialDirty = false;
   if (cs.fixtures.empty()) {
     cs.needsBuild = true;  // the material may be what kept it from being built
     return;
@@ -302,25 +306,20 @@ void PhysicsWorld::ApplyMaterial(ColliderState& cs) {
       ce->contact->ResetFriction();
       ce->contact->ResetRestitution();
     }
-  if (cs.body) cs.body->massDirty = true;
+  if (cs.body) Queue(*cs.body, BODY_MASS);
 }
 
-void PhysicsWorld::SyncCollider(ColliderState& cs) {
-  // The chain of parents can only have changed with the hierarchy.
-  const bool epochs = cs.bodyEpoch != bodyEpoch_ || cs.groupEpoch != groupEpoch_;
-  if (epochs || cs.hierarchySeen != treeSeen_) {
-    cs.hierarchySeen = treeSeen_;
-    uint64_t key = ChainKey(cs.owner->transform());
-    if (epochs || key != cs.chainKey) Resolve(cs, key);
-  }
-  if (cs.geometryDirty) {
-    cs.geometryDirty = false;
+void PhysicsWorld::SyncCollider(ColliderState& cs, uint8_t bits) {
+  // A moved transform may have a new chain of parents (a reparent moves it).
+  uint64_t key = ChainKey(cs.transform);
+  if ((bits & COLLIDER_RESOLVE) || key != cs.chainKey) Resolve(cs, key);
+  if (bits & COLLIDER_GEOMETRY) {
     cs.geometry.Clear();
     cs.geometryOk = cs.owner->BuildGeometry(cs.geometry);
     cs.needsBuild = true;
   }
-  if (cs.materialDirty) ApplyMaterial(cs);
-  if (cs.layerEpoch != layerEpoch_ || cs.layer != cs.owner->gameObject()->layer()) {
+  if (bits & COLLIDER_MATERIAL) ApplyMaterial(cs);
+  if ((bits & COLLIDER_FILTER) || cs.layer != cs.owner->gameObject()->layer()) {
     b2Filter filter = FilterOf(cs);
     for (b2Fixture* f : cs.fixtures) f->SetFilterData(filter);
     // Resting bodies must notice that what they rested on may be gone.
@@ -331,6 +330,9 @@ void PhysicsWorld::SyncCollider(ColliderState& cs) {
         if (ce->other->GetType() != b2_staticBody) ce->other->SetAwake(true);
     }
   }
+  // Reading the placement also leaves the chain of parents read, so the next
+  // move of any of them reaches this transform (and queues it) again.
+  (void)cs.transform->worldVersion();
   Affine2 m = ColliderToBody(cs);
   if (cs.needsBuild || !m.Near(cs.built)) BuildFixtures(cs, m, true);
 }

@@ -26,12 +26,14 @@ void PhysicsWorld::AddJoint(SpringJoint2D& j) {
   if (js.registered) return;
   js.owner = &j;
   js.registered = true;
-  js.dirty = true;
+  js.serial = nextSerial_++;
   js.measured = false;
   js.warned = false;
-  js.bodyEpoch = ~0ull;
+  js.ownTransform = j.transform();
+  js.ownWatch = WatchSlot(j.transform());
+  watches_[js.ownWatch].joints.push_back(js.self);
   joints_.push_back(&js);
-  structureDirty_ = true;
+  Queue(js, JOINT_REBUILD);
 }
 
 void PhysicsWorld::RemoveJoint(SpringJoint2D& j) {
@@ -39,15 +41,26 @@ void PhysicsWorld::RemoveJoint(SpringJoint2D& j) {
   if (!js || !js->registered) return;
   DestroyJoint(*js);
   js->registered = false;
+  js->a = js->b = nullptr;
+  StopWaiting(*js, js->ownWatch, js->ownTransform);
+  StopWaiting(*js, js->connectedWatch, js->connectedTransform);
+  js->connectedWatch = 0;
+  js->connectedTransform = nullptr;
   std::erase(joints_, js);
+}
+
+// The transforms may be gone already: compared, never followed.
+void PhysicsWorld::StopWaiting(JointState& js, uint32_t slot, const Transform* t) {
+  if (Watch* w = WatchAt(slot, t))
+    std::erase_if(w->joints, [&](PhysicsHandle h) { return h.index == js.self.index; });
+  Unwatch(slot, t);
 }
 
 void PhysicsWorld::JointChanged(SpringJoint2D& j) {
   JointState* js = Joint(j.state_);
   if (!js) return;
-  js->dirty = true;
   js->warned = false;
-  structureDirty_ = true;
+  if (js->registered) Queue(*js, JOINT_REBUILD);
 }
 
 void PhysicsWorld::DestroyJoint(JointState& js) {
@@ -55,10 +68,10 @@ void PhysicsWorld::DestroyJoint(JointState& js) {
   js.joint = nullptr;
 }
 
-void PhysicsWorld::SyncJoint(JointState& js) {
+void PhysicsWorld::SyncJoint(JointState& js, uint8_t bits) {
   SpringJoint2D& j = *js.owner;
-  if (js.bodyEpoch != bodyEpoch_ || js.dirty) {
-    js.bodyEpoch = bodyEpoch_;
+  bool rebuild = (bits & JOINT_REBUILD) != 0;
+  {
     Rigidbody2D* own = j.GetComponent<Rigidbody2D>();
     BodyState* ownState = own ? Body(own->state_) : nullptr;
     BodyState* a = ownState && ownState->body ? ownState : nullptr;
@@ -66,11 +79,18 @@ void PhysicsWorld::SyncJoint(JointState& js) {
     bool waiting = false;
     if (j.connectedBody_.RawHandle()) {  // set, but possibly gone or not yet simulated
       Rigidbody2D* other = j.connectedBody_.get();
+      // Wait for its body where it lives: made or moved, it queues this spring.
+      if (other && other->transform() != js.connectedTransform && other->transform() != js.ownTransform) {
+        StopWaiting(js, js.connectedWatch, js.connectedTransform);
+        js.connectedTransform = other->transform();
+        js.connectedWatch = WatchSlot(other->transform());
+        watches_[js.connectedWatch].joints.push_back(js.self);
+      }
       BodyState* otherState = other ? Body(other->state_) : nullptr;
       if (otherState && otherState->body) b = otherState;
       else waiting = true;
     }
-    if (a != js.a || b != js.b) js.dirty = true;
+    if (a != js.a || b != js.b) rebuild = true;
     js.a = a;
     js.b = b;
     if (!a || waiting) {
@@ -78,22 +98,20 @@ void PhysicsWorld::SyncJoint(JointState& js) {
       if (!own && !js.warned)
         Debug::LogWarning("PHYSICS: SpringJoint2D on " + NameOf(&j) + " needs a Rigidbody2D on the same object");
       js.warned = true;
-      js.dirty = false;
       return;
     }
     if (a == b) {
       DestroyJoint(js);
       if (!js.warned) Debug::LogWarning("PHYSICS: SpringJoint2D on " + NameOf(&j) + " is connected to its own body");
       js.warned = true;
-      js.dirty = false;
       return;
     }
   }
   if (!js.a) return;
   Vector3 sA = js.a->transform->lossyScale();
   Vector3 sB = js.b ? js.b->transform->lossyScale() : Vector3::one();
-  if (!js.dirty && js.joint && Vector2(sA) == js.builtScaleA && Vector2(sB) == js.builtScaleB) {
-    if (js.a->massSerial != js.massSerialA || (js.b && js.b->massSerial != js.massSerialB)) {
+  if (!rebuild && js.joint && Vector2(sA) == js.builtScaleA && Vector2(sB) == js.builtScaleB) {
+    if (bits & JOINT_STIFFNESS) {
       auto* dj = static_cast<b2DistanceJoint*>(js.joint);
       float stiffness, damping;
       b2LinearStiffness(stiffness, damping, j.frequency_, j.dampingRatio_, dj->GetBodyA(), dj->GetBodyB());
@@ -101,13 +119,10 @@ void PhysicsWorld::SyncJoint(JointState& js) {
         dj->SetStiffness(stiffness);
         dj->SetDamping(damping);
       }
-      js.massSerialA = js.a->massSerial;
-      js.massSerialB = js.b ? js.b->massSerial : 0;
     }
     return;
   }
   DestroyJoint(js);
-  js.dirty = false;
   js.builtScaleA = sA;
   js.builtScaleB = sB;
   auto bad = [](float v) { return !std::isfinite(v) || v < 0; };
@@ -147,8 +162,6 @@ void PhysicsWorld::SyncJoint(JointState& js) {
   }
   def.userData.pointer = reinterpret_cast<uintptr_t>(&js);
   js.joint = world_->CreateJoint(&def);
-  js.massSerialA = js.a->massSerial;
-  js.massSerialB = js.b ? js.b->massSerial : 0;
   js.warned = false;
 }
 

@@ -126,18 +126,25 @@ TEST_F(WorldPoseCache, VersionStaysWhileNothingUpTheChainChanges) {
   EXPECT_NE(leaf->worldVersion(), v);
 }
 
-TEST_F(WorldPoseCache, WatchedSerialCountsOnlyWatchedChains) {
-  leaf->SetWatched(true);
+TEST_F(WorldPoseCache, WatchHookHearsOnlyWatchedChains) {
+  static int calls;
+  static uint32_t lastTag;
+  calls = 0;
+  Transform::WatchHook previous = Transform::SetWatchHook([](Transform&, uint32_t tag) {
+    ++calls;
+    lastTag = tag;
+  });
+  leaf->SetWatch(7);
   (void)leaf->worldVersion();
-  uint64_t s = Transform::watchedChangeSerial();
   other->SetLocalPosition({2, 2, 0});
-  EXPECT_EQ(Transform::watchedChangeSerial(), s) << "an unrelated transform";
+  EXPECT_EQ(calls, 0) << "an unrelated transform";
   root->SetLocalPosition({7, 0, 0});
-  EXPECT_NE(Transform::watchedChangeSerial(), s) << "an ancestor of a watched transform";
-  s = Transform::watchedChangeSerial();
+  EXPECT_EQ(calls, 1) << "an ancestor of a watched transform";
+  EXPECT_EQ(lastTag, 7u);
   root->SetLocalPosition({8, 0, 0});  // the leaf was not read in between
   leaf->SetLocalPosition({3, 0, 0});
-  EXPECT_NE(Transform::watchedChangeSerial(), s) << "the watched transform itself, while stale";
+  EXPECT_EQ(calls, 2) << "the watched transform itself, while stale";
+  Transform::SetWatchHook(previous);
 }
 
 }  // namespace

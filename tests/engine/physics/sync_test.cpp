@@ -179,15 +179,74 @@ TEST_F(Sync, MovesOfPlainObjectsNeverHideATeleport) {
   for (int i = 1; i <= 5; ++i) {
     plain->transform()->SetPosition({float(i), 0, 0});
     Frames(1);
-    uint64_t before = engine::Transform::watchedChangeSerial();
+    int before = engine::Physics2D::pendingCount();
     plain->transform()->SetPosition({float(i) + 0.5f, 0, 0});
-    EXPECT_EQ(engine::Transform::watchedChangeSerial(), before) << "a plain object is not watched";
+    EXPECT_EQ(engine::Physics2D::pendingCount(), before) << "a plain object is not watched";
     body->transform()->SetPosition({float(i), 1, 0});
+    EXPECT_EQ(engine::Physics2D::pendingCount(), before + 2) << "the body and its shape wait for the step";
     holder->transform()->SetPosition({0, float(-i), 0});  // moves the held body through its parent
     Frames(1);
     EXPECT_NEAR(body->GetComponent<engine::Rigidbody2D>()->position().x, float(i), 1e-4f) << i;
     EXPECT_NEAR(held->GetComponent<engine::Rigidbody2D>()->position().y, 5.f - float(i), 1e-4f) << i;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// What write-back carries along (shapes on plain objects below a moving
+// body, a body switched off below it) must still be taken over when game
+// code changes it afterwards through a plain object in between: the body
+// writes its pose every step, and the change comes right after.
+struct CarriedCase {
+  const char* name;
+  bool switchedOff;  // the shape has a body of its own, switched off
+  void (*change)(engine::Transform* arm);
+  Vector2 tipOffset;  // expected tip position relative to the mover
+  float radius;       // expected world radius
+};
+
+class Carried : public testsupport::EngineTest, public ::testing::WithParamInterface<CarriedCase> {};
+
+TEST_P(Carried, ChangesBelowAMovingBodyAreTakenOver) {
+  const CarriedCase& c = GetParam();
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* mover = MakeBall({0, 0}, 0.5f, "Mover", RigidbodyType2D::Kinematic);
+  mover->GetComponent<engine::Rigidbody2D>()->SetVelocity({1, 0});
+  GameObject* arm = GameObject::Create("Arm", mover->transform());
+  arm->transform()->SetLocalPosition({0, 2, 0});
+  GameObject* tip = GameObject::Create("Tip", arm->transform());
+  tip->transform()->SetLocalPosition({1, 0, 0});
+  auto* circle = tip->AddComponent<engine::CircleCollider2D>();
+  circle->SetRadius(0.25f);
+  if (c.switchedOff) tip->AddComponent<engine::Rigidbody2D>()->SetSimulated(false);
+  Frames(5);
+  c.change(arm->transform());
+  Frames(1);
+  Vector3 m = mover->transform()->position();
+  engine::Bounds b = circle->bounds();
+  if (c.switchedOff) {
+    // A body switched off stays where Box2D had it: compare its shape's size.
+    EXPECT_NEAR(b.extents.x, c.radius, 1e-4f);
+    tip->GetComponent<engine::Rigidbody2D>()->SetSimulated(true);
+    b = circle->bounds();
+  }
+  EXPECT_NEAR(b.center.x - m.x, c.tipOffset.x, 1e-3f);
+  EXPECT_NEAR(b.center.y - m.y, c.tipOffset.y, 1e-3f);
+  EXPECT_NEAR(b.extents.x, c.radius, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sync, Carried,
+    ::testing::Values(
+        CarriedCase{"arm_scaled", false, [](engine::Transform* a) { a->SetLocalScale({2, 2, 1}); }, {2, 2}, 0.5f},
+        CarriedCase{"arm_moved", false, [](engine::Transform* a) { a->SetLocalPosition({0, 3, 0}); }, {1, 3}, 0.25f},
+        CarriedCase{"arm_turned", false, [](engine::Transform* a) { a->SetLocalRotation(90); }, {0, 3}, 0.25f},
+        CarriedCase{"arm_reparented_in_place", false,
+                    [](engine::Transform* a) { a->SetParent(nullptr, false); }, {1 - 5 / 60.f - 1 / 60.f, 2}, 0.25f},
+        CarriedCase{"switched_off_body_scaled", true, [](engine::Transform* a) { a->SetLocalScale({2, 2, 1}); },
+                    {2, 2}, 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
