@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/assets/json_math.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -410,34 +411,43 @@ void FlowBot::BeforeFrame() {
 }
 
 // Where the next piece goes: a short game wants a high pile and few merges,
-// so of a few columns across the box it takes the one whose top piece is
-// highest and of another kind (a piece on its own kind would merge).
+// so of a few columns across the box it takes the highest one where the piece
+// would come to rest clear of every piece of its own kind.
 float FlowBot::AimX(FruitManager* fm, Fruit* cur) const {
   const float w = float(engine::Screen::width());
   if (!fm->m_MainCamera || !fm->m_SpawnFruitPosTrans || !cur) return w * 0.5f;
-  struct Column {
-    float top = -1e9f;  // world y of the highest piece over it
-    bool same = false;  // that piece is of the current kind
+  struct Piece {
+    engine::Vector3 at;
+    float radius;
+    bool same;
   };
-  Column cols[COLUMNS];
-  const float step = w * (COLUMN_RIGHT - COLUMN_LEFT) / float(COLUMNS - 1);
+  std::vector<Piece> pieces;
   for (engine::Transform* child : fm->m_SpawnFruitPosTrans->children()) {
     Fruit* f = child->gameObject()->GetComponent<Fruit>();
     if (!f || f == cur || child->gameObject()->IsDestroyRequested()) continue;
-    const float sx = fm->m_MainCamera->WorldToScreenPoint(child->position()).x;
-    const float top = child->position().y + f->GetTopmostPoint().y;
-    for (int i = 0; i < COLUMNS; ++i) {
-      const float cx = w * COLUMN_LEFT + step * float(i);
-      if (std::abs(sx - cx) > step * 0.5f || top <= cols[i].top) continue;
-      cols[i].top = top;
-      cols[i].same = f->FruitType() == cur->FruitType();
-    }
+    pieces.push_back({child->position(), std::abs(f->GetTopmostPoint().y), f->FruitType() == cur->FruitType()});
   }
+  const float own = std::abs(cur->GetTopmostPoint().y);
+  const float step = (COLUMN_RIGHT - COLUMN_LEFT) / float(COLUMNS - 1);
   int best = -1;
-  for (int i = 0; i < COLUMNS; ++i)
-    if (!cols[i].same && (best < 0 || cols[i].top > cols[best].top)) best = i;
+  float bestTop = 0;
+  for (int i = 0; i < COLUMNS; ++i) {
+    const float sx = w * (COLUMN_LEFT + step * float(i));
+    const float x = fm->m_MainCamera->ScreenToWorldPoint({sx, 0, 0}).x;
+    float top = -1e9f;
+    for (const Piece& p : pieces)
+      if (std::abs(p.at.x - x) < p.radius + own) top = std::max(top, p.at.y + p.radius);
+    const engine::Vector3 rest{x, top + own, 0};
+    bool clear = true;
+    for (const Piece& p : pieces) {
+      const float dx = p.at.x - rest.x, dy = p.at.y - rest.y;
+      const float reach = p.radius + own * 1.5f;
+      if (p.same && dx * dx + dy * dy < reach * reach) clear = false;
+    }
+    if (clear && (best < 0 || top > bestTop)) best = i, bestTop = top;
+  }
   if (best < 0) best = COLUMNS / 2;
-  return w * COLUMN_LEFT + step * float(best);
+  return w * (COLUMN_LEFT + step * float(best));
 }
 
 void FlowBot::DropPieces() {
@@ -492,7 +502,8 @@ void FlowBot::OnReply(const engine::RecordedReply& r) {
   c.method = r.method;
   c.path = PathOf(r.url);
   c.status = r.status;
-  nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
+  // A body that is not JSON (a resource, a broken reply) or is nested too deep has no code.
+  nlohmann::json body = engine::ParseJsonOrDiscard(r.body);
   if (body.is_object()) {
     if (auto it = body.find("code"); it != body.end()) c.code = *it;
     if (auto rec = body.find("records"); rec != body.end() && rec->is_object())

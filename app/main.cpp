@@ -199,13 +199,14 @@ int main(int argc, char** argv) {
       beforeFrame();
       const std::string flowShot = flow ? flow->TakeShot() : std::string();
       const bool every = opt.screenshotEvery > 0 && i % opt.screenshotEvery == 0;
-      const bool draw = every || (i == last && !opt.screenshot.empty()) || !flowShot.empty();
+      const bool ends = i == last || (flow && flow->done());  // the full flow ends when its steps do
+      const bool draw = every || (ends && !opt.screenshot.empty()) || !flowShot.empty();
       if (draw) engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
       if (recording) recorder.BeginFrame(fixedDt);
       engine::Engine::Step(fixedDt);
       if (recording) recorder.EndFrame();
       if (every) shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, i)) && shotOk;
-      if (i == last && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
+      if (ends && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
       if (!flowShot.empty()) shotOk = engine::Graphics::SavePNG(flowShot) && shotOk;
       if (draw) engine::Graphics::DisableOffscreen();
       if (i == 1 && !(sceneOk = StartSceneLoaded())) break;
