@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     } else if (a == "--verify-budget") {
       char* end = nullptr;
       double b = value(&v) ? std::strtod(v.c_str(), &end) : 0;
-      if (v.empty() || !end || *end || !(b >= 0.1 && b <= 3600)) return Usage("--verify-budget needs seconds from 0.1 to 3600");
+      if (v.empty() || !end || *end || !(b >= 0.01 && b <= 3600)) return Usage("--verify-budget needs seconds from 0.01 to 3600");
       proofOptions.budgetSeconds = b;
     } else if (a == "--assets") {
       if (!value(&assetsDir) || assetsDir.empty()) return Usage("--assets needs a folder");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -339,7 +340,11 @@ ProofVerdict ProofWorkerPool::Check(const ProofJob& job) {
   char buf[4096];
   while (line.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return lost("the re-play took longer than its budget of " + std::to_string(int(options_.budgetSeconds)) + " s");
+    if (left <= 0) {
+      char budget[32];
+      std::snprintf(budget, sizeof budget, "%g", options_.budgetSeconds);
+      return lost(std::string("the re-play took longer than its budget of ") + budget + " s");
+    }
     pollfd p{w.fd, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
     if (r < 0 && errno == EINTR) continue;

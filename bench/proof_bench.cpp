@@ -8,7 +8,9 @@
 //   by a pixel, a board hash, a frame's time or merge count changed); another
 //   game's log (another player's, under another ticket's seed).
 //   BM_ProofCostStandardBoard/N: the cost on the game's own board, N whole bot
-//   games (the pieces of a real game, a soft body each).
+//   games (the pieces of a real game, a soft body each), beside the cost of
+//   playing the same games headless without a log or check
+//   (`plain_play_ms_per_minute`, measured in the same run).
 //
 // N comes from DROVIK_PROOF_GAMES and DROVIK_PROOF_STANDARD_GAMES (defaults 20
 // and 2); scripts/verify-bench runs 1000 and 5 on the release build.
@@ -20,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
+#include "app/simulate.h"
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
 #include "game/server/web_data_manager.h"
@@ -27,6 +32,12 @@
 namespace {
 
 constexpr const char* LARGE = "large-pieces";
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // A count from the environment (scripts/verify-bench sets them), else `fallback`.
 int Count(const char* name, int fallback) {
@@ -62,8 +73,14 @@ std::vector<int> DragLines(const std::string& log, int before) {
   std::size_t at = 0;
   for (int i = 0; at < log.size() && i < before; ++i) {
     std::size_t end = log.find('\n', at);
-    if (i > 0 && log.substr(at, end - at).find("[\"m\",") != std::string::npos)
-      out.push_back(i);
+    // A drag in the middle of the screen, where the hanging piece follows the pointer (beyond
+    // the board's walls it stops, and a pointer moved there changes nothing in the game).
+    std::string line = log.substr(at, end - at);
+    std::size_t p = line.find("[\"m\",");
+    if (i > 0 && p != std::string::npos) {
+      double x = std::stod(line.substr(p + 5));
+      if (x > 450 * 0.3 && x < 450 * 0.7) out.push_back(i);
+    }
     at = end + 1;
   }
   return out;
@@ -170,9 +187,14 @@ void BM_ProofCostStandardBoard(benchmark::State& state) {
   WebDataManager::InstallLoginOnGameStart(false);
   const int n = Count("DROVIK_PROOF_STANDARD_GAMES", int(state.range(0)));
   for (auto _ : state) {
-    double cpu = 0, played = 0;
+    double cpu = 0, played = 0, plainCpu = 0, plainPlayed = 0;
     int confirmed = 0;
     for (int i = 1; i <= n; ++i) {
+      // The same game played without a log or a check: what the board itself costs.
+      const double before = CpuSeconds();
+      app::GameResult plain = app::PlayBoardGame(std::uint64_t(i), 600);
+      plainCpu += CpuSeconds() - before;
+      plainPlayed += plain.length;
       std::vector<int> merges;
       std::string log = backend::RecordBoardGame(std::uint64_t(i), "", 600, false, &merges);
       backend::ProofVerdict v = backend::VerifyBoardLog({std::uint64_t(i), log, Claims(merges)}, "");
@@ -184,8 +206,12 @@ void BM_ProofCostStandardBoard(benchmark::State& state) {
     state.counters["confirmed"] = confirmed;
     state.counters["play_minutes"] = played / 60;
     state.counters["cpu_ms_per_play_minute"] = played > 0 ? cpu * 1000 / (played / 60) : 0;
-    std::fprintf(stderr, "proof, standard board: %d of %d games re-played; %.1f min of play, %.1f ms CPU per minute\n",
-                 confirmed, n, played / 60, played > 0 ? cpu * 1000 / (played / 60) : 0.0);
+    const double plainPerMinute = plainPlayed > 0 ? plainCpu * 1000 / (plainPlayed / 60) : 0;
+    state.counters["plain_play_ms_per_minute"] = plainPerMinute;
+    std::fprintf(stderr,
+                 "proof, standard board: %d of %d games re-played; %.1f min of play, %.1f ms CPU per minute "
+                 "(the same games played without a check: %.1f ms per minute)\n",
+                 confirmed, n, played / 60, played > 0 ? cpu * 1000 / (played / 60) : 0.0, plainPerMinute);
   }
   WebDataManager::InstallLoginOnGameStart(true);
 }

@@ -1,67 +1,130 @@
-// The simulator's throughput: whole bot games per second on one process, and
-// on every core at once (counter `scaling` = games/s on J processes over J
-// times the one-process rate, measured in the same run; 1 is linear).
+// The simulator's throughput, printed as a table:
+//
+//   build/bench/bench/drovik_bench --benchmark_filter=Simulate
+//
+// - the headless board speed: whole bot games (seeds 1-3, to game over or the
+//   600 s cap) one after another on one process, in simulated seconds per
+//   wall-clock second (null renderer, fixed 1/60 s frames);
+// - games per second on 1, 2, 4, 8 and all cores: three games per process,
+//   each stopped at 120 simulated seconds, so every process has the same
+//   work; `scaling` is games/s on J processes over J times the one-process
+//   rate measured in the same run (1 is linear); `cpu scaling` is the CPU
+//   time per game on one process over that on J (1 when the processes do not
+//   slow one another down, however busy the machine is).
+// Everything is wall-clock time of the real simulator (fork, pipes, the
+// parent's collection, the summary) on whatever else the machine is running:
+// the table starts with the load average, and a figure is only as clean as
+// the machine was quiet.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/simulate.h"
 
 namespace {
 
-constexpr double GAME_CAP_SECONDS = 120;  // a bot game runs some 8 minutes; capped for a short bench
+constexpr double CAPPED_SECONDS = 120;  // a bot game runs some 8 minutes; capped for the scaling rows
 constexpr int GAMES_PER_PROCESS = 3;
+constexpr int WHOLE_GAMES = 3;
 
 struct Rate {
+  double wall = 0;
   double gamesPerSecond = 0;
   double simPerWall = 0;  // simulated seconds per wall-clock second, all processes together
+  double cpuPerGame = 0;  // CPU seconds (user + system) of the worker processes per game
 };
 
-Rate Measure(int jobs, int games) {
+double ChildrenCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+Rate Measure(int jobs, int games, double maxSeconds) {
   app::SimulationOptions o;
   o.games = games;
   o.jobs = jobs;
-  o.maxSeconds = GAME_CAP_SECONDS;
+  o.maxSeconds = maxSeconds;
   o.plots = false;
   o.progress = false;
   o.outDir = (std::filesystem::temp_directory_path() / ("drovik-bench-sim-" + std::to_string(::getpid()))).string();
   std::ostringstream out;
+  const double cpu0 = ChildrenCpuSeconds();
   auto t0 = std::chrono::steady_clock::now();
   const int rc = app::RunSimulation(o, out);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cpu = ChildrenCpuSeconds() - cpu0;
   Rate r;
   std::ifstream in(std::filesystem::path(o.outDir) / "summary.json");
   nlohmann::json summary = nlohmann::json::parse(in, nullptr, false);
   if (rc == 0 && wall > 0 && summary.is_object()) {
+    r.wall = wall;
     r.gamesPerSecond = double(games) / wall;
     r.simPerWall = summary.value("simulatedSeconds", 0.0) / wall;
+    r.cpuPerGame = cpu / double(games);
   }
   std::error_code ec;
   std::filesystem::remove_all(o.outDir, ec);
   return r;
 }
 
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  if (!(in >> one >> five >> fifteen)) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
+  return text;
+}
+
 void BM_SimulateScaling(benchmark::State& state) {
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  const int jobs = state.range(0) > 0 ? int(state.range(0)) : cores;
-  Rate oneRate, manyRate;
+  std::vector<int> jobs;
+  for (int j : {1, 2, 4, 8, cores})
+    if (j <= cores && std::find(jobs.begin(), jobs.end(), j) == jobs.end()) jobs.push_back(j);
+  Rate whole;
+  std::vector<Rate> rows;
+  const std::string loadBefore = LoadAverage();
   for (auto _ : state) {
-    oneRate = Measure(1, GAMES_PER_PROCESS);
-    manyRate = Measure(jobs, GAMES_PER_PROCESS * jobs);
+    whole = Measure(1, WHOLE_GAMES, 600);
+    rows.clear();
+    for (int j : jobs) rows.push_back(Measure(j, GAMES_PER_PROCESS * j, CAPPED_SECONDS));
   }
-  const double one = oneRate.gamesPerSecond, many = manyRate.gamesPerSecond;
-  state.counters["jobs"] = jobs;
+  const double one = rows.front().gamesPerSecond;
+  std::printf("\nsimulator on %d cores; load average before %s, after %s\n", cores, loadBefore.c_str(),
+              LoadAverage().c_str());
+  std::printf("headless board speed, %d whole games on one process: %.0f simulated s per wall s, %.3f games/s\n",
+              WHOLE_GAMES, whole.simPerWall, whole.gamesPerSecond);
+  std::printf("%5s %6s %8s %9s %14s %9s %13s %11s %12s\n", "jobs", "games", "wall s", "games/s", "games/s/proc",
+              "scaling", "sim s/wall s", "cpu s/game", "cpu scaling");
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    const Rate& r = rows[k];
+    const double scaling = one > 0 ? r.gamesPerSecond / (jobs[k] * one) : 0;
+    const double cpuScaling = r.cpuPerGame > 0 ? rows.front().cpuPerGame / r.cpuPerGame : 0;
+    std::printf("%5d %6d %8.2f %9.2f %14.2f %9.2f %13.0f %11.3f %12.2f\n", jobs[k], GAMES_PER_PROCESS * jobs[k],
+                r.wall, r.gamesPerSecond, r.gamesPerSecond / jobs[k], scaling, r.simPerWall, r.cpuPerGame, cpuScaling);
+  }
+  std::printf("(scaling rows: %d games of at most %.0f simulated s per process; cpu scaling: CPU time per game on\n"
+              " one process over that on J, 1 when the processes do not slow one another, whatever else runs)\n\n",
+              GAMES_PER_PROCESS, CAPPED_SECONDS);
+  std::fflush(stdout);
+  const Rate& all = rows.back();
+  state.counters["sim_per_wall_1"] = whole.simPerWall;
   state.counters["games_per_s_1"] = one;
-  state.counters["games_per_s_J"] = many;
-  state.counters["games_per_s_per_core"] = many / jobs;
-  state.counters["scaling"] = one > 0 ? many / (jobs * one) : 0;
-  state.counters["sim_per_wall_1"] = oneRate.simPerWall;  // one process, null renderer
+  state.counters["games_per_s_all"] = all.gamesPerSecond;
+  state.counters["scaling_all"] = one > 0 ? all.gamesPerSecond / (jobs.back() * one) : 0;
 }
-// 0: one process per core.
-BENCHMARK(BM_SimulateScaling)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SimulateScaling)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

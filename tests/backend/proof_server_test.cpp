@@ -143,6 +143,31 @@ TEST_F(ProofServerTest, PassRewardOnlyForAProvenMergeAndOnlyOnce) {
   Reply forged = a.Post(std::string(backend::kProofPath), {},
                         ProofForge(ProofBody(ticket, merges, log)).Signature(std::string(32, '0')));
   EXPECT_EQ(forged.code, protocol::kCodeBadSignature);
+  // The transport takes proof-sized bodies now; every other call keeps its cap.
+  Reply big = a.Post("/user/content/update", {}, Forge().Body(std::string(2 << 20, 'a')).ContentType("text/plain"));
+  EXPECT_EQ(big.status, 413);
+}
+
+// A re-play past its budget: the verifier process is stopped, the proof denied, and the server
+// goes on serving (the next proof gets a fresh verifier, which is stopped again here).
+TEST_F(ProofServerTest, AReplayPastItsBudgetIsDeniedAndTheServerServesOn) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(dir, {"--verify-replays", "--verify-workers", "1", "--verify-budget", "0.01",
+                                 "--proof-board", "large-pieces"}))
+      << server.Errors();
+  SignedClient a(server.port);
+  ASSERT_EQ(a.Login("proof-budget").code, protocol::kCodeSuccess);
+  for (int round = 0; round < 2; ++round) {
+    Reply t = a.Get(std::string(backend::kTicketPath));
+    ASSERT_EQ(t.code, protocol::kCodeSuccess) << t.msg;
+    std::vector<int> merges;
+    std::string log = backend::RecordBoardGame(t.records.at("seed").get<std::uint64_t>(), "large-pieces", 10, false, &merges);
+    Reply proof = a.Post(std::string(backend::kProofPath), {},
+                         ProofForge(ProofBody(t.records.at("ticket").get<std::string>(), {}, log)));
+    EXPECT_EQ(proof.code, backend::CODE_PROOF_REFUSED);
+    EXPECT_NE(proof.msg.find("longer than its budget"), std::string::npos) << proof.msg;
+  }
+  EXPECT_EQ(a.Get("/pass/reward", {{"passNum", "1"}}).code, backend::CODE_NO_PROVEN_MERGE);
 }
 
 // Without --verify-replays the proof calls are refused and pass rewards are paid as before.
