@@ -26,11 +26,13 @@ namespace {
 const char* const USAGE =
     "usage: drovik-server --port N --db FILE|postgresql://... [--res DIR] [--rules FILE] [--host ADDRESS]\n"
     "                     [--port-file FILE] [--identity FILE] [--quiet]\n"
-    "                     [--operator-token-file FILE]\n"
+    "                     [--operator-token-file FILE] [--db-connections N]\n"
     "  --port N          port to listen on; 0 picks a free one\n"
     "  --db FILE         SQLite database; created with its schema when empty\n"
     "  --db postgresql://USER@HOST:PORT/NAME\n"
     "                    PostgreSQL database, shareable by several server processes\n"
+    "  --db-connections N  PostgreSQL connections this process keeps at most, 1 to 1000\n"
+    "                    (default 16); calls beyond them wait for a free one\n"
     "  --res DIR         serve the files under DIR read-only at /res/\n"
     "  --rules FILE      economy rules (JSON); built-in defaults without it\n"
     "  --host ADDRESS    address to listen on (default 127.0.0.1)\n"
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   std::string assetsDir, proofBoard;
   std::string db, rulesFile, portFile, identityFile, tokenFile;
   bool havePort = false, quiet = false;
+  int dbConnections = 16;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -102,6 +105,12 @@ int main(int argc, char** argv) {
       if (!value(&identityFile) || identityFile.empty()) return Usage("--identity needs a file");
     } else if (a == "--operator-token-file") {
       if (!value(&tokenFile) || tokenFile.empty()) return Usage("--operator-token-file needs a file");
+    } else if (a == "--db-connections") {
+      if (!value(&v)) return Usage("--db-connections needs a number");
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 1 || n > 1000) return Usage("--db-connections needs a number from 1 to 1000");
+      dbConnections = static_cast<int>(n);
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--verify-replays") {
@@ -148,7 +157,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<backend::Storage> storage;
   if (backend::IsPostgresAddress(db)) {
-    storage = backend::PgStorage::Open(db, &error);
+    storage = backend::PgStorage::Open(db, &error, dbConnections);
   } else {
     storage = backend::SqliteStorage::Open(db, &error);
   }

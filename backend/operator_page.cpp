@@ -68,14 +68,26 @@ function status(text, error) {
 function num(text, negative) { return { text: String(text), cls: negative ? 'num neg' : 'num' }; }
 function money(units) { return num(yuan(units), units < 0); }
 
+// Calls in flight; the page is marked busy while there are any.
+let calls = 0;
+function busy(change) {
+  calls += change;
+  document.body.classList.toggle('busy', calls > 0);
+}
+
 async function api(path, options) {
   const o = Object.assign({}, options || {});
   o.headers = Object.assign({ Authorization: 'Bearer ' + token }, o.headers || {});
-  const res = await fetch(path, o);
-  if (res.status === 401) { show(false); status('wrong token', true); throw new Error('token'); }
-  const body = await res.json();
-  if (!res.ok) { status(body.error || ('error ' + res.status), true); throw new Error(body.error); }
-  return body;
+  busy(+1);
+  try {
+    const res = await fetch(path, o);
+    if (res.status === 401) { show(false); status('wrong token', true); throw new Error('token'); }
+    const body = await res.json();
+    if (!res.ok) { status(body.error || ('error ' + res.status), true); throw new Error(body.error); }
+    return body;
+  } finally {
+    busy(-1);
+  }
 }
 
 // Rows of a table from `rows`; a cell is a text, a node, or { text, cls }.
@@ -196,6 +208,7 @@ tr.settled td { color: #777; }
 .state.paid { color: #2a7a3a; }
 .state.refused { color: #a33; }
 .empty { color: #666; font-style: italic; margin: 0.3em 0 1em; }
+body.busy { cursor: progress; }
 )CSS";
 
 }  // namespace backend

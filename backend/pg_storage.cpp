@@ -300,8 +300,12 @@ void PgStorage::RotateToken(const std::string& oldTokenHash, const std::string& 
 bool PgStorage::RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp,
                               UnixSeconds now, UnixSeconds windowStart) {
   auto c = Take();
-  // Old entries of this player go with each call; the index keeps that cheap.
-  c->Run("DELETE FROM nonces WHERE player_id = $1 AND seen_at < $2", {N(playerId), N(windowStart)});
+  // Entries past the window go at most once a second per process, in one statement over the
+  // age index, instead of a statement of its own in every call. Any process may prune; an
+  // entry inside the window is never removed.
+  UnixSeconds last = lastNoncePrune_.load();
+  if (now != last && lastNoncePrune_.compare_exchange_strong(last, now))
+    c->Run("DELETE FROM nonces WHERE seen_at < $1", {N(windowStart)});
   auto r = c->Run("INSERT INTO nonces(player_id, nonce, ts, seen_at) VALUES($1, $2, $3, $4) ON CONFLICT DO NOTHING",
                   {N(playerId), nonce, N(timestamp), N(now)});
   return r.Affected() == 1;

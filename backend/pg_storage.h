@@ -3,6 +3,7 @@
 // capped reward twice; sessions and the nonce window live in the database too.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,7 @@ class PgStorage final : public Storage, public OperatorStorage {
   std::condition_variable poolWake_;
   std::size_t open_ = 0;       // connections handed out or idle
   std::size_t poolSize_ = 16;  // at most this many at once; a request waits for a free one
+  std::atomic<UnixSeconds> lastNoncePrune_{0};
 };
 
 }  // namespace backend

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "backend/sqlite_storage.h"
+
 #include <stdexcept>
 
 namespace backend {
@@ -58,7 +60,7 @@ std::unique_ptr<SqliteOperatorStorage> SqliteOperatorStorage::Open(const std::st
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, 5000);
+  WaitWhileBusy(db);
   return std::unique_ptr<SqliteOperatorStorage>(new SqliteOperatorStorage(db));
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 #include "backend/schema.h"
@@ -18,6 +19,22 @@ namespace {
 }
 
 }  // namespace
+
+void WaitWhileBusy(sqlite3* db) {
+  // SQLite's own timed handler sleeps 1, 2, 5, 10 ... ms between tries, far longer than another
+  // process holds the write lock for one call (tens of microseconds). Tries come after 10, 20,
+  // 40 ... us instead, then every millisecond, for about five seconds in all.
+  sqlite3_busy_handler(
+      db,
+      [](void*, int tries) -> int {
+        constexpr int DOUBLINGS = 7;  // 10 us << 7 = 1.28 ms
+        constexpr int LAST_TRY = DOUBLINGS + 5000;
+        if (tries >= LAST_TRY) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(tries < DOUBLINGS ? 10 << tries : 1000));
+        return 1;
+      },
+      nullptr);
+}
 
 // A cached prepared statement, reset and unbound when the wrapper goes away.
 class SqliteStorage::Statement {
@@ -107,7 +124,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
   static std::atomic<std::uint64_t> generations{0};
   s->generation_ = ++generations;
   s->path_ = path;
-  sqlite3_busy_timeout(db, 5000);
+  WaitWhileBusy(db);
   try {
     s->Exec("PRAGMA journal_mode=WAL");
     // WAL with NORMAL survives a crash of the process; only a power loss can drop the newest commits.
@@ -128,11 +145,41 @@ void SqliteStorage::StartCheckpointer(const std::string& path) {
     checkpointDb_ = nullptr;
     return;  // the request connection's own automatic checkpoints still run
   }
+  WaitWhileBusy(checkpointDb_);
+  // A connection that has read nothing has not opened the log and checkpoints nothing (the
+  // call "succeeds" and reports -1 pages).
+  if (sqlite3_exec(checkpointDb_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    return;
+  }
+  // A restarting checkpoint keeps writers out while it waits for readers: it waits at most
+  // about a millisecond and is tried again on a later round.
+  sqlite3_busy_handler(
+      checkpointDb_,
+      [](void*, int tries) -> int {
+        if (tries >= 10) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return 1;
+      },
+      nullptr);
   Exec("PRAGMA wal_autocheckpoint=0");
+  // A log started again from its beginning is cut back to this size.
+  Exec("PRAGMA journal_size_limit=67108864");
   checkpointer_ = std::thread([this] {
+    // While calls keep coming, a passive checkpoint never finds the log fully copied with no
+    // reader inside it, so the log would never start again from its beginning and would grow
+    // for as long as the load lasts. Past this many pages a restarting checkpoint follows the
+    // passive one: it waits (briefly, see above) for the readers of the log to finish and keeps
+    // writers out while it copies the little the passive one left and syncs.
+    constexpr int RESTART_PAGES = 16384;  // 64 MB of 4 KB pages
     std::unique_lock lock(checkpointMutex_);
-    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; }))
-      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
+      int logPages = 0;
+      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
+      if (logPages >= RESTART_PAGES)
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    }
   });
 }
 
@@ -209,7 +256,7 @@ SqliteStorage::Connection& SqliteStorage::Reader() {
   auto conn = std::make_unique<Connection>();
   if (sqlite3_open_v2(path_.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     Fail(conn->db, "open a reading connection");
-  sqlite3_busy_timeout(conn->db, 5000);
+  WaitWhileBusy(conn->db);
   sqlite3_exec(conn->db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
   std::lock_guard lock(readersMutex_);
   readers_.push_back(std::move(conn));

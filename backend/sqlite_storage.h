@@ -18,6 +18,10 @@ struct sqlite3_stmt;
 
 namespace backend {
 
+// Retries a call that finds the database locked by another connection (another process on the
+// same file) after short, growing waits, for about five seconds before it fails.
+void WaitWhileBusy(sqlite3* db);
+
 class SqliteStorage final : public Storage {
  public:
   static constexpr int SCHEMA_VERSION = backend::SCHEMA_VERSION;

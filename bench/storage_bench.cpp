@@ -5,7 +5,14 @@
 // is answered, alternating a counter write with a read; with two processes the clients are
 // split between them. The figures end in one table; "vs one" is the rate of two processes
 // over the rate of one with the same storage and clients, in the same run.
+//
+// With a fixed number of clients on one machine a second process adds no CPU, so "vs one" shows
+// only what queues inside one process. What two processes add when each has a machine of its
+// own is measured by the "own CPU" rows: each server process is held to one CPU that nothing
+// else of the run uses (the clients and the cluster stay off the servers' CPUs in every row),
+// and 32 clients keep it busy.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -31,16 +38,50 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr double RUN_SECONDS = 2.0;
 
-// A drovik-server process, stopped with SIGTERM at the end.
+// The CPUs of the run: the first two are kept for servers held to a CPU of their own (server n
+// on CPU n); the clients, the cluster and the other servers run on the rest.
+struct Cpus {
+  cpu_set_t all{}, rest{};
+  bool canPin = false;
+  static Cpus& Get() {
+    static Cpus c;
+    return c;
+  }
+  Cpus() {
+    sched_getaffinity(0, sizeof all, &all);
+    rest = all;
+    canPin = CPU_COUNT(&all) >= 6 && CPU_ISSET(0, &all) && CPU_ISSET(1, &all);
+    if (canPin) {
+      CPU_CLR(0, &rest);
+      CPU_CLR(1, &rest);
+      // Threads and programs started from here on inherit this.
+      sched_setaffinity(0, sizeof rest, &rest);
+    }
+  }
+  // Runs `start` with the calling thread on `set` (a started program inherits it), then back.
+  template <typename F>
+  static void On(const cpu_set_t& set, F start) {
+    sched_setaffinity(0, sizeof set, &set);
+    start();
+    sched_setaffinity(0, sizeof Get().rest, &Get().rest);
+  }
+};
+
+// A drovik-server process, stopped with SIGTERM at the end; `cpu` >= 0 holds it to that CPU.
 struct Process {
   pid_t pid = -1;
   int port = 0;
-  Process(const std::string& db, const fs::path& dir, int n) {
+  Process(const std::string& db, const fs::path& dir, int n, int cpu) {
     fs::path portFile = dir / ("server" + std::to_string(n) + ".port");
     std::error_code ec;
     fs::remove(portFile, ec);  // the file of an earlier run names its port
     std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
-    pid = testing_support::Spawn(std::move(args));
+    cpu_set_t set = Cpus::Get().rest;
+    if (cpu >= 0) {
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+    }
+    Cpus::On(set, [&] { pid = testing_support::Spawn(std::move(args)); });
     for (int i = 0; i < 1000 && port == 0; ++i) {
       std::ifstream in(portFile);
       if (!(in >> port)) port = 0;
@@ -64,6 +105,7 @@ struct Databases {
     return d;
   }
   Databases() {
+    Cpus::Get();  // the cluster starts off the servers' CPUs
     dir = fs::temp_directory_path() / ("drovik-storage-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     cluster = backend_test::PgCluster::Start(&pgError);
@@ -84,43 +126,53 @@ struct Row {
   int failed = 0;
 };
 
-// The rows of the closing table, by storage, processes and clients.
+// The rows of the closing table, by storage, own CPU, processes and clients.
 struct Table {
-  std::map<std::tuple<int, int, int>, Row> rows;
+  std::map<std::tuple<int, int, int, int>, Row> rows;
+  double Ratio(int pg, int pinned, int clients) const {
+    auto one = rows.find({pg, pinned, 1, clients}), two = rows.find({pg, pinned, 2, clients});
+    if (one == rows.end() || two == rows.end() || one->second.perSecond <= 0) return 0;
+    return two->second.perSecond / one->second.perSecond;
+  }
   ~Table() {
     if (rows.empty()) return;
     std::printf("\n| storage | processes | clients | calls/s | p50 ms | p99 ms | failed | vs one |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const auto& [key, r] : rows) {
-      auto [pg, processes, clients] = key;
-      std::string vs = "";
-      auto one = rows.find({pg, 1, clients});
-      if (processes == 2 && one != rows.end() && one->second.perSecond > 0) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%.2f", r.perSecond / one->second.perSecond);
-        vs = b;
-      }
-      std::printf("| %s | %d | %d | %.0f | %.2f | %.2f | %d | %s |\n", pg ? "PostgreSQL" : "SQLite", processes,
-                  clients, r.perSecond, r.p50Ms, r.p99Ms, r.failed, vs.c_str());
+      auto [pg, pinned, processes, clients] = key;
+      char vs[32] = "";
+      if (processes == 2 && Ratio(pg, pinned, clients) > 0) std::snprintf(vs, sizeof vs, "%.2f", Ratio(pg, pinned, clients));
+      std::printf("| %s%s | %d | %d | %.0f | %.2f | %.2f | %d | %s |\n", pg ? "PostgreSQL" : "SQLite",
+                  pinned ? ", own CPU" : "", processes, clients, r.perSecond, r.p50Ms, r.p99Ms, r.failed, vs);
     }
+    std::printf("\nPostgreSQL, two processes over one:");
+    for (auto [pinned, clients] : {std::pair{0, 8}, std::pair{0, 32}, std::pair{1, 32}})
+      if (Ratio(1, pinned, clients) > 0)
+        std::printf(" %s%d clients %.2fx;", pinned ? "each on its own CPU, " : "", clients, Ratio(1, pinned, clients));
+    std::printf("\n");
     std::fflush(stdout);
   }
 };
 Table g_table;
 
-// args: storage (0 SQLite, 1 PostgreSQL), server processes, clients.
+// args: storage (0 SQLite, 1 PostgreSQL), server processes, clients, each server on its own CPU (0/1).
 void BM_StorageSignedCalls(benchmark::State& state) {
   const bool pg = state.range(0) == 1;
   const int processes = static_cast<int>(state.range(1));
   const int clients = static_cast<int>(state.range(2));
+  const bool pinned = state.range(3) == 1;
   Databases& d = Databases::Get();
   if (pg && !d.cluster) {
     state.SkipWithError(d.pgError.c_str());
     return;
   }
+  if (pinned && !Cpus::Get().canPin) {
+    state.SkipWithError("fewer than six CPUs: no CPU of its own for each server");
+    return;
+  }
   std::vector<std::unique_ptr<Process>> servers;
   for (int n = 0; n < processes; ++n) {
-    servers.push_back(std::make_unique<Process>(d.Address(pg), d.dir, n));
+    servers.push_back(std::make_unique<Process>(d.Address(pg), d.dir, n, pinned ? n : -1));
     if (servers.back()->port <= 0) {
       state.SkipWithError("the server did not start");
       return;
@@ -172,7 +224,7 @@ void BM_StorageSignedCalls(benchmark::State& state) {
     }
   }
   row.failed = failures.load();
-  g_table.rows[{pg ? 1 : 0, processes, clients}] = row;
+  g_table.rows[{pg ? 1 : 0, pinned ? 1 : 0, processes, clients}] = row;
   state.counters["rps"] = row.perSecond;
   state.counters["p50_ms"] = row.p50Ms;
   state.counters["p99_ms"] = row.p99Ms;
@@ -182,7 +234,8 @@ void BM_StorageSignedCalls(benchmark::State& state) {
 void StorageArgs(benchmark::internal::Benchmark* b) {
   for (int pg : {0, 1})
     for (int processes : {1, 2})
-      for (int clients : {1, 8, 32}) b->Args({pg, processes, clients});
+      for (int clients : {1, 8, 32}) b->Args({pg, processes, clients, 0});
+  for (int processes : {1, 2}) b->Args({1, processes, 32, 1});
 }
 
 BENCHMARK(BM_StorageSignedCalls)->Apply(StorageArgs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -114,10 +114,12 @@ TEST_F(ConsoleInBrowser, AWithdrawalMarkedPaidInTheConsoleShowsAsPaidInTheGamesH
   ASSERT_TRUE(b->Type("#playerId", id)) << b->error;
   ASSERT_TRUE(b->Click("#find button[type=submit]")) << b->error;
   ASSERT_TRUE(b->WaitFor("const rows = document.querySelectorAll('#players tbody tr');"
-                         "return rows.length === 1 && rows[0].cells[0].textContent === '" + id + "';"));
+                         "return rows.length === 1 && rows[0].cells[0].textContent === '" + id + "' && "
+                         "!document.body.classList.contains('busy');"));
   EXPECT_EQ(b->Run("return document.querySelector('#players tbody tr').cells[2].textContent;"), "0.0500");
   ASSERT_TRUE(b->Click("#players tbody button.ledger")) << b->error;
-  ASSERT_TRUE(b->WaitFor("return document.querySelectorAll('#ledger tbody tr').length === 5;"))
+  ASSERT_TRUE(b->WaitFor("return document.querySelectorAll('#ledger tbody tr').length === 5 && "
+                         "!document.body.classList.contains('busy');"))
       << b->Run("return document.body.innerText;");
   EXPECT_EQ(b->Run("return document.querySelector('#ledger tbody tr').cells[1].textContent;"), "withdraw");
   EXPECT_EQ(b->Run("return document.querySelector('#passes tbody tr').cells[1].textContent;"), "2");

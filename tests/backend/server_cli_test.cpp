@@ -71,6 +71,9 @@ TEST_F(BackendTest, OptionsAreCheckedBeforeAnythingStarts) {
       {{"--port", "0", "--db", (dir / "no" / "such" / "dir.sqlite").string()}, 1},
       {{"--port", "0", "--db", db, "--res", (dir / "missing").string()}, 1},
       {{"--port", "0", "--db", db, "--rules", (dir / "missing.json").string()}, 1},
+      {{"--port", "0", "--db", db, "--db-connections", "0"}, 2},
+      {{"--port", "0", "--db", db, "--db-connections", "8x"}, 2},
+      {{"--port", "0", "--db", db, "--db-connections"}, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args.front());

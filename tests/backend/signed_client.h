@@ -55,6 +55,7 @@ class SignedClient {
   explicit SignedClient(int port, std::function<std::int64_t()> clock = [] { return protocol::UnixSecondsNow(); })
       : http_("127.0.0.1", port), clock_(std::move(clock)) {
     http_.set_keep_alive(true);
+    http_.set_tcp_nodelay(true);  // a request written in pieces is not held back by Nagle's algorithm
     http_.set_read_timeout(10, 0);
     nonce_ = protocol::kNonceMin + static_cast<int>(std::random_device{}() % 700000u);
   }

@@ -198,6 +198,31 @@ TEST_P(StorageCases, EveryCallHasTheSameEffectOnBothStorages) {
   server.Stop();
 }
 
+// The replay window on both storages: a nonce is refused again for as long as it lies inside the
+// window, whatever is pruned meanwhile, and usable once it has left the window.
+TEST_P(StorageCases, ANonceIsRefusedInsideTheWindowAndPrunedAfterIt) {
+  if (std::string(GetParam()) == "postgres" && !PgCluster::Installed()) GTEST_SKIP() << PgCluster::NOT_INSTALLED;
+  Backend b = Open();
+  ASSERT_TRUE(b.storage);
+  backend::Storage& s = *b.storage;
+  const std::int64_t player = s.FindOrCreatePlayer("nonce-player", 1000);
+  const std::int64_t window = 600;
+  struct Case {
+    std::int64_t now;
+    const char* nonce;
+    bool fresh;
+  } cases[] = {
+      {1000, "100001", true},  {1000, "100001", false},  // the same second
+      {1001, "100002", true},  {1300, "100001", false},  // later, still inside the window
+      {1599, "100001", false}, {1601, "100002", false},  // pruned up to 1001 at 1601: 100002 stays
+      {1601, "100001", true},  {1602, "100002", true},   // each back once it has left the window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.now) + " " + c.nonce);
+    EXPECT_EQ(s.RememberNonce(player, c.nonce, 5000, c.now, c.now - window), c.fresh);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, StorageCases, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
 

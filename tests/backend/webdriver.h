@@ -69,7 +69,9 @@ class Browser {
                                   "--disable-extensions", "--hide-scrollbars", "--force-device-scale-factor=1",
                                   "--window-size=" + std::to_string(width) + "," + std::to_string(height),
                                   "--user-data-dir=" + b->dir_ + "/profile"};
-    if (::geteuid() == 0) args.push_back("--no-sandbox");  // Chromium's sandbox refuses to run as root
+    // The browser opens only the test's own server on the loopback address. Chromium's sandbox
+    // refuses to run as root and needs user namespaces that many build containers lack.
+    args.push_back("--no-sandbox");
     nlohmann::json caps = {
         {"capabilities", {{"alwaysMatch", {{"goog:chromeOptions", {{"binary", CHROMIUM}, {"args", args}}}}}}}};
     nlohmann::json session = b->Call("POST", "/session", caps, why);
