@@ -17,6 +17,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "app/options.h"
 #include "game/board/fruit.h"
@@ -153,9 +154,31 @@ void ParseHeader(const json& j, ReplayHeader& h) {
   if (h.width < 1 || h.width > 16384 || h.height < 1 || h.height > 16384) throw Bad{"screen size out of range"};
   h.sets = Need<std::vector<std::string>>(j, "sets");
   h.autoplay = Need<bool>(j, "autoplay");
+  if (auto st = j.find("start"); st != j.end()) {
+    if (!st->is_object()) throw Bad{"\"start\" is not an object"};
+    BoardStart b;
+    auto seconds = [&](const char* key, double max) {
+      auto v = st->find(key);
+      if (v == st->end() || !v->is_number()) throw Bad{std::string("\"start\" has no number \"") + key + "\""};
+      const double d = v->get<double>();
+      if (!std::isfinite(d) || d < 0 || d > max) throw Bad{std::string("\"start\": \"") + key + "\" is out of range"};
+      return d;
+    };
+    b.time = seconds("time", 1e9);
+    b.realtime = seconds("realtime", 1e9);
+    b.fixedRemainder = seconds("fixed", 1);
+    b.frame = Need<int>(*st, "frame");
+    if (b.frame < 0) throw Bad{"\"start\": \"frame\" is out of range"};
+    h.start = b;
+  }
 }
 
 }  // namespace
+
+BoardStart BoardStartNow() {
+  return {engine::Time::timeAsDouble(), engine::Time::realtimeSinceStartupAsDouble(), engine::Time::frameCount(),
+          engine::Engine::fixedStepRemainder()};
+}
 
 BoardState CurrentBoardState() {
   BoardState s;
@@ -262,18 +285,57 @@ ReplayRecorder::~ReplayRecorder() {
 
 bool ReplayRecorder::Open(const std::string& path, const ReplayHeader& header) {
   path_ = path;
+  inMemory_ = false;
+  requestsBefore_ = 0;
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
     engine::Debug::LogError("REPLAY: cannot write the replay log to " + path + " (" + std::strerror(errno) +
                             "); give --record a path in a writable folder");
     return false;
   }
+  Start(header);
+  return true;
+}
+
+bool ReplayRecorder::OpenInMemory(const ReplayHeader& header, uint64_t requestsBefore) {
+  path_.clear();
+  inMemory_ = true;
+  text_.clear();
+  requestsBefore_ = requestsBefore;
+  Start(header);
+  return true;
+}
+
+std::string ReplayRecorder::Text() const {
+  if (!inMemory_) return {};
+  return text_ + json{{"end", written_}}.dump() + "\n";
+}
+
+void ReplayRecorder::Write(const std::string& line) {
+  if (inMemory_) text_ += line + "\n";
+  else out_ << line << "\n";
+}
+
+void ReplayRecorder::AddReply(const engine::RecordedReply& r) {
+  // A reply to a request sent before the recording started is no part of the recorded game.
+  if (r.request <= requestsBefore_) return;
+  frame_.replies.push_back(r);
+  frame_.replies.back().request -= requestsBefore_;
+}
+
+void ReplayRecorder::Start(const ReplayHeader& header) {
   json h = {{FORMAT_KEY, REPLAY_FORMAT_VERSION}, {"seed", header.seed},   {"scene", header.scene},
             {"width", header.width},            {"height", header.height}, {"sets", header.sets},
             {"autoplay", header.autoplay}};
-  out_ << h.dump() << "\n";
+  if (header.start)
+    h["start"] = {{"time", header.start->time},
+                  {"realtime", header.start->realtime},
+                  {"frame", header.start->frame},
+                  {"fixed", header.start->fixedRemainder}};
+  Write(h.dump());
   open_ = true;
   frame_ = ReplayFrame{};
+  written_ = 0;
   engine::Input::SetEventObserver([this](char kind, engine::Vector2 p, const engine::TextInputEvent* t) {
     ReplayEvent e;
     e.kind = kind;
@@ -286,8 +348,7 @@ bool ReplayRecorder::Open(const std::string& path, const ReplayHeader& header) {
     }
     frame_.events.push_back(std::move(e));
   });
-  engine::NetReplay::SetObserver([this](const engine::RecordedReply& r) { frame_.replies.push_back(r); });
-  return true;
+  engine::NetReplay::SetObserver([this](const engine::RecordedReply& r) { AddReply(r); });
 }
 
 void ReplayRecorder::BeginFrame(float dt) {
@@ -319,7 +380,8 @@ void ReplayRecorder::EndFrame() {
   j["pieces"] = frame_.state.pieces;
   j["merges"] = frame_.state.merges;
   // Bytes that are not UTF-8 (server bodies, typed text) are stored as U+FFFD.
-  out_ << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+  Write(j.dump(-1, ' ', false, json::error_handler_t::replace));
+  written_ = frame_.frame;
 }
 
 bool ReplayRecorder::Close() {
@@ -327,6 +389,7 @@ bool ReplayRecorder::Close() {
   open_ = false;
   engine::Input::SetEventObserver({});
   engine::NetReplay::SetObserver({});
+  if (inMemory_) return true;
   out_ << json{{"end", frame_.frame}}.dump() << "\n";
   out_.close();
   if (!out_) {

@@ -36,6 +36,18 @@ struct BoardState {
 };
 BoardState CurrentBoardState();
 
+// Where a board game that started inside a longer session began: the clock
+// and the fixed-step remainder at the end of the frame that built its scene.
+// A log with it re-plays from the scene built and this clock set.
+struct BoardStart {
+  double time = 0, realtime = 0;  // Time::timeAsDouble, Time::realtimeSinceStartupAsDouble
+  int frame = 0;                  // Time::frameCount
+  double fixedRemainder = 0;      // Engine::fixedStepRemainder
+  bool operator==(const BoardStart&) const = default;
+};
+// The clock now, as a BoardStart.
+BoardStart BoardStartNow();
+
 struct ReplayHeader {
   int version = REPLAY_FORMAT_VERSION;
   uint64_t seed = 0;
@@ -43,6 +55,7 @@ struct ReplayHeader {
   int width = 450, height = 800;   // screen pixels
   std::vector<std::string> sets;   // --set KEY=VALUE, in order
   bool autoplay = false;           // the bot made the pointer events
+  std::optional<BoardStart> start;  // "start": the board scene was built before frame 1
 };
 
 struct ReplayEvent {
@@ -77,18 +90,34 @@ public:
   // Starts the log and the engine's input and reply observers; false with a
   // "REPLAY:" error when the file cannot be written.
   bool Open(const std::string& path, const ReplayHeader& header);
+  // The same, the log kept in memory (Text) instead of a file: the log of a
+  // board game that starts inside a longer session, kept for its proof.
+  // `requestsBefore`: the requests sent before the recording started
+  // (NetReplay::requestsSent()); their replies are left out and later ones
+  // are numbered from 1, as a board game started in a fresh engine numbers
+  // them. Never fails.
+  bool OpenInMemory(const ReplayHeader& header, uint64_t requestsBefore);
+  // In memory: the log so far as a complete log (its closing line after the
+  // last frame ended); empty for a file log.
+  std::string Text() const;
   void BeginFrame(float dt);
   void EndFrame();
   // A reply for this frame, from an observer that also watches the replies
   // (the engine has one reply observer; the full-flow bot shares it).
-  void AddReply(const engine::RecordedReply& r) { frame_.replies.push_back(r); }
+  void AddReply(const engine::RecordedReply& r);
   // Writes the closing line and stops observing; false when the file failed.
   bool Close();
   int frames() const { return frame_.frame; }
 
 private:
+  void Start(const ReplayHeader& header);
+  void Write(const std::string& line);
   std::ofstream out_;
   std::string path_;
+  bool inMemory_ = false;
+  std::string text_;
+  uint64_t requestsBefore_ = 0;
+  int written_ = 0;  // frames whose line has been written
   ReplayFrame frame_;
   bool open_ = false;
 };

@@ -19,6 +19,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/net/net_replay.h"
 #include "engine/render/screen.h"
@@ -74,7 +75,19 @@ std::string Refused(ProofVerdict& v, std::string why) {
 
 bool IsProofBoard(const std::string& board) { return board.empty() || board == LARGE_PIECES; }
 
-bool StartProofBoard(std::uint64_t seed, int width, int height, const std::string& board) {
+void ApplyProofBoard(const std::string& board) {
+  if (board != LARGE_PIECES) return;
+  // Every kind keeps its row (a merge needs the row of the kind it makes); only the two
+  // kinds below the largest are drawn.
+  if (Quorbex::GameConfig* config = Quorbex::GameConfig::Instance())
+    for (Quorbex::FruitSpawnConfig& row : config->FruitSpawnConfig)
+      row.spawnWeight = row.fruitType == Quorbex::FruitSeriesType::SoftCandy8   ? 1
+                        : row.fruitType == Quorbex::FruitSeriesType::SoftCandy9 ? 3
+                                                                                : 0;
+}
+
+bool StartProofBoard(std::uint64_t seed, int width, int height, const std::string& board,
+                     const app::BoardStart* start) {
   engine::Engine::Reset();
   engine::Input::Reset();
   engine::NetReplay::Reset();
@@ -83,23 +96,28 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
   engine::Screen::SetResolution(width, height);
   engine::Random::InitState(seed);
   static int listener = 0;
+  static std::string applied;
   if (listener) engine::SceneManager::RemoveSceneLoadedListener(listener);
   listener = 0;
+  applied = board;
   if (board == LARGE_PIECES) {
     // Once the scene is built, before its first frame chooses a piece.
     listener = engine::SceneManager::AddSceneLoadedListener([](engine::Scene&) {
       engine::SceneManager::RemoveSceneLoadedListener(listener);
       listener = 0;
-      // Every kind keeps its row (a merge needs the row of the kind it makes); only the two
-      // kinds below the largest are drawn.
-      if (Quorbex::GameConfig* config = Quorbex::GameConfig::Instance())
-        for (Quorbex::FruitSpawnConfig& row : config->FruitSpawnConfig)
-          row.spawnWeight = row.fruitType == Quorbex::FruitSeriesType::SoftCandy8   ? 1
-                            : row.fruitType == Quorbex::FruitSeriesType::SoftCandy9 ? 3
-                                                                                    : 0;
+      ApplyProofBoard(applied);
     });
   }
-  return engine::SceneManager::LoadScene(std::string(PROOF_SCENE));
+  if (!engine::SceneManager::LoadScene(std::string(PROOF_SCENE))) return false;
+  if (!start) return true;
+  // The scene is built at the end of a frame of no time over an empty world; the game that
+  // started the board inside its session seeded it there and went on with its own clock.
+  engine::Engine::Step(0);
+  if (!Quorbex::GameManager::Instance()) return false;
+  engine::Random::InitState(seed);
+  engine::Time::SetClock(start->time, start->realtime, start->frame);
+  engine::Engine::SetFixedStepRemainder(start->fixedRemainder);
+  return true;
 }
 
 ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
@@ -132,7 +150,7 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
     if (c.frame > int(log.frames.size()))
       return Refused(v, "claim at frame " + std::to_string(c.frame) + " lies past the log's end"), finish();
 
-  if (!StartProofBoard(h.seed, h.width, h.height, board)) return Refused(v, "the board scene did not load"), finish();
+  if (!StartProofBoard(h.seed, h.width, h.height, board, h.start ? &*h.start : nullptr)) return Refused(v, "the board scene did not load"), finish();
   std::vector<int> bigMerges;
   app::ReplayOutcome out;
   {

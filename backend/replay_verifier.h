@@ -14,6 +14,10 @@
 
 #include "backend/replay_proof.h"
 
+namespace app {
+struct BoardStart;
+}
+
 namespace backend {
 
 // The board a proof is re-played on: "" (the scene's own spawn table) or
@@ -24,8 +28,14 @@ bool IsProofBoard(const std::string& board);
 
 // Starts a board game on the running engine as a proof expects it: engine
 // state reset, the screen size, the seed, the board scene loaded, `board`
-// applied. False when the scene does not load.
-bool StartProofBoard(std::uint64_t seed, int width, int height, const std::string& board);
+// applied. With `start` (a board game that began inside a session), the
+// scene is built at once, then the seed and the clock are set as `start`
+// says, so that frame 1 re-plays the first frame after the scene was built.
+// False when the scene does not load.
+bool StartProofBoard(std::uint64_t seed, int width, int height, const std::string& board,
+                     const app::BoardStart* start = nullptr);
+// Applies `board`'s spawn table to the loaded board scene (nothing for "").
+void ApplyProofBoard(const std::string& board);
 
 // Re-plays `job` on the running engine (headless, started with InitEngine
 // and InitGame) and checks every claim. Never throws; a bad log is a verdict.

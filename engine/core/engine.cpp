@@ -190,6 +190,9 @@ std::vector<std::string> Engine::StateNames() {
 
 void Engine::SetStateObserver(StateObserver fn) { Observer() = std::move(fn); }
 
+double Engine::fixedStepRemainder() { return L().accumulator; }
+void Engine::SetFixedStepRemainder(double seconds) { L().accumulator = seconds >= 0 ? seconds : 0; }
+
 void Engine::Reset() {
   if (frameDepth_ > 0) {
     if (!resetPending_) Debug::LogDebug("ENGINE: a reset asked for during a frame runs when the frame ends");

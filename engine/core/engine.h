@@ -64,6 +64,11 @@ public:
   static bool QuitRequested() { return quit_; }
   static void ClearQuit() { quit_ = false; }
 
+  // Game time not yet run as fixed steps (less than one step after a frame);
+  // set it to re-play a run from a frame of another run.
+  static double fixedStepRemainder();
+  static void SetFixedStepRemainder(double seconds);
+
   // Number of fixed steps run by the last frame.
   static int lastFixedSteps() { return lastFixedSteps_; }
 

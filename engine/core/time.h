@@ -31,6 +31,13 @@ public:
   static void BeginFrame(float unscaledDt);
   static void SetInFixedStep(bool v) { inFixedStep_ = v; }
   static void Reset();
+  // Sets the clock (game and unscaled time, frame count) as another run had
+  // it: a board game re-played from where it started inside a session.
+  static void SetClock(double time, double realtime, int frameCount) {
+    time_ = time;
+    realtime_ = realtime;
+    frameCount_ = frameCount;
+  }
 
 private:
   static inline float deltaTime_ = 0;

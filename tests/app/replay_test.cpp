@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include "app/autoplay_bot.h"
 #include "app/replay.h"
@@ -149,6 +151,66 @@ TEST_F(ReplayTest, ServerRepliesComeBackFromTheLog) {
   EXPECT_NE(mismatches[0].find("no request 7"), std::string::npos) << mismatches[0];
 }
 
+// A board game recorded from inside a longer session, in memory: replies to
+// requests sent before the recording started are left out, later ones are
+// numbered from 1 as a fresh engine numbers them, the log so far is a
+// complete log at every frame and grows only at its end, and it plays back.
+TEST_F(ReplayTest, ARecordingInMemoryNumbersRequestsFromItsStart) {
+  StartGame(11);
+  auto before = engine::HttpRequest::Get("http://127.0.0.1:1/before");
+  before.SendWebRequest();
+  app::ReplayRecorder rec;
+  app::ReplayHeader h;
+  h.seed = 11;
+  h.autoplay = true;
+  ASSERT_TRUE(rec.OpenInMemory(h, engine::NetReplay::requestsSent()));
+  auto during = engine::HttpRequest::Get("http://127.0.0.1:1/during");
+  during.SendWebRequest();
+  app::AutoplayBot bot;
+  std::string earlier;
+  // Nothing listens on port 1: both requests fail (a reply the network settles).
+  int frames = 0;
+  for (; frames < 2000 && (frames < 120 || !before.isDone() || !during.isDone()); ++frames) {
+    bot.BeforeFrame();
+    rec.BeginFrame(DT);
+    engine::Engine::Step(DT);
+    rec.EndFrame();
+    if (frames == 59) earlier = rec.Text();
+    if (frames >= 120) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(before.isDone() && during.isDone());
+  const std::string text = rec.Text();
+  EXPECT_TRUE(rec.Close());
+  EXPECT_EQ(rec.Text(), text) << "closing keeps the log";
+  const std::string earlierEnd = "{\"end\":60}\n";
+  ASSERT_TRUE(earlier.ends_with(earlierEnd)) << earlier.substr(earlier.size() - std::min<size_t>(40, earlier.size()));
+  EXPECT_EQ(text.compare(0, earlier.size() - earlierEnd.size(), earlier, 0, earlier.size() - earlierEnd.size()), 0)
+      << "the log grows only at its end";
+
+  app::ReplayLog log, part;
+  std::string error;
+  ASSERT_TRUE(app::ParseReplayLog(earlier, part, error)) << error;
+  EXPECT_EQ(part.frames.size(), 60u);
+  ASSERT_TRUE(app::ParseReplayLog(text, log, error)) << error;
+  ASSERT_EQ(log.frames.size(), size_t(frames));
+  std::vector<engine::RecordedReply> replies;
+  for (const auto& f : log.frames) replies.insert(replies.end(), f.replies.begin(), f.replies.end());
+  ASSERT_EQ(replies.size(), 1u) << "only the request sent after the start";
+  EXPECT_EQ(replies[0].request, 1u);
+  EXPECT_EQ(replies[0].url, "http://127.0.0.1:1/during");
+
+  // A fresh engine sends the same request as its first and gets its reply from the log.
+  StartGame(11);
+  engine::NetReplay::SetReplaying(true);
+  auto again = engine::HttpRequest::Get("http://127.0.0.1:1/during");
+  again.SendWebRequest();
+  app::ReplayOutcome out = app::PlayReplay(log);
+  EXPECT_TRUE(out.matched) << app::DescribeReplay(out);
+  EXPECT_EQ(out.frames, frames);
+  EXPECT_TRUE(again.isDone());
+  EXPECT_EQ(again.result(), engine::HttpRequest::Result::ConnectionError);
+}
+
 TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
   const std::string head =
       R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false})" "\n";
@@ -172,6 +234,14 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
       {head + R"({"f":1,"dt":0.016,"h":"xyz","score":0,"pieces":0,"merges":0})" "\n" + end, "line 2: \"h\" is not 16"},
       {head + frame + R"({"end":4})" "\n", "line 3: the closing line counts other frames"},
       {head + frame + end + frame, "line 4: text after the closing line"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,"start":7})" "\n",
+       "line 1: \"start\" is not an object"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
+       R"("start":{"time":-1,"realtime":0,"frame":0,"fixed":0}})" "\n",
+       "line 1: \"start\": \"time\" is out of range"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
+       R"("start":{"time":1,"realtime":1,"frame":3,"fixed":2}})" "\n",
+       "line 1: \"start\": \"fixed\" is out of range"},
   };
   for (const Case& c : cases) {
     app::ReplayLog log;
