@@ -253,6 +253,17 @@ bool ProofWorkerPool::Spawn(Worker* w, std::string* why) {
     *why = std::string("no socket pair: ") + std::strerror(errno);
     return false;
   }
+  // The child's end becomes its descriptor 3; one that already is 3 would keep its close-on-exec flag.
+  if (fds[1] == 3) {
+    int moved = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 4);
+    ::close(fds[1]);
+    fds[1] = moved;
+    if (moved < 0) {
+      ::close(fds[0]);
+      *why = std::string("no descriptor for the verifier: ") + std::strerror(errno);
+      return false;
+    }
+  }
   std::vector<std::string> args = {options_.exe, "--verify-worker", "3"};
   args.insert(args.end(), options_.args.begin(), options_.args.end());
   std::vector<char*> argv;

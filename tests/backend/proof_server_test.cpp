@@ -170,6 +170,48 @@ TEST_F(ProofServerTest, AReplayPastItsBudgetIsDeniedAndTheServerServesOn) {
   EXPECT_EQ(a.Get("/pass/reward", {{"passNum", "1"}}).code, backend::CODE_NO_PROVEN_MERGE);
 }
 
+// The ticket's own checks, in the server with a verifier that answers as told: a ticket past its
+// lifetime is refused before any re-play, and a denied re-play stores nothing.
+struct ToldChecker final : backend::ProofChecker {
+  backend::ProofVerdict Check(const backend::ProofJob& job) override {
+    ++calls;
+    backend::ProofVerdict v;
+    v.ok = ok;
+    v.why = ok ? "" : "told to deny";
+    v.frames = 2;
+    for (const auto& c : job.claims) v.bigMerges.push_back(c.frame);
+    return v;
+  }
+  bool ok = true;
+  int calls = 0;
+};
+
+TEST_F(BackendTest, AnExpiredTicketAndADeniedReplayProveNothing) {
+  ToldChecker checker;
+  backend::ServerConfig config;
+  config.proofs = &checker;
+  StartServer(config);
+  SignedClient c = LoggedIn("proof-told");
+  const std::string log = "{\"drovik_replay\":1}\n{\"dt\":0.1,\"f\":1}\n{\"dt\":0.1,\"f\":2}\n{\"end\":2}\n";
+  Reply t = c.Get(std::string(backend::kTicketPath));
+  ASSERT_EQ(t.code, protocol::kCodeSuccess);
+  const std::string ticket = t.records.at("ticket").get<std::string>();
+
+  checker.ok = false;
+  Reply denied = c.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, {2}, log)));
+  EXPECT_EQ(denied.code, backend::CODE_PROOF_REFUSED);
+  EXPECT_EQ(denied.msg, "told to deny");
+  EXPECT_EQ(storage->UnspentMerges(storage->FindTicket(ticket)->playerId), 0);
+  EXPECT_EQ(storage->FindTicket(ticket)->provenFrames, 0) << "a denied proof leaves the ticket as it was";
+
+  checker.ok = true;
+  now += backend::TICKET_LIFETIME_SECONDS;
+  Reply expired = c.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, {2}, log)));
+  EXPECT_EQ(expired.code, backend::CODE_PROOF_REFUSED);
+  EXPECT_EQ(expired.msg, "the ticket has expired");
+  EXPECT_EQ(checker.calls, 1) << "no re-play for an expired ticket";
+}
+
 // Without --verify-replays the proof calls are refused and pass rewards are paid as before.
 TEST_F(BackendTest, ProofCallsAreRefusedWhileProofsAreOff) {
   SignedClient c = LoggedIn("proof-off");
