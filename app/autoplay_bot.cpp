@@ -24,58 +24,15 @@ namespace app {
 
 using namespace Quorbex;
 
-namespace {
-
-// The board's middle band: clear of the HUD at the top and bottom.
-constexpr float PRESS_HEIGHT = 0.45f;  // share of the screen's height
-
-}  // namespace
-
 AutoplayBot::AutoplayBot() : aim_(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL) {}
 
 void AutoplayBot::BeforeFrame() {
   GameManager* gm = GameManager::Instance();
-  FruitManager* fm = gm->m_FruitManager.get();
-  if (!fm || gm->m_IsGameOVer) {
-    phase_ = Phase::WaitPiece;
-    return;
-  }
-  Fruit* cur = fm->CurFruit();
-  switch (phase_) {
-    case Phase::WaitPiece:
-      if (cur && fm->m_IsSpeedUp && !fm->m_IsFalled && cur->GetInstanceID() != pieceId_) {
-        pieceId_ = cur->GetInstanceID();
-        phase_ = Phase::Hang;
-        phaseFrames_ = 0;
-      }
-      break;
-    case Phase::Hang: {
-      if (++phaseFrames_ < SETTLE_FRAMES) break;
-      float w = float(engine::Screen::width());
-      float y = float(engine::Screen::height()) * PRESS_HEIGHT;
-      float x0 = w * 0.5f;
-      if (fm->m_MainCamera) x0 = fm->m_MainCamera->WorldToScreenPoint(cur ? cur->transform()->position() : engine::Vector3{}).x;
-      from_ = {x0, y};
-      to_ = {std::uniform_real_distribution<float>(0.f, w)(aim_), y};
-      engine::Input::SimulatePointerDown(from_);
-      phase_ = Phase::Drag;
-      phaseFrames_ = 0;
-      break;
-    }
-    case Phase::Drag: {
-      ++phaseFrames_;
-      float t = float(phaseFrames_) / float(DRAG_FRAMES);
-      engine::Vector2 p = from_ + (to_ - from_) * std::min(t, 1.f);
-      if (phaseFrames_ < DRAG_FRAMES) {
-        engine::Input::SimulatePointerMove(p);
-      } else {
-        engine::Input::SimulatePointerUp(to_);
-        ++drops_;
-        lastDropTime_ = engine::Time::timeAsDouble();
-        phase_ = Phase::WaitPiece;
-      }
-      break;
-    }
+  FruitManager* board = gm->m_IsGameOVer ? nullptr : gm->m_FruitManager.get();
+  const float w = float(engine::Screen::width());
+  if (drop_.BeforeFrame(board, [&](Fruit*) { return std::uniform_real_distribution<float>(0.f, w)(aim_); })) {
+    ++drops_;
+    lastDropTime_ = engine::Time::timeAsDouble();
   }
 }
 

@@ -11,15 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/math.h"
+#include "app/drop_gesture.h"
 
 namespace app {
 
 class AutoplayBot {
 public:
-  static constexpr int DRAG_FRAMES = 6;   // frames between press and release
-  static constexpr int SETTLE_FRAMES = 2; // frames a new piece hangs before the press
-
   AutoplayBot();  // after the game's seed is set
 
   // Call once before each Engine::Step: queues this frame's pointer events.
@@ -32,13 +29,7 @@ public:
   int drops() const { return drops_; }
 
 private:
-  enum class Phase { WaitPiece, Hang, Drag };
-  Phase phase_ = Phase::WaitPiece;
-  int phaseFrames_ = 0;
-  // The instance id of the piece last handled. Ids never repeat, unlike
-  // addresses: a new piece often reuses the memory of the one before.
-  int pieceId_ = 0;  // 0: none yet (ids start at 1)
-  engine::Vector2 from_, to_;    // screen pixels
+  DropGesture drop_;
   int drops_ = 0;
   double lastDropTime_ = 0;  // game seconds at the last release
   // The bot's own draws, seeded from the game's seed: where it aims never

@@ -48,9 +48,6 @@ using namespace Quorbex;
 namespace {
 
 constexpr int SETTLE_FRAMES = 6;       // frames a screen is up before the bot presses on it
-constexpr float PRESS_HEIGHT = 0.45f;  // the board's middle band, share of the screen's height
-constexpr int DRAG_FRAMES = 6;
-constexpr int HANG_FRAMES = 2;
 constexpr int MID_GAME_DROPS = 12;  // the board's picture is drawn at this drop
 constexpr float COLUMN_LEFT = 0.15f, COLUMN_RIGHT = 0.85f;  // the outer columns, share of the width
 
@@ -289,7 +286,7 @@ FlowBot::FlowBot() {
        [this] { boardStart_ = Now(); }, [this] { return boardEnded_ || Open<GameOverView>() != nullptr; },
        [this] {
          // flow.boardSeconds ends the board early (between two drops), for short runs.
-         if (Now() - boardStart_ >= boardSeconds_ && drop_ != Drop::Drag) {
+         if (Now() - boardStart_ >= boardSeconds_ && !drop_.pressing()) {
            boardEnded_ = true;
            engine::Debug::Log("FLOW: the board ends here, after flow.boardSeconds, without game over");
            return;
@@ -451,47 +448,9 @@ float FlowBot::AimX(FruitManager* fm, Fruit* cur) const {
 }
 
 void FlowBot::DropPieces() {
-  FruitManager* fm = Board();
-  if (!fm) {
-    drop_ = Drop::WaitPiece;
-    return;
-  }
-  Fruit* cur = fm->CurFruit();
-  const float w = float(engine::Screen::width());
-  const float y = float(engine::Screen::height()) * PRESS_HEIGHT;
-  switch (drop_) {
-    case Drop::WaitPiece:
-      if (cur && fm->m_IsSpeedUp && !fm->m_IsFalled && cur->GetInstanceID() != pieceId_) {
-        pieceId_ = cur->GetInstanceID();
-        drop_ = Drop::Hang;
-        dropFrames_ = 0;
-      }
-      break;
-    case Drop::Hang: {
-      if (++dropFrames_ < HANG_FRAMES) break;
-      float x0 = w * 0.5f;
-      if (fm->m_MainCamera && cur) x0 = fm->m_MainCamera->WorldToScreenPoint(cur->transform()->position()).x;
-      from_ = {x0, y};
-      to_ = {AimX(fm, cur), y};
-      engine::Input::SimulatePointerDown(from_);
-      drop_ = Drop::Drag;
-      dropFrames_ = 0;
-      break;
-    }
-    case Drop::Drag: {
-      ++dropFrames_;
-      const float t = std::min(float(dropFrames_) / float(DRAG_FRAMES), 1.f);
-      if (dropFrames_ < DRAG_FRAMES) {
-        engine::Input::SimulatePointerMove(from_ + (to_ - from_) * t);
-      } else {
-        engine::Input::SimulatePointerUp(to_);
-        ++drops_;
-        if (drops_ == MID_GAME_DROPS) Shot("board_mid_game");
-        drop_ = Drop::WaitPiece;
-      }
-      break;
-    }
-  }
+  FruitManager* board = Board();
+  if (drop_.BeforeFrame(board, [&](Fruit* cur) { return AimX(board, cur); }) && ++drops_ == MID_GAME_DROPS)
+    Shot("board_mid_game");
 }
 
 void FlowBot::OnReply(const engine::RecordedReply& r) {

@@ -30,14 +30,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/drop_gesture.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/net/net_replay.h"
-
-namespace Quorbex {
-class Fruit;
-class FruitManager;
-}  // namespace Quorbex
 
 namespace app {
 
@@ -102,11 +98,7 @@ private:
   std::string failure_;
 
   // Board phase.
-  enum class Drop { WaitPiece, Hang, Drag };
-  Drop drop_ = Drop::WaitPiece;
-  int dropFrames_ = 0;
-  int pieceId_ = 0;
-  engine::Vector2 from_, to_;
+  DropGesture drop_;
   int drops_ = 0;
   double boardSeconds_ = 600;
   std::string name_, idNumber_;

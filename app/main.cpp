@@ -24,6 +24,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/net/http_request.h"
 #include "engine/platform/application.h"
 #include "engine/platform/settings.h"
 #include "engine/render/graphics.h"
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
   std::optional<app::FlowBot> flow;
   if (opt.fullFlow) {
     flow.emplace();
+    // Headless, each reply reaches the game on the frame after its request, so a seed plays the same run.
+    if (eo.headless) engine::HttpRequest::SetSettleEveryFrame(true);
     engine::NetReplay::SetObserver([&](const engine::RecordedReply& r) {
       if (recording) recorder.AddReply(r);
       flow->OnReply(r);

@@ -191,6 +191,7 @@ void HttpRequest::Dispose() {
 }
 
 size_t HttpRequest::InFlightCount() { return WebTransfers::InFlight(); }
+void HttpRequest::SetSettleEveryFrame(bool on) { WebTransfers::SetSettleEveryFrame(on); }
 
 bool HttpRequestOperation::isDone() const {
   auto t = transfer_.lock();

@@ -136,6 +136,12 @@ public:
 
   // Transfers in flight across the process (for tests and diagnostics).
   static size_t InFlightCount();
+  // On: each frame's net step waits until every transfer in flight has
+  // settled (a reply, an error or its own timeout), so a reply reaches the
+  // game on a known frame whatever the network's speed: a headless tool's
+  // seeded run then plays the same frames every time. Off (the default) for
+  // a game in real time. Kept across engine resets.
+  static void SetSettleEveryFrame(bool on);
 
 private:
   std::shared_ptr<detail::WebTransfer> t_;

@@ -1,6 +1,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -296,6 +297,15 @@ void WebTransfers::Finish(WebTransfer& t, HttpRequest::Result result, std::strin
   t.done = true;
 }
 
+namespace {
+bool& SettleEveryFrame() {
+  static bool on = false;
+  return on;
+}
+}  // namespace
+
+void WebTransfers::SetSettleEveryFrame(bool on) { SettleEveryFrame() = on; }
+
 void WebTransfers::Step() {
   NetTransfers* home = CurrentState<NetTransfers>();
   if (!home) return;
@@ -304,13 +314,25 @@ void WebTransfers::Step() {
   if (!m.multi || m.active.empty()) return;
   int running = 0;
   curl_multi_perform(m.multi, &running);
+  // Transfers have their own timeouts; one without any is left to later frames after a minute.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (SettleEveryFrame() && running > 0 && std::chrono::steady_clock::now() < giveUp) {
+    curl_multi_wait(m.multi, nullptr, 0, 100, nullptr);
+    curl_multi_perform(m.multi, &running);
+  }
   int left = 0;
+  std::vector<std::pair<WebTransfer*, CURLcode>> finished;
   while (CURLMsg* msg = curl_multi_info_read(m.multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     WebTransfer* t = nullptr;
     curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-    if (t) Complete(*t, msg->data.result);
+    if (t) finished.emplace_back(t, msg->data.result);
   }
+  // Settled together, replies reach the game in the order their requests were sent.
+  if (SettleEveryFrame())
+    std::stable_sort(finished.begin(), finished.end(),
+                     [](const auto& a, const auto& b) { return a.first->sequence < b.first->sequence; });
+  for (auto& [t, result] : finished) Complete(*t, result);
   // Requests whose owner component went away since the last frame.
   std::vector<WebTransfer*> orphans;
   for (WebTransfer* t : m.active)

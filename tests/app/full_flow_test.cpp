@@ -4,7 +4,8 @@
 // player is prepared on the server one level up, so the first task of the
 // withdrawal screen can be claimed. The report must show every screen, the
 // calls with their codes, the doubled reward and a balance equal to the
-// server's ledger; the recorded log must replay bit for bit. To look at a run:
+// server's ledger; the same seed must play the same run again, and the
+// recorded log must replay bit for bit. To look at a run:
 // DROVIK_FLOW_SHOTS=DIR draws its four moments there, DROVIK_FLOW_REPORT=FILE
 // keeps the report, DROVIK_FLOW_BOARD_SECONDS=600 plays the board to game over.
 #include <gtest/gtest.h>
@@ -35,8 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-constexpr const char* kCode = "dev-fullflowtest0000000000000000000";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,6 +90,32 @@ protected:
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
 
+  // Prepares the player of `code` one level up on the server (the first task, stage 1, is then
+  // claimable), plays the full flow as that player in a fresh data folder and gives the report
+  // (null when the run failed). `log`: where to record the run, empty for none.
+  json PlayAs(const std::string& code, const std::string& name, const std::string& log) {
+    backend_test::SignedClient client(server_->Port());
+    EXPECT_EQ(client.Login(code).code, 6000);
+    UserSaveNetWork save;
+    save.curLevel = 2;
+    EXPECT_EQ(client.Post("/user/content/update", {{"content1", UserInfoContent{save}.ToJson()}}).code, 6000);
+    const std::string base = Url(), report = (dir_ / (name + ".json")).string(), err = (dir_ / (name + ".err")).string();
+    std::vector<std::string> args = {
+        "--headless", "--full-flow", "--seed", "5", "--data-dir", (dir_ / name).string(), "--report", report,
+        "--set", "server.base=" + base, "--set", "resources.base=" + base + "/res", "--set", "identityServiceBase=" + base,
+        "--set", "desktopWechat.codeSecret=" + code, "--set", "flow.boardSeconds=" + Env("DROVIK_FLOW_BOARD_SECONDS", "20")};
+    if (!log.empty()) {
+      for (const std::string& a : {std::string("--record"), log, std::string("--set"), "flow.shots=" + Env("DROVIK_FLOW_SHOTS", "")})
+        args.push_back(a);
+    }
+    const int rc = RunDrovik(args, err);
+    EXPECT_EQ(rc, 0) << ReadFile(err);
+    if (rc != 0) return nullptr;
+    if (const std::string keep = Env("DROVIK_FLOW_REPORT", ""); !keep.empty() && !log.empty())
+      fs::copy_file(report, keep, fs::copy_options::overwrite_existing);
+    return json::parse(ReadFile(report));
+  }
+
   fs::path dir_;
   backend::EconomyRules rules_;
   std::unique_ptr<backend::SqliteStorage> storage_;
@@ -98,25 +123,12 @@ protected:
 };
 
 TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
-  // A player one level up: the first task (stage 1) is claimable.
-  backend_test::SignedClient client(server_->Port());
-  ASSERT_EQ(client.Login(kCode).code, 6000);
-  UserSaveNetWork save;
-  save.curLevel = 2;
-  ASSERT_EQ(client.Post("/user/content/update", {{"content1", UserInfoContent{save}.ToJson()}}).code, 6000);
-
-  const std::string report = (dir_ / "report.json").string(), log = (dir_ / "run.jsonl").string();
-  const std::string base = Url();
-  const int rc = RunDrovik({"--headless", "--full-flow", "--seed", "5", "--data-dir", (dir_ / "data").string(),
-                            "--set", "server.base=" + base, "--set", "resources.base=" + base + "/res", "--set",
-                            "identityServiceBase=" + base, "--set", std::string("desktopWechat.codeSecret=") + kCode,
-                            "--set", "flow.boardSeconds=" + Env("DROVIK_FLOW_BOARD_SECONDS", "20"), "--report", report, "--record", log, "--set",
-                            "flow.shots=" + Env("DROVIK_FLOW_SHOTS", "")},
-                           (dir_ / "flow.err").string());
-  ASSERT_EQ(rc, 0) << ReadFile((dir_ / "flow.err").string());
-  if (const std::string keep = Env("DROVIK_FLOW_REPORT", ""); !keep.empty()) fs::copy_file(report, keep, fs::copy_options::overwrite_existing);
-  json r = json::parse(ReadFile(report));
+  const std::string log = (dir_ / "run.jsonl").string();
+  json r = PlayAs("dev-fullflowtest-first-player-000000", "first", log);
+  ASSERT_FALSE(r.is_null());
   EXPECT_TRUE(r["finished"].get<bool>()) << r["failure"];
+  // The same seed as another player of the same level plays the same run, frame for frame.
+  EXPECT_EQ(PlayAs("dev-fullflowtest-second-player-00000", "second", "").dump(1), r.dump(1));
 
   // Every screen, the first ones in the order a new player meets them.
   std::vector<std::string> seen;
@@ -157,7 +169,7 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
 
   // What the replies credited is the server's ledger. The game reads its balance at login only
   // (no call re-reads it after a reward), so it still holds the login's 0.
-  const backend::AccountTotals totals = storage_->Totals(1);  // the one player, made by the login above
+  const backend::AccountTotals totals = storage_->Totals(1);  // the first player, made by its login
   EXPECT_EQ(totals.balance, first + doubled);
   EXPECT_EQ(r["balance"]["creditedThisRun"].get<long long>(), totals.balance);
   EXPECT_DOUBLE_EQ(r["balance"]["userCoinsNum"].get<double>(), 0.0);

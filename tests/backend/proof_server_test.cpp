@@ -4,14 +4,7 @@
 // merge again; a ticket works only for its player and its own game. Without
 // the option the proof calls are refused and nothing else changes.
 #include "tests/backend/backend_fixture.h"
-#include "tests/support/spawn.h"
-
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <fstream>
-#include <thread>
+#include "tests/backend/server_process.h"
 
 #include "backend/proof_endpoints.h"
 #include "backend/replay_proof.h"
@@ -21,41 +14,6 @@ namespace backend_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// drovik-server as a child process on a free port.
-class ServerProcess {
- public:
-  bool Start(const fs::path& dir, std::vector<std::string> extra) {
-    portFile_ = dir / "port";
-    errFile_ = dir / "server.err";
-    std::vector<std::string> args = {DROVIK_SERVER_EXE, "--port", "0", "--db", (dir / "proof.sqlite").string(),
-                                     "--port-file", portFile_.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    pid_ = testing_support::Spawn(args, errFile_.string());
-    for (int i = 0; i < 3000 && pid_ > 0; ++i) {
-      std::ifstream in(portFile_);
-      if (in >> port && port > 0) return true;
-      if (waitpid(pid_, nullptr, WNOHANG) != 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  std::string Errors() const {
-    std::ifstream in(errFile_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port = 0;
-
- private:
-  pid_t pid_ = -1;
-  fs::path portFile_, errFile_;
-};
 
 std::string ProofBody(const std::string& ticket, const std::vector<int>& frames, const std::string& log) {
   nlohmann::json claims = nlohmann::json::array();
@@ -81,9 +39,9 @@ class ProofServerTest : public ::testing::Test {
 };
 
 TEST_F(ProofServerTest, PassRewardOnlyForAProvenMergeAndOnlyOnce) {
-  ServerProcess server;
-  ASSERT_TRUE(server.Start(dir, {"--verify-replays", "--verify-workers", "1", "--proof-board", "large-pieces"}))
-      << server.Errors();
+  ServerProcess server((dir / "proof.sqlite").string(), dir, "proof",
+                       {"--verify-replays", "--verify-workers", "1", "--proof-board", "large-pieces"});
+  ASSERT_GT(server.port, 0) << server.Errors();
   SignedClient a(server.port), b(server.port);
   ASSERT_EQ(a.Login("proof-player-a").code, protocol::kCodeSuccess);
   ASSERT_EQ(b.Login("proof-player-b").code, protocol::kCodeSuccess);
@@ -151,10 +109,10 @@ TEST_F(ProofServerTest, PassRewardOnlyForAProvenMergeAndOnlyOnce) {
 // A re-play past its budget: the verifier process is stopped, the proof denied, and the server
 // goes on serving (the next proof gets a fresh verifier, which is stopped again here).
 TEST_F(ProofServerTest, AReplayPastItsBudgetIsDeniedAndTheServerServesOn) {
-  ServerProcess server;
-  ASSERT_TRUE(server.Start(dir, {"--verify-replays", "--verify-workers", "1", "--verify-budget", "0.01",
-                                 "--proof-board", "large-pieces"}))
-      << server.Errors();
+  ServerProcess server((dir / "budget.sqlite").string(), dir, "budget",
+                       {"--verify-replays", "--verify-workers", "1", "--verify-budget", "0.01", "--proof-board",
+                        "large-pieces"});
+  ASSERT_GT(server.port, 0) << server.Errors();
   SignedClient a(server.port);
   ASSERT_EQ(a.Login("proof-budget").code, protocol::kCodeSuccess);
   for (int round = 0; round < 2; ++round) {

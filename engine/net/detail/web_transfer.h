@@ -61,6 +61,7 @@ public:
   static void Remove(WebTransfer& t);       // from its run's multi handle, easy handle freed
   static void Step();                       // non-blocking: perform, collect finished
   static size_t InFlight();
+  static void SetSettleEveryFrame(bool on);  // see HttpRequest::SetSettleEveryFrame
   // Ends what is in flight as "Request aborted: the engine shut down",
   // closes the connections and the curl library (a later request starts
   // them again).

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/net/http_request.h"
+#include "engine/net/net_replay.h"
 #include "tests/engine/net/test_server.h"
 #include "tests/support/fixtures.h"
 
@@ -364,3 +367,31 @@ TEST_F(WebRequestTest, AbortEndsARequestOnceAndSendingTwiceIsRefused) {
 }
 
 }  // namespace
+
+// Settling every frame (headless tools): requests sent before a frame are done when it has
+// stepped, however slow the server, and their replies are observed in the order they were sent.
+TEST_F(WebRequestTest, SettlingEveryFrameEndsEachRequestOnTheNextFrameInSendingOrder) {
+  server_.server.Get("/slow", [](const httplib::Request& req, httplib::Response& res) {
+    // The first request is answered last.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 - 50 * std::stoi(req.get_param_value("id"))));
+    res.set_content(req.get_param_value("id"), "text/plain");
+  });
+  server_.Start();
+  std::vector<std::string> observed;
+  engine::NetReplay::SetObserver([&](const engine::RecordedReply& r) { observed.push_back(r.body); });
+  HttpRequest::SetSettleEveryFrame(true);
+  std::vector<HttpRequest> requests;
+  std::vector<bool> resumed(3, false);
+  for (int i = 0; i < 3; ++i) requests.push_back(HttpRequest::Get(server_.Url("/slow?id=" + std::to_string(i))));
+  for (int i = 0; i < 3; ++i) {
+    host_->StartCoroutine([](HttpRequest& r, std::vector<bool>& flags, int i) -> engine::Routine {
+      co_await r.SendWebRequest();
+      flags[size_t(i)] = true;
+    }(requests[size_t(i)], resumed, i));
+  }
+  engine::Engine::Step(1.f / 60.f);
+  HttpRequest::SetSettleEveryFrame(false);
+  engine::NetReplay::SetObserver({});
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(requests[size_t(i)].isDone()) << i;
+  EXPECT_EQ(observed, (std::vector<std::string>{"0", "1", "2"}));
+}
