@@ -48,7 +48,7 @@ using namespace Quorbex;
 namespace {
 
 constexpr int SETTLE_FRAMES = 6;       // frames a screen is up before the bot presses on it
-constexpr int MID_GAME_DROPS = 12;  // the board's picture is drawn at this drop
+constexpr int MID_GAME_DROPS = 150;  // the board's picture is drawn at this drop (a full board of a whole game)
 constexpr float COLUMN_LEFT = 0.15f, COLUMN_RIGHT = 0.85f;  // the outer columns, share of the width
 
 bool Shown(const engine::GameObject* go) { return go && go->activeInHierarchy(); }

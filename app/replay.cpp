@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <sstream>
 
@@ -19,6 +23,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/settings.h"
+#include "game/util/c_func.h"
+#include "protocol/key_pieces.h"
 #include "app/options.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_manager.h"
@@ -52,9 +59,30 @@ std::string Hex(uint64_t v) {
   return b;
 }
 
+// What a log keeps in place of the game server's bearer token ("tk") and
+// signing key ("st"): a log is handed around to reproduce a run, and a
+// replay sends nothing anywhere, so it needs a token and a key of the right
+// shape, not the player's own.
+const std::string& PlaceholderKeyHeader() {
+  static const std::string st = [] {
+    std::string key;
+    return CFunc::EncodeBase64(
+        protocol::ComposeKeyPieces({"replay0", "replay1", "replay3", "replay4", "replay5", "replay6"}, "a", key));
+  }();
+  return st;
+}
+
+bool SameName(const std::string& a, const char* b) {
+  return a.size() == std::strlen(b) && strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
 json ReplyJson(const engine::RecordedReply& r) {
   json h = json::array();
-  for (const auto& [name, value] : r.headers) h.push_back({name, value});
+  for (const auto& [name, value] : r.headers) {
+    if (SameName(name, "tk") && !value.empty()) h.push_back({name, REPLAY_TOKEN_PLACEHOLDER});
+    else if (SameName(name, "st") && !value.empty()) h.push_back({name, PlaceholderKeyHeader()});
+    else h.push_back({name, value});
+  }
   return {{"request", r.request}, {"method", r.method}, {"url", r.url}, {"result", r.result},
           {"status", r.status},   {"error", r.error},   {"headers", h}, {"body", r.body}};
 }
@@ -287,6 +315,12 @@ bool ReplayRecorder::Open(const std::string& path, const ReplayHeader& header) {
   path_ = path;
   inMemory_ = false;
   requestsBefore_ = 0;
+  // Owner-only: a log holds what the player typed (the verification's name
+  // and number) and the server's replies.
+  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) {
     engine::Debug::LogError("REPLAY: cannot write the replay log to " + path + " (" + std::strerror(errno) +
@@ -324,8 +358,13 @@ void ReplayRecorder::AddReply(const engine::RecordedReply& r) {
 }
 
 void ReplayRecorder::Start(const ReplayHeader& header) {
+  // Secret settings given with --set keep their name, not their value.
+  std::vector<std::string> sets = header.sets;
+  for (std::string& s : sets)
+    if (size_t eq = s.find('='); eq != std::string::npos && engine::Settings::IsSecretKey(s.substr(0, eq)))
+      s = s.substr(0, eq + 1) + "***";
   json h = {{FORMAT_KEY, REPLAY_FORMAT_VERSION}, {"seed", header.seed},   {"scene", header.scene},
-            {"width", header.width},            {"height", header.height}, {"sets", header.sets},
+            {"width", header.width},            {"height", header.height}, {"sets", sets},
             {"autoplay", header.autoplay}};
   if (header.start)
     h["start"] = {{"time", header.start->time},

@@ -23,6 +23,9 @@
 namespace app {
 
 constexpr int REPLAY_FORMAT_VERSION = 1;
+// The bearer token a log records in place of the server's; the signing key
+// is recorded as a made-up key of the same shape.
+constexpr const char* REPLAY_TOKEN_PLACEHOLDER = "replay-token";
 
 // What a recorded frame ends with on the board: the hash of every piece's
 // name, kind, place (mm), rotation (0.1°) and scale, the score and the

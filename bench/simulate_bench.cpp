@@ -100,6 +100,10 @@ void BM_SimulateScaling(benchmark::State& state) {
     whole = Measure(1, WHOLE_GAMES, 600);
     rows.clear();
     for (int j : jobs) rows.push_back(Measure(j, GAMES_PER_PROCESS * j, CAPPED_SECONDS));
+    // The baseline of every ratio: the better of two one-process runs, so a
+    // hiccup in a one-second run does not inflate the scaling of the others.
+    if (Rate again = Measure(1, GAMES_PER_PROCESS, CAPPED_SECONDS); again.gamesPerSecond > rows.front().gamesPerSecond)
+      rows.front() = again;
   }
   const double one = rows.front().gamesPerSecond;
   std::printf("\nsimulator on %d cores; load average before %s, after %s\n", cores, loadBefore.c_str(),

@@ -10,7 +10,8 @@
 // only what queues inside one process. What two processes add when each has a machine of its
 // own is measured by the "own CPU" rows: each server process is held to one CPU that nothing
 // else of the run uses (the clients and the cluster stay off the servers' CPUs in every row),
-// and 32 clients keep it busy.
+// and 32 clients keep it busy. PostgreSQL servers keep up to 32 connections (--db-connections),
+// so that no row measures calls waiting for a connection of the pool.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <signal.h>
@@ -76,6 +77,8 @@ struct Process {
     std::error_code ec;
     fs::remove(portFile, ec);  // the file of an earlier run names its port
     std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
+    // As many database connections as the most clients: no call waits for one, in any row.
+    if (db.rfind("postgresql://", 0) == 0) args.insert(args.end(), {"--db-connections", "32"});
     cpu_set_t set = Cpus::Get().rest;
     if (cpu >= 0) {
       CPU_ZERO(&set);

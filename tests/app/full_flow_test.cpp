@@ -29,6 +29,7 @@
 #include "backend/rules.h"
 #include "backend/sqlite_storage.h"
 #include "game/server/user_save_net_work.h"
+#include "game/util/c_func.h"
 #include "tests/backend/signed_client.h"
 #include "tests/support/spawn.h"
 
@@ -177,6 +178,31 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   // The recorded run replays bit for bit without the server.
   server_->Stop();
   EXPECT_EQ(RunDrovik({"--replay", log}, (dir_ / "replay.err").string()), 0) << ReadFile((dir_ / "replay.err").string());
+
+  // The log keeps no credential: the login code given with --set, the token and the signing key
+  // the server sent are not in it, and only its owner can read it.
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.find("dev-fullflowtest-first-player-000000"), std::string::npos);
+  int tokens = 0, keys = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    json j = json::parse(line, nullptr, false);
+    if (!j.is_object() || !j.contains("net")) continue;
+    for (const json& reply : j["net"])
+      for (const json& h : reply["headers"]) {
+        const std::string name = h[0], value = h[1];
+        if (name == "tk") {
+          ++tokens;
+          EXPECT_EQ(value, "replay-token");
+        } else if (name == "st") {
+          ++keys;
+          EXPECT_EQ(CFunc::DecodeBase64_Comm(value), "replay0_replay1_a_replay3_replay4_replay5_replay6");
+        }
+      }
+  }
+  EXPECT_GT(tokens, 0);
+  EXPECT_GT(keys, 0);
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The operator console in a real browser: headless Chromium logs in to a drovik-server process
 // with the operator token, finds a player, opens their ledger and marks their pending withdrawal
-// paid; the game's own withdrawal history screen, reading the record from that server, then
-// shows it as paid.
+// paid; the game's own withdrawal history screen, reading the record from that server, shows it
+// pending before and paid after.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -74,6 +74,17 @@ class ConsoleInBrowser : public testsupport::EngineTest {
     return done();
   }
 
+  // Opens the game's withdrawal history; `another` opens a second screen beside an open one.
+  static WithdrawRecordPanel* OpenHistory(bool another) {
+    return UIManager::Instance()->ShowView<WithdrawRecordPanel>(UIType::Game_Withdraw_Record_View, UIViewAniType::None,
+                                                                another);
+  }
+  // The status the history's first row shows.
+  static std::string StatusShown(WithdrawRecordPanel* panel) {
+    auto* row = panel->RootTransForm->GetChild(1)->gameObject()->GetComponent<WothDorwRecordItem>();
+    return row ? row->transferStatusDesc->text() : "(no row)";
+  }
+
   fs::path dir_;
   std::unique_ptr<ServerProcess> server_;
   std::string savedUrl_;
@@ -94,6 +105,17 @@ TEST_F(ConsoleInBrowser, AWithdrawalMarkedPaidInTheConsoleShowsAsPaidInTheGamesH
   ASSERT_EQ(p.Get("/account/withdraw/create", {{"withdrawCode", "cash03"}, {"captchaValue", "no"}}).code, 6000);
   const std::string id = p.Get("/user/info").records.value("id", "");
   ASSERT_FALSE(id.empty());
+
+  // The game logs in as the same player; its history screen shows the withdrawal pending.
+  globalData::formalUrl = Url("");
+  WebDataManager::inst()->WxLogin(CODE);
+  ASSERT_TRUE(StepUntil([] { return WebDataManager::inst()->RequestsInFlight() == 0; }));
+  ASSERT_EQ(UserData::inst()->UserUniqueID, id);
+  WithdrawRecordPanel* before = OpenHistory(false);
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(StepUntil([before] { return before->RootTransForm->childCount() == 2; }))
+      << "rows: " << before->RootTransForm->childCount() - 1 << ", tip: " << before->Tipstext->text();
+  EXPECT_EQ(StatusShown(before), "审核中");
 
   std::string why;
   std::unique_ptr<Browser> b = Browser::Start(1200, 760, &why);
@@ -122,7 +144,13 @@ TEST_F(ConsoleInBrowser, AWithdrawalMarkedPaidInTheConsoleShowsAsPaidInTheGamesH
                          "!document.body.classList.contains('busy');"))
       << b->Run("return document.body.innerText;");
   EXPECT_EQ(b->Run("return document.querySelector('#ledger tbody tr').cells[1].textContent;"), "withdraw");
-  EXPECT_EQ(b->Run("return document.querySelector('#passes tbody tr').cells[1].textContent;"), "2");
+  // Today's passes: the player's two above, and what the game's own login counted.
+  nlohmann::json passes = b->Run(
+      "return Array.from(document.querySelectorAll('#passes tbody tr'), r => [r.cells[0].textContent, "
+      "Number(r.cells[1].textContent)]);");
+  ASSERT_EQ(passes.size(), 1u) << passes;
+  EXPECT_EQ(passes[0][0], id);
+  EXPECT_GE(passes[0][1].get<int>(), 2);
 
   // The pending withdrawal is the player's; the screenshot shows the console at this point.
   nlohmann::json pending = b->Run(
@@ -153,21 +181,15 @@ TEST_F(ConsoleInBrowser, AWithdrawalMarkedPaidInTheConsoleShowsAsPaidInTheGamesH
   ASSERT_TRUE(left);
   EXPECT_EQ(left->body, "[]");
 
-  // The game logs in as the same player and opens its withdrawal history.
-  globalData::formalUrl = Url("");
-  WebDataManager::inst()->WxLogin(CODE);
-  ASSERT_TRUE(StepUntil([] { return WebDataManager::inst()->RequestsInFlight() == 0; }));
-  ASSERT_EQ(UserData::inst()->UserUniqueID, id);
-  auto* panel = UIManager::Instance()->ShowView<WithdrawRecordPanel>(UIType::Game_Withdraw_Record_View,
-                                                                     UIViewAniType::None, false);
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(StepUntil([panel] { return panel->RootTransForm->childCount() == 2; }))
-      << "rows: " << panel->RootTransForm->childCount() - 1 << ", tip: " << panel->Tipstext->text();
-  auto* row = panel->RootTransForm->GetChild(1)->gameObject()->GetComponent<WothDorwRecordItem>();
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->transferStatusDesc->text(), "已到账");
-  EXPECT_EQ(row->cashAmount->text(), "红包提现：0.3元");
-  EXPECT_EQ(panel->Tipstext->text(), "");
+  // The game opens its history again, in a new screen: the withdrawal is paid now.
+  WithdrawRecordPanel* after = OpenHistory(true);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  ASSERT_TRUE(StepUntil([after] { return after->RootTransForm->childCount() == 2; }))
+      << "rows: " << after->RootTransForm->childCount() - 1 << ", tip: " << after->Tipstext->text();
+  EXPECT_EQ(StatusShown(after), "已到账");
+  EXPECT_EQ(after->RootTransForm->GetChild(1)->gameObject()->GetComponent<WothDorwRecordItem>()->cashAmount->text(),
+            "红包提现：0.3元");
 }
 
 }  // namespace
