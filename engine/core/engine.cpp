@@ -190,6 +190,20 @@ std::vector<std::string> Engine::StateNames() {
 
 void Engine::SetStateObserver(StateObserver fn) { Observer() = std::move(fn); }
 
+void Engine::RemakeStateOf(ModuleState* state) {
+  if (!state) return;
+  std::vector<detail::StateEntry>& states = States();
+  for (size_t i = 0; i < states.size(); ++i)
+    if (states[i].instance.get() == state) {
+      states[i].bind(nullptr);
+      std::unique_ptr<ModuleState> gone = std::move(states[i].instance);
+      gone.reset();
+      if (Observer()) Observer()(states[i].name, false);
+      MakeState(states, i);
+      return;
+    }
+}
+
 double Engine::fixedStepRemainder() { return L().accumulator; }
 void Engine::SetFixedStepRemainder(double seconds) { L().accumulator = seconds >= 0 ? seconds : 0; }
 

@@ -49,6 +49,14 @@ public:
   static void InstallState(const std::string& name = "") {
     if (!CurrentState<T>()) detail::InstallStateEntry(detail::EntryFor<T>(name));
   }
+  // Frees T's state and makes it afresh, as Reset does for every state, while
+  // the rest of the run goes on (between frames; components holding handles
+  // into the old state find nothing in the new one).
+  template <class T>
+  static void RemakeState() {
+    RemakeStateOf(CurrentState<T>());
+  }
+  static void RemakeStateOf(ModuleState* state);
   // The core's own states, installed by InitEngine before any module's: the
   // world (running scenes) and the routines.
   static void InstallCoreStates();

@@ -78,6 +78,10 @@ public:
   static void SetSceneBuilder(SceneBuilder builder);
   static int AddSceneLoadedListener(std::function<void(Scene&)> fn);
   static void RemoveSceneLoadedListener(int id);
+  // Told of a load once the old scene's objects are gone and before the new
+  // scene is built (its fresh Scene, still empty: name and build index set).
+  static int AddSceneBuildingListener(std::function<void(Scene&)> fn);
+  static void RemoveSceneBuildingListener(int id);
 };
 
 }  // namespace engine

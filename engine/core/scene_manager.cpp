@@ -61,5 +61,11 @@ int SceneManager::AddSceneLoadedListener(std::function<void(Scene&)> fn) {
   return id;
 }
 void SceneManager::RemoveSceneLoadedListener(int id) { Setup().loadedListeners.erase(id); }
+int SceneManager::AddSceneBuildingListener(std::function<void(Scene&)> fn) {
+  int id = Setup().nextListener++;
+  Setup().buildingListeners[id] = std::move(fn);
+  return id;
+}
+void SceneManager::RemoveSceneBuildingListener(int id) { Setup().buildingListeners.erase(id); }
 
 }  // namespace engine

@@ -336,6 +336,10 @@ void World::EndOfFrame() {
     w.active = std::move(fresh);
     old.reset();
     WorldSetup& setup = Setup();
+    if (!setup.buildingListeners.empty()) {
+      auto building = setup.buildingListeners;
+      for (auto& entry : building) SafeCall(nullptr, [&] { entry.second(*w.active); });
+    }
     bool ok = setup.builder ? setup.builder(*w.active, load.path) : false;
     if (!ok) Debug::LogError("SCENE: could not build scene '" + load.name + "' from " + load.path);
     auto listeners = setup.loadedListeners;

@@ -56,6 +56,7 @@ struct WorldSetup {
   std::vector<SceneEntry> registry;
   SceneManager::SceneBuilder builder;
   std::map<int, std::function<void(Scene&)>> loadedListeners;
+  std::map<int, std::function<void(Scene&)>> buildingListeners;
   int nextListener = 1;
 };
 
