@@ -398,17 +398,23 @@ int PgStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayN
   return static_cast<int>(r.Int(0, 0));
 }
 
+std::int64_t PgStorage::CreditUnderCap(Lease& c, std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+  auto n = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
+                  {N(playerId), credit.kind, N(credit.day)});
+  if (n.Int(0, 0) >= credit.dailyCap) return 0;
+  auto l = c->Run(
+      "INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES($1, $2, $3, $4, $5, $6) RETURNING id",
+      {N(playerId), credit.kind, credit.detail, N(credit.amount), N(credit.day), N(now)});
+  return l.Int(0, 0);
+}
+
 MoveResult PgStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
   auto c = Take();
   c.Begin();
   // The player's row is the lock of every money movement: the count of today's credits and the
   // new row are seen and written by one process at a time.
   c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
-  auto n = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
-                  {N(playerId), credit.kind, N(credit.day)});
-  if (n.Int(0, 0) >= credit.dailyCap) return MoveResult::CapReached;
-  c->Run("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES($1, $2, $3, $4, $5, $6)",
-         {N(playerId), credit.kind, credit.detail, N(credit.amount), N(credit.day), N(now)});
+  if (!CreditUnderCap(c, playerId, credit, now)) return MoveResult::CapReached;
   c.Commit();
   return MoveResult::Done;
 }
@@ -592,13 +598,9 @@ MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, U
   auto m = c->Run("SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL ORDER BY id LIMIT 1",
                   {N(playerId)});
   if (m.Rows() == 0) return MoveResult::NoProvenMerge;
-  auto n = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
-                  {N(playerId), credit.kind, N(credit.day)});
-  if (n.Int(0, 0) >= credit.dailyCap) return MoveResult::CapReached;
-  auto l = c->Run(
-      "INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES($1, $2, $3, $4, $5, $6) RETURNING id",
-      {N(playerId), credit.kind, credit.detail, N(credit.amount), N(credit.day), N(now)});
-  c->Run("UPDATE proven_merges SET ledger_id = $1 WHERE id = $2", {N(l.Int(0, 0)), N(m.Int(0, 0))});
+  const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now);
+  if (!ledgerId) return MoveResult::CapReached;
+  c->Run("UPDATE proven_merges SET ledger_id = $1 WHERE id = $2", {N(ledgerId), N(m.Int(0, 0))});
   c.Commit();
   return MoveResult::Done;
 }

@@ -82,6 +82,10 @@ class PgStorage final : public Storage, public OperatorStorage {
   Lease Take();
   void Give(std::unique_ptr<Conn> c);
   bool Migrate(std::string* error);
+  // Writes the credit's ledger row unless today's credits of its kind reached the cap, giving
+  // the row's id (0 then, nothing written). Inside the lease's transaction, the player's row
+  // locked.
+  std::int64_t CreditUnderCap(Lease& c, std::int64_t playerId, const Credit& credit, UnixSeconds now);
 
   std::string address_;
   std::mutex poolMutex_;

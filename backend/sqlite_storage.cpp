@@ -441,13 +441,11 @@ int SqliteStorage::CreditsToday(std::int64_t playerId, const std::string& kind, 
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
-MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
+bool SqliteStorage::CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
   {
     auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
     s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, credit.day);
-    if (s.Step() && s.Int(0) >= credit.dailyCap) return MoveResult::CapReached;
+    if (s.Step() && s.Int(0) >= credit.dailyCap) return false;
   }
   Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
       .Bind(1, playerId)
@@ -457,6 +455,13 @@ MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixS
       .Bind(5, credit.day)
       .Bind(6, now)
       .Run();
+  return true;
+}
+
+MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  if (!CreditUnderCap(playerId, credit, now)) return MoveResult::CapReached;
   t.Commit();
   return MoveResult::Done;
 }
@@ -602,19 +607,7 @@ MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credi
     if (!s.Step()) return MoveResult::NoProvenMerge;
     merge = s.Int(0);
   }
-  {
-    auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
-    s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, credit.day);
-    if (s.Step() && s.Int(0) >= credit.dailyCap) return MoveResult::CapReached;
-  }
-  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
-      .Bind(1, playerId)
-      .Bind(2, credit.kind)
-      .Bind(3, credit.detail)
-      .Bind(4, credit.amount)
-      .Bind(5, credit.day)
-      .Bind(6, now)
-      .Run();
+  if (!CreditUnderCap(playerId, credit, now)) return MoveResult::CapReached;
   Prepare("UPDATE proven_merges SET ledger_id = ?1 WHERE id = ?2").Bind(1, sqlite3_last_insert_rowid(db_)).Bind(2, merge).Run();
   t.Commit();
   return MoveResult::Done;

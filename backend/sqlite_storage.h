@@ -88,6 +88,9 @@ class SqliteStorage final : public Storage {
   static Statement PrepareOn(Connection& c, const char* sql);
   void Exec(const char* sql);
   std::int64_t ScalarLocked(const char* sql, std::int64_t playerId);
+  // Writes the credit's ledger row unless today's credits of its kind reached the cap (false
+  // then, nothing written). Inside a transaction, mutex_ held.
+  bool CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now);
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;  // one connection, one request at a time inside it
