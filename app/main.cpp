@@ -15,6 +15,7 @@
 #include "app/autoplay_bot.h"
 #include "app/flow_bot.h"
 #include "app/options.h"
+#include "app/proof_session.h"
 #include "app/replay.h"
 #include "app/simulate.h"
 #include "app/startup.h"
@@ -170,6 +171,10 @@ int main(int argc, char** argv) {
     return Fail(EXIT_RUN_FAILED, "cannot record to " + opt.record);
   }
   const bool recording = !opt.record.empty();
+  // Board games proven by replay where the server asks for it (docs/proof.md);
+  // a recorded run stays a plain run, so that its replay needs no server.
+  app::ProofSession proof;
+  if (!recording) proof.Install();
   std::optional<app::FlowBot> flow;
   if (opt.fullFlow) {
     flow.emplace();
@@ -206,7 +211,9 @@ int main(int argc, char** argv) {
       const bool draw = every || (ends && !opt.screenshot.empty()) || !flowShot.empty();
       if (draw) engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
       if (recording) recorder.BeginFrame(fixedDt);
+      proof.BeginFrame(fixedDt);
       engine::Engine::Step(fixedDt);
+      proof.EndFrame();
       if (recording) recorder.EndFrame();
       if (every) shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, i)) && shotOk;
       if (ends && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
@@ -227,7 +234,9 @@ int main(int argc, char** argv) {
       last = frameStart;
       beforeFrame();
       if (recording) recorder.BeginFrame(dt);
+      proof.BeginFrame(dt);
       engine::Engine::Step(dt);
+      proof.EndFrame();
       if (recording) recorder.EndFrame();
       if (frame == 1 && !(sceneOk = StartSceneLoaded())) break;
       if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0 && frame <= INT_MAX)
@@ -260,6 +269,7 @@ int main(int argc, char** argv) {
   }
   if (shotOk && !opt.screenshot.empty()) engine::Debug::Log("drovik: wrote " + opt.screenshot);
   if (recording && !recorder.Close()) reportOk = false;
+  proof.Uninstall();
   engine::ShutdownEngine();
   removeFlowDataDir();
   return shotOk && reportOk && flowOk ? 0 : EXIT_RUN_FAILED;

@@ -31,6 +31,7 @@
 #include "game/board/fruit_manager.h"
 #include "game/board/game_manager.h"
 #include "game/board/score_manager.h"
+#include "game/server/user_data.h"
 
 namespace app {
 
@@ -197,6 +198,10 @@ void ParseHeader(const json& j, ReplayHeader& h) {
     b.fixedRemainder = seconds("fixed", 1);
     b.frame = Need<int>(*st, "frame");
     if (b.frame < 0) throw Bad{"\"start\": \"frame\" is out of range"};
+    if (st->contains("pass")) {
+      b.passNumToday = Need<int>(*st, "pass");
+      if (b.passNumToday < 0) throw Bad{"\"start\": \"pass\" is out of range"};
+    }
     h.start = b;
   }
 }
@@ -205,7 +210,7 @@ void ParseHeader(const json& j, ReplayHeader& h) {
 
 BoardStart BoardStartNow() {
   return {engine::Time::timeAsDouble(), engine::Time::realtimeSinceStartupAsDouble(), engine::Time::frameCount(),
-          engine::Engine::fixedStepRemainder()};
+          engine::Engine::fixedStepRemainder(), UserData::inst()->PassNumToday};
 }
 
 BoardState CurrentBoardState() {
@@ -371,11 +376,16 @@ void ReplayRecorder::Start(const ReplayHeader& header) {
                   {"realtime", header.start->realtime},
                   {"frame", header.start->frame},
                   {"fixed", header.start->fixedRemainder}};
+  if (header.start && header.start->passNumToday != 0) h["start"]["pass"] = header.start->passNumToday;
   Write(h.dump());
   open_ = true;
   frame_ = ReplayFrame{};
   written_ = 0;
+  // An observer set before (the full-flow bot's) keeps getting everything after the log.
+  prevInput_ = engine::Input::eventObserver();
+  prevReply_ = engine::NetReplay::observer();
   engine::Input::SetEventObserver([this](char kind, engine::Vector2 p, const engine::TextInputEvent* t) {
+    if (prevInput_) prevInput_(kind, p, t);
     ReplayEvent e;
     e.kind = kind;
     e.x = p.x;
@@ -387,7 +397,10 @@ void ReplayRecorder::Start(const ReplayHeader& header) {
     }
     frame_.events.push_back(std::move(e));
   });
-  engine::NetReplay::SetObserver([this](const engine::RecordedReply& r) { AddReply(r); });
+  engine::NetReplay::SetObserver([this](const engine::RecordedReply& r) {
+    AddReply(r);
+    if (prevReply_) prevReply_(r);
+  });
 }
 
 void ReplayRecorder::BeginFrame(float dt) {
@@ -426,8 +439,10 @@ void ReplayRecorder::EndFrame() {
 bool ReplayRecorder::Close() {
   if (!open_) return true;
   open_ = false;
-  engine::Input::SetEventObserver({});
-  engine::NetReplay::SetObserver({});
+  engine::Input::SetEventObserver(std::move(prevInput_));
+  engine::NetReplay::SetObserver(std::move(prevReply_));
+  prevInput_ = {};
+  prevReply_ = {};
   if (inMemory_) return true;
   out_ << json{{"end", frame_.frame}}.dump() << "\n";
   out_.close();

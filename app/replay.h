@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/net/net_replay.h"
 
 namespace app {
@@ -46,9 +47,12 @@ struct BoardStart {
   double time = 0, realtime = 0;  // Time::timeAsDouble, Time::realtimeSinceStartupAsDouble
   int frame = 0;                  // Time::frameCount
   double fixedRemainder = 0;      // Engine::fixedStepRemainder
+  // UserData::PassNumToday: the board reads it (whether it makes the
+  // "eightieth" call), and a session has it from the server. 0 when absent.
+  int passNumToday = 0;
   bool operator==(const BoardStart&) const = default;
 };
-// The clock now, as a BoardStart.
+// The clock now, and the session's pass count, as a BoardStart.
 BoardStart BoardStartNow();
 
 struct ReplayHeader {
@@ -90,7 +94,8 @@ bool ReadReplayFile(const std::string& path, ReplayLog& out, std::string& error)
 class ReplayRecorder {
 public:
   ~ReplayRecorder();
-  // Starts the log and the engine's input and reply observers; false with a
+  // Starts the log and the engine's input and reply observers (ahead of any
+  // set before, which Close sets back); false with a
   // "REPLAY:" error when the file cannot be written.
   bool Open(const std::string& path, const ReplayHeader& header);
   // The same, the log kept in memory (Text) instead of a file: the log of a
@@ -123,6 +128,8 @@ private:
   int written_ = 0;  // frames whose line has been written
   ReplayFrame frame_;
   bool open_ = false;
+  engine::Input::EventObserver prevInput_;  // observers set before Open, called after the log's
+  engine::NetReplay::Observer prevReply_;
 };
 
 struct ReplayOutcome {

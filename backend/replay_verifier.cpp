@@ -28,6 +28,7 @@
 #include "game/board/game_config.h"
 #include "game/board/game_manager.h"
 #include "game/server/pass_calls.h"
+#include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
 #include "game/setup/game_setup.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"
@@ -95,6 +96,8 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
   engine::NetReplay::SetReplaying(true);
   engine::Screen::SetResolution(width, height);
   engine::Random::InitState(seed);
+  // The session's pass count the board reads, as the game had it (a worker takes one proof after another).
+  UserData::inst()->PassNumToday = start ? start->passNumToday : 0;
   static int listener = 0;
   static std::string applied;
   if (listener) engine::SceneManager::RemoveSceneLoadedListener(listener);

@@ -129,6 +129,7 @@ void Input::StopTextInput() {
 bool Input::isTextInputActive() { return S().textActive; }
 
 void Input::SetEventObserver(EventObserver fn) { D().observer = std::move(fn); }
+const Input::EventObserver& Input::eventObserver() { return D().observer; }
 void Input::SetEventPumpEnabled(bool e) { D().pump = e; }
 bool Input::eventPumpEnabled() { return D().pump; }
 void Input::SetScreenSizeSource(std::function<Vector2()> fn) { D().screenSize = std::move(fn); }

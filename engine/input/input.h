@@ -81,6 +81,8 @@ public:
   // typed text ('t', with the event). For recording a run; empty: none.
   using EventObserver = std::function<void(char kind, Vector2 pixels, const TextInputEvent* text)>;
   static void SetEventObserver(EventObserver fn);
+  // The observer set (to chain another in front of it).
+  static const EventObserver& eventObserver();
 
   // Applies the queued events (the Input phase does this once per frame).
   static void BeginFrame();

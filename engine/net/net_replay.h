@@ -47,6 +47,16 @@ public:
   static void SetOffline(bool on);
   // Requests sent since the last Reset.
   static uint64_t requestsSent();
+  // Requests to an address whose path ends with `path` are "aside": not
+  // numbered (number 0) and their replies not passed to the observer, as
+  // calls about the run rather than of it (a board game's proof). Recording only.
+  static void AddAsidePath(std::string path);
+  static void RemoveAsidePath(const std::string& path);
+  // Takes the next number now for a request to `path` sent later: the first
+  // request to that path gets it (a call held back keeps its place).
+  static uint64_t ReserveNumberFor(std::string path);
+  // The observer set (to chain another in front of it).
+  static const Observer& observer();
   // Numbering from 1 again, no observer, not replaying or offline, nothing queued.
   static void Reset();
 };

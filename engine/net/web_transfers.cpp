@@ -225,7 +225,7 @@ void WebTransfers::InstallState() {
 }
 
 bool WebTransfers::Add(WebTransfer& t) {
-  t.sequence = NumberRequest();
+  t.sequence = NumberRequest(t.url);
   NetTransfers* home = CurrentState<NetTransfers>();
   if (!home) {
     Debug::LogWarning("NET: " + t.method + " " + LoggableUrl(t.url) + " not sent: the engine is not running");

@@ -129,6 +129,7 @@ void WebDataManager::ReadUSerInfo(int code, const std::string&, const nlohmann::
     data->avatarUrl = info.headImgUrl;
     data->userGender = info.sex;
     data->UserUniqueID = info.id;
+    if (UserInfoRead) UserInfoRead();
   } else if (code == CODE_TOKEN_REFUSED) {
     // The server no longer knows the token: log in again.
     WXLoginFun();
@@ -241,6 +242,12 @@ void WebDataManager::ReadPassRedEnvelope(int code, const std::string&, const nlo
 void WebDataManager::GetPassReward(int level, bool isAdd) {
   WebParams query{{"passNum", level}};
   if (isAdd) query.emplace_back("type", "ad");
+  if (PassRewardGate) {
+    PassRewardGate([query = std::move(query)] {
+      inst()->Get(NetUrl::getPassReward, query, &WebDataManager::ReadPassReward);
+    });
+    return;
+  }
   Get(NetUrl::getPassReward, std::move(query), &WebDataManager::ReadPassReward);
 }
 

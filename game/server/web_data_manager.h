@@ -66,6 +66,11 @@ class WebDataManager : public engine::Component, public PassCalls {
   // Called when a pass reward amount has been read, so an open reward popup
   // shows it (the popup opens in the frame its request is sent, before the reply).
   static inline std::function<void()> PassRewardRead;
+  // Called when the player's profile has been read (a login landed).
+  static inline std::function<void()> UserInfoRead;
+  // When set, a pass reward claim is handed to it as `claim`, to be sent
+  // now or later (after a proof of the merge: the application's proof session).
+  static inline std::function<void(std::function<void()> claim)> PassRewardGate;
 
   // Requests sent by this facade whose handling has not ended yet.
   int RequestsInFlight() const { return requestsInFlight_; }

@@ -242,6 +242,9 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
       {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
        R"("start":{"time":1,"realtime":1,"frame":3,"fixed":2}})" "\n",
        "line 1: \"start\": \"fixed\" is out of range"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
+       R"("start":{"time":1,"realtime":1,"frame":3,"fixed":0,"pass":-2}})" "\n",
+       "line 1: \"start\": \"pass\" is out of range"},
   };
   for (const Case& c : cases) {
     app::ReplayLog log;
@@ -255,6 +258,15 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
   std::string error;
   EXPECT_TRUE(app::ParseReplayLog(head + frame + end, log, error)) << error;
   EXPECT_EQ(log.frames.size(), 1u);
+  // A board game's start (its clock and the session's pass count) reads back as written.
+  const app::BoardStart start{95.25, 96.5, 5717, 0.0042, 7};
+  app::ReplayRecorder rec;
+  app::ReplayHeader h;
+  h.start = start;
+  rec.OpenInMemory(h, 0);
+  ASSERT_TRUE(app::ParseReplayLog(rec.Text(), log, error)) << error;
+  ASSERT_TRUE(log.header.start);
+  EXPECT_EQ(*log.header.start, start);
 }
 
 }  // namespace

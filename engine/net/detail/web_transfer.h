@@ -72,7 +72,7 @@ public:
 
 // NetReplay's side of the transfers: numbering, reporting a settled reply,
 // handing recorded replies to the waiting requests.
-uint64_t NumberRequest();
+uint64_t NumberRequest(const std::string& url);
 void ReportReply(const WebTransfer& t);
 void DeliverReplies(const std::vector<WebTransfer*>& active);
 

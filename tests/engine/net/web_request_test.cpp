@@ -395,3 +395,35 @@ TEST_F(WebRequestTest, SettlingEveryFrameEndsEachRequestOnTheNextFrameInSendingO
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(requests[size_t(i)].isDone()) << i;
   EXPECT_EQ(observed, (std::vector<std::string>{"0", "1", "2"}));
 }
+
+// Numbering for a recorded board game: a request to an aside path is not
+// numbered nor observed; a number taken ahead for a path goes to the next
+// request to that path, sent after others, which keep theirs.
+TEST_F(WebRequestTest, AsideRequestsAreNotNumberedAndAReservedNumberKeepsItsPlace) {
+  server_.server.Get(R"(/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.matches[1].str(), "text/plain");
+  });
+  server_.Start();
+  engine::NetReplay::Reset();
+  std::vector<std::pair<uint64_t, std::string>> observed;
+  engine::NetReplay::SetObserver([&](const engine::RecordedReply& r) { observed.emplace_back(r.request, r.body); });
+  engine::NetReplay::AddAsidePath("/aside");
+  HttpRequest::SetSettleEveryFrame(true);
+  std::vector<HttpRequest> requests;
+  auto send = [&](const std::string& path) {
+    requests.push_back(HttpRequest::Get(server_.Url(path)));
+    requests.back().SendWebRequest();
+    engine::Engine::Step(1.f / 60.f);
+  };
+  send("/first");
+  send("/aside");
+  EXPECT_EQ(engine::NetReplay::ReserveNumberFor("/held"), 2u);
+  send("/third");
+  send("/held");
+  send("/fourth");
+  HttpRequest::SetSettleEveryFrame(false);
+  engine::NetReplay::Reset();
+  using Seen = std::vector<std::pair<uint64_t, std::string>>;
+  EXPECT_EQ(observed, (Seen{{1, "first"}, {3, "third"}, {2, "held"}, {4, "fourth"}}));
+  for (const HttpRequest& r : requests) EXPECT_TRUE(r.isDone());
+}

@@ -1,0 +1,163 @@
+#include "app/proof_session.h"
+
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/net/net_replay.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/screen.h"
+#include "game/server/net_url.h"
+#include "game/server/web_data_manager.h"
+
+namespace app {
+
+namespace {
+constexpr const char* BOARD_SCENE = "Game";
+}
+
+ProofSession::~ProofSession() { Uninstall(); }
+
+void ProofSession::Install() {
+  if (installed_) return;
+  installed_ = true;
+  engine::NetReplay::AddAsidePath(ReplayProof::TICKET_URL);
+  engine::NetReplay::AddAsidePath(ReplayProof::PROOF_URL);
+  WebDataManager::UserInfoRead = [this] {
+    if (mode_ == Mode::Unknown && !asking_) AskTicket();
+  };
+}
+
+void ProofSession::Uninstall() {
+  if (!installed_) return;
+  installed_ = false;
+  rec_.Close();
+  proving_ = false;
+  WebDataManager::UserInfoRead = {};
+  WebDataManager::PassRewardGate = {};
+  if (building_) engine::SceneManager::RemoveSceneBuildingListener(building_);
+  if (loaded_) engine::SceneManager::RemoveSceneLoadedListener(loaded_);
+  building_ = loaded_ = 0;
+  if (PassCalls::Get() == this) PassCalls::Override(calls_);
+  calls_ = nullptr;
+  engine::NetReplay::RemoveAsidePath(ReplayProof::TICKET_URL);
+  engine::NetReplay::RemoveAsidePath(ReplayProof::PROOF_URL);
+}
+
+void ProofSession::AskTicket() {
+  asking_ = true;
+  WebDataManager::inst()->StartCoroutine(ReplayProof::RequestTicket([this](int code, std::optional<ProofTicket> t) {
+    asking_ = false;
+    if (!installed_) return;
+    if (code == ReplayProof::CODE_PROOFS_OFF) {
+      if (mode_ == Mode::Unknown) engine::Debug::Log("PROOF: the server does not verify replays; board games are not proven");
+      mode_ = Mode::Off;
+      return;
+    }
+    if (!t) {
+      engine::Debug::LogWarning("PROOF: no game ticket (code " + std::to_string(code) + "); the next board game is not proven");
+      return;
+    }
+    next_ = std::move(t);
+    if (mode_ != Mode::On) {
+      mode_ = Mode::On;
+      engine::Debug::Log("PROOF: the server verifies replays; board games are played from its tickets");
+      // The pass calls in use before (a test's), or the facade (null: looked up when used).
+      calls_ = PassCalls::Get() == WebDataManager::inst() ? nullptr : PassCalls::Get();
+      PassCalls::Override(this);
+      WebDataManager::PassRewardGate = [this](std::function<void()> claim) { Gate(std::move(claim)); };
+      building_ = engine::SceneManager::AddSceneBuildingListener([this](engine::Scene& scene) {
+        rec_.Close();
+        proving_ = false;
+        merges_.clear();
+        if (scene.name != BOARD_SCENE || !next_) return;
+        engine::Engine::RemakeState<engine::physics_detail::PhysicsWorld>();
+        ticket_ = std::move(*next_);
+        next_.reset();
+        proving_ = true;
+      });
+      loaded_ = engine::SceneManager::AddSceneLoadedListener([this](engine::Scene& scene) {
+        if (scene.name != BOARD_SCENE || !proving_) return;
+        engine::Random::InitState(ticket_.seed);
+        if (onBoardStarted) onBoardStarted();
+        ReplayHeader h;
+        h.seed = ticket_.seed;
+        h.scene = BOARD_SCENE;
+        h.width = engine::Screen::width();
+        h.height = engine::Screen::height();
+        h.start = BoardStartNow();
+        // Inside a frame: the log begins with the next one.
+        rec_.OpenInMemory(h, engine::NetReplay::requestsSent());
+        if (inFrame_) skipFrame_ = true;
+        if (!asking_) AskTicket();
+      });
+    }
+  }));
+}
+
+void ProofSession::BeginFrame(float dt) {
+  inFrame_ = true;
+  skipFrame_ = false;
+  rec_.BeginFrame(dt);
+}
+
+void ProofSession::EndFrame() {
+  inFrame_ = false;
+  if (skipFrame_) {
+    skipFrame_ = false;
+    return;
+  }
+  if (!proving_) return;
+  rec_.EndFrame();
+  if (proofDue_) {
+    proofDue_ = false;
+    SendProof();
+  }
+}
+
+PassCalls* ProofSession::Next() const { return calls_ ? calls_ : WebDataManager::inst(); }
+
+void ProofSession::GetPassAddNum() {
+  Next()->GetPassAddNum();
+  // The board counts a pass for each largest candy made: a big merge on this frame.
+  if (proving_ && !skipFrame_ && rec_.frames() > 0) {
+    merges_.push_back(rec_.frames());
+    proofDue_ = true;
+  }
+}
+
+void ProofSession::GetTimesAddEightieth() { Next()->GetTimesAddEightieth(); }
+
+void ProofSession::SendProof() {
+  ++inFlight_;
+  engine::Debug::Log("PROOF: sending the proof of " + std::to_string(merges_.size()) + " big merge(s), " +
+                     std::to_string(rec_.frames()) + " frames");
+  WebDataManager::inst()->StartCoroutine(ReplayProof::SendProof(
+      ticket_.ticket, merges_, rec_.Text(),
+      [this](int code, const std::string& msg, const nlohmann::json&, const std::any&) {
+        if (!installed_) return;
+        if (!webRet::ok(code)) engine::Debug::LogWarning("PROOF: the proof was not confirmed (code " + std::to_string(code) + "): " + msg);
+        Answered(code);
+      }));
+}
+
+void ProofSession::Answered(int code) {
+  ++answered_;
+  lastCode_ = code;
+  if (--inFlight_ > 0) return;
+  std::vector<std::function<void()>> claims = std::move(heldClaims_);
+  heldClaims_.clear();
+  for (auto& c : claims) c();
+}
+
+void ProofSession::Gate(std::function<void()> claim) {
+  if (inFlight_ == 0 && !proofDue_) {
+    claim();
+    return;
+  }
+  // Held until the proof's answer; its request keeps the number it would have had now.
+  engine::NetReplay::ReserveNumberFor(NetUrl::getPassReward);
+  heldClaims_.push_back(std::move(claim));
+}
+
+}  // namespace app

@@ -1,0 +1,76 @@
+// ProofSession: the game's board games proven by replay, where the server
+// verifies replays (docs/proof.md). Installed by the application's start-up
+// for a run that talks to the server (not a replay, not a recorded run).
+//
+// After the player's profile is read (a login), one ticket call asks the
+// server. A server that does not verify replays (7106) turns the session off
+// for good: nothing else changes. Otherwise each board game that starts with
+// a ticket in hand is played from it: a fresh physics world before the board
+// scene is built, the random source seeded from the ticket once it is, and
+// its replay log kept in memory from there ("start" filled). The next ticket
+// is fetched at once. On the frame the board counts a pass, the log and every
+// big merge of the game so far go to the server as a proof after that frame
+// ends; a pass reward claimed before the proof's answer waits for it, keeping
+// its place among the board game's requests. The ticket and proof calls are
+// not numbered among the board game's requests (NetReplay::AddAsidePath).
+//
+//   session.Install();  every frame: session.BeginFrame(dt); Engine::Step(dt); session.EndFrame();
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/replay.h"
+#include "game/server/pass_calls.h"
+#include "game/server/replay_proof.h"
+
+namespace app {
+
+class ProofSession final : public PassCalls {
+public:
+  enum class Mode { Unknown, Off, On };
+  ProofSession() = default;
+  ~ProofSession() override;
+  void Install();
+  void Uninstall();
+  void BeginFrame(float dt);
+  void EndFrame();
+
+  Mode mode() const { return mode_; }
+  bool proving() const { return proving_; }
+  bool hasTicket() const { return next_.has_value(); }
+  int proofsAnswered() const { return answered_; }
+  int lastProofCode() const { return lastCode_; }
+  const std::vector<int>& bigMerges() const { return merges_; }
+  // Runs after the seed is set in the board scene's loaded moment (tests: a board of their own).
+  std::function<void()> onBoardStarted;
+
+  void GetPassAddNum() override;
+  void GetTimesAddEightieth() override;
+
+private:
+  void AskTicket();
+  void SendProof();
+  void Gate(std::function<void()> claim);
+  void Answered(int code);
+  PassCalls* Next() const;
+  bool installed_ = false;
+  Mode mode_ = Mode::Unknown;
+  bool asking_ = false;
+  std::optional<ProofTicket> next_;  // for the next board game
+  ProofTicket ticket_;               // of the board game being proven
+  bool proving_ = false;
+  int building_ = 0, loaded_ = 0;
+  PassCalls* calls_ = nullptr;  // the pass calls the session passes on to
+  ReplayRecorder rec_;
+  bool inFrame_ = false;
+  bool proofDue_ = false;
+  bool skipFrame_ = false;  // the recording began inside this frame
+  int inFlight_ = 0;  // proofs sent and not answered
+  std::vector<int> merges_;
+  std::vector<std::function<void()>> heldClaims_;
+  int answered_ = 0, lastCode_ = 0;
+};
+
+}  // namespace app
