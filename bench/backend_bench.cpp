@@ -19,6 +19,7 @@
 
 #include "backend/game_server.h"
 #include "backend/sqlite_storage.h"
+#include "bench/latency_figures.h"
 #include "tests/backend/signed_client.h"
 
 namespace {
@@ -26,11 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double RUN_SECONDS = 2.0;
 
-struct Figures {
-  double perSecond = 0;
-  double p99Ms = 0;
-  double p50Ms = 0;
-};
+using Figures = bench_support::LatencyFigures;
 
 // Runs `clients` threads for RUN_SECONDS; `call(client, i)` makes one call and returns whether
 // it succeeded. With `perSecond` > 0 the clients together offer that many calls a second, each
@@ -69,16 +66,7 @@ Figures Drive(int clients, MakeClient make, CallFn call, std::atomic<int>* failu
   start = Clock::now();
   go = true;
   for (auto& th : threads) th.join();
-  double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  std::vector<double> all;
-  for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
-  Figures f;
-  if (all.empty()) return f;
-  std::sort(all.begin(), all.end());
-  f.perSecond = static_cast<double>(all.size()) / wall;
-  f.p99Ms = all[std::min(all.size() - 1, static_cast<std::size_t>(static_cast<double>(all.size()) * 0.99))];
-  f.p50Ms = all[all.size() / 2];
-  return f;
+  return bench_support::Summarise(latencies, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 // One game server over a fresh database, for the whole run.
@@ -157,61 +145,42 @@ void BM_BareServer(benchmark::State& state) {
         &failures);
   }
   g_barePerSecond[clients] = f.perSecond;
-  state.counters["rps"] = f.perSecond;
-  state.counters["p50_ms"] = f.p50Ms;
-  state.counters["p99_ms"] = f.p99Ms;
-  state.counters["failed"] = failures.load();
+  bench_support::SetCounters(state, f, failures.load());
 }
 
-void BM_SignedCalls(benchmark::State& state) {
-  const int clients = static_cast<int>(state.range(0));
+// `clients` players, each logged in with its own code, alternating a counter write with a read;
+// `perSecond` > 0 paces them (see Drive).
+Figures SignedCalls(benchmark::State& state, int clients, const char* codePrefix, double perSecond) {
   std::atomic<int> failures{0};
-  static std::atomic<int> codes{0};
   Figures f;
   for (auto _ : state) {
     f = Drive(
         clients,
-        [](int) {
+        [codePrefix](int) {
+          static std::atomic<int> codes{0};
           auto c = std::make_unique<backend_test::SignedClient>(Backend::Get().server->Port());
-          c->Login("bench-player-" + std::to_string(codes++));
+          c->Login(codePrefix + std::to_string(codes++));
           return c;
         },
         [](backend_test::SignedClient& c, int i) {
           return c.Get(i % 2 ? "/pass/get/num" : "/pass/add/num").code == 6000;
         },
-        &failures);
+        &failures, perSecond);
   }
-  state.counters["rps"] = f.perSecond;
-  state.counters["p50_ms"] = f.p50Ms;
-  state.counters["p99_ms"] = f.p99Ms;
-  state.counters["failed"] = failures.load();
+  bench_support::SetCounters(state, f, failures.load());
+  return f;
+}
+
+void BM_SignedCalls(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  const Figures f = SignedCalls(state, clients, "bench-player-", 0);
   if (g_barePerSecond.count(clients) && g_barePerSecond[clients] > 0)
     state.counters["vs_bare"] = f.perSecond / g_barePerSecond[clients];
 }
 
 // 8 clients offering 5000 signed calls a second together: the latency while serving that rate.
 void BM_SignedCallsAt5000PerSecond(benchmark::State& state) {
-  const int clients = static_cast<int>(state.range(0));
-  std::atomic<int> failures{0};
-  static std::atomic<int> codes{0};
-  Figures f;
-  for (auto _ : state) {
-    f = Drive(
-        clients,
-        [](int) {
-          auto c = std::make_unique<backend_test::SignedClient>(Backend::Get().server->Port());
-          c->Login("paced-player-" + std::to_string(codes++));
-          return c;
-        },
-        [](backend_test::SignedClient& c, int i) {
-          return c.Get(i % 2 ? "/pass/get/num" : "/pass/add/num").code == 6000;
-        },
-        &failures, 5000.0);
-  }
-  state.counters["rps"] = f.perSecond;
-  state.counters["p50_ms"] = f.p50Ms;
-  state.counters["p99_ms"] = f.p99Ms;
-  state.counters["failed"] = failures.load();
+  SignedCalls(state, static_cast<int>(state.range(0)), "paced-player-", 5000.0);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/latency_figures.h"
 #include "tests/backend/pg_cluster.h"
 #include "tests/backend/signed_client.h"
 #include "tests/support/spawn.h"
@@ -216,22 +217,15 @@ void BM_StorageSignedCalls(benchmark::State& state) {
     start = Clock::now();
     go = true;
     for (auto& th : threads) th.join();
-    double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::vector<double> all;
-    for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
-    std::sort(all.begin(), all.end());
-    if (!all.empty()) {
-      row.perSecond = static_cast<double>(all.size()) / wall;
-      row.p50Ms = all[all.size() / 2];
-      row.p99Ms = all[std::min(all.size() - 1, static_cast<std::size_t>(static_cast<double>(all.size()) * 0.99))];
-    }
+    const bench_support::LatencyFigures f =
+        bench_support::Summarise(latencies, std::chrono::duration<double>(Clock::now() - start).count());
+    row.perSecond = f.perSecond;
+    row.p50Ms = f.p50Ms;
+    row.p99Ms = f.p99Ms;
   }
   row.failed = failures.load();
   g_table.rows[{pg ? 1 : 0, pinned ? 1 : 0, processes, clients}] = row;
-  state.counters["rps"] = row.perSecond;
-  state.counters["p50_ms"] = row.p50Ms;
-  state.counters["p99_ms"] = row.p99Ms;
-  state.counters["failed"] = row.failed;
+  bench_support::SetCounters(state, {row.perSecond, row.p50Ms, row.p99Ms}, row.failed);
 }
 
 void StorageArgs(benchmark::internal::Benchmark* b) {

@@ -21,6 +21,7 @@
 #include "tests/backend/server_process.h"
 #include "tests/backend/signed_client.h"
 #include "tests/backend/webdriver.h"
+#include "tests/engine/net/test_server.h"
 #include "tests/support/fixtures.h"
 
 namespace backend_test {
@@ -64,15 +65,8 @@ class ConsoleInBrowser : public testsupport::EngineTest {
 
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_->port) + path; }
 
-  // Steps the game's frames until `done` holds, for at most about ten seconds.
-  static bool StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-      if (done()) return true;
-      engine::Engine::Step(1.f / 60.f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  }
+  // Steps the game's frames until `done` holds, for at most 20 s.
+  static bool StepUntil(const std::function<bool()>& done) { return nettest::StepUntil(done) >= 0; }
 
   // Opens the game's withdrawal history; `another` opens a second screen beside an open one.
   static WithdrawRecordPanel* OpenHistory(bool another) {

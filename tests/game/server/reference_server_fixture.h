@@ -18,6 +18,7 @@
 #include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
 #include "game/server/web_request.h"
+#include "tests/engine/net/test_server.h"
 #include "tests/game/server/live_backend.h"
 #include "tests/support/fixtures.h"
 
@@ -65,15 +66,8 @@ protected:
   static WebDataManager* facade() { return WebDataManager::inst(); }
   static UserData* data() { return UserData::inst(); }
 
-  // Steps frames until `done` holds (at most about ten seconds of frames).
-  static bool StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-      if (done()) return true;
-      engine::Engine::Step(1.f / 60.f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  }
+  // Steps frames until `done` holds (for at most 20 s).
+  static bool StepUntil(const std::function<bool()>& done) { return nettest::StepUntil(done) >= 0; }
   // Steps until every request of the facade, follow-ups included, has been handled.
   static void Settle() {
     ASSERT_TRUE(StepUntil([] { return facade()->RequestsInFlight() == 0; })) << "requests still in flight";
