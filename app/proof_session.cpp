@@ -67,6 +67,13 @@ void ProofSession::AskTicket() {
       PassCalls::Override(this);
       WebDataManager::PassRewardGate = [this](std::function<void()> claim) { Gate(std::move(claim)); };
       building_ = engine::SceneManager::AddSceneBuildingListener([this](engine::Scene& scene) {
+        if (proofDue_) {
+          // The pass was counted on the frame that ends the board game: that frame's end
+          // has already taken the board away, so the log cannot hold it.
+          engine::Debug::LogWarning("PROOF: a big merge on the board game's last frame is not proven");
+          proofDue_ = false;
+          ReleaseClaims();
+        }
         rec_.Close();
         proving_ = false;
         merges_.clear();
@@ -120,8 +127,9 @@ PassCalls* ProofSession::Next() const { return calls_ ? calls_ : WebDataManager:
 void ProofSession::GetPassAddNum() {
   Next()->GetPassAddNum();
   // The board counts a pass for each largest candy made: a big merge on this frame.
+  // Two made on one frame are one claim: a frame is claimed once.
   if (proving_ && !skipFrame_ && rec_.frames() > 0) {
-    merges_.push_back(rec_.frames());
+    if (merges_.empty() || merges_.back() != rec_.frames()) merges_.push_back(rec_.frames());
     proofDue_ = true;
   }
 }
@@ -144,7 +152,12 @@ void ProofSession::SendProof() {
 void ProofSession::Answered(int code) {
   ++answered_;
   lastCode_ = code;
-  if (--inFlight_ > 0) return;
+  --inFlight_;
+  ReleaseClaims();
+}
+
+void ProofSession::ReleaseClaims() {
+  if (inFlight_ > 0) return;
   std::vector<std::function<void()>> claims = std::move(heldClaims_);
   heldClaims_.clear();
   for (auto& c : claims) c();

@@ -54,6 +54,7 @@ private:
   void SendProof();
   void Gate(std::function<void()> claim);
   void Answered(int code);
+  void ReleaseClaims();  // sends the held pass reward claims once no proof is on its way
   PassCalls* Next() const;
   bool installed_ = false;
   Mode mode_ = Mode::Unknown;

@@ -202,6 +202,13 @@ void ParseHeader(const json& j, ReplayHeader& h) {
       b.passNumToday = Need<int>(*st, "pass");
       if (b.passNumToday < 0) throw Bad{"\"start\": \"pass\" is out of range"};
     }
+    if (auto pt = st->find("pointer"); pt != st->end()) {
+      if (!pt->is_object() || !pt->contains("x") || !pt->contains("y"))
+        throw Bad{"\"start\": \"pointer\" is not {\"down\", \"x\", \"y\"}"};
+      b.pointerDown = Need<bool>(*pt, "down");
+      b.pointerX = Finite(pt->at("x"), "the start's pointer x");
+      b.pointerY = Finite(pt->at("y"), "the start's pointer y");
+    }
     h.start = b;
   }
 }
@@ -209,8 +216,16 @@ void ParseHeader(const json& j, ReplayHeader& h) {
 }  // namespace
 
 BoardStart BoardStartNow() {
+  const engine::Vector3 pointer = engine::Input::mousePosition();
   return {engine::Time::timeAsDouble(), engine::Time::realtimeSinceStartupAsDouble(), engine::Time::frameCount(),
-          engine::Engine::fixedStepRemainder(), UserData::inst()->PassNumToday};
+          engine::Engine::fixedStepRemainder(), UserData::inst()->PassNumToday, engine::Input::GetMouseButton(0),
+          pointer.x, pointer.y};
+}
+
+void QueueStartPointer(const BoardStart& start) {
+  const engine::Vector2 p{start.pointerX, start.pointerY};
+  if (start.pointerDown) engine::Input::SimulatePointerDown(p);
+  else if (!(p == engine::Vector2{})) engine::Input::SimulatePointerMove(p);
 }
 
 BoardState CurrentBoardState() {
@@ -377,6 +392,9 @@ void ReplayRecorder::Start(const ReplayHeader& header) {
                   {"frame", header.start->frame},
                   {"fixed", header.start->fixedRemainder}};
   if (header.start && header.start->passNumToday != 0) h["start"]["pass"] = header.start->passNumToday;
+  if (header.start && (header.start->pointerDown || header.start->pointerX != 0 || header.start->pointerY != 0))
+    h["start"]["pointer"] = {
+        {"down", header.start->pointerDown}, {"x", header.start->pointerX}, {"y", header.start->pointerY}};
   Write(h.dump());
   open_ = true;
   frame_ = ReplayFrame{};

@@ -50,10 +50,20 @@ struct BoardStart {
   // UserData::PassNumToday: the board reads it (whether it makes the
   // "eightieth" call), and a session has it from the server. 0 when absent.
   int passNumToday = 0;
+  // The pointer as the board found it: a finger held down through the
+  // scene's load drags the first piece without a press of its own. Up at
+  // (0, 0), as in a fresh engine, when absent.
+  bool pointerDown = false;
+  float pointerX = 0, pointerY = 0;  // screen pixels
   bool operator==(const BoardStart&) const = default;
 };
-// The clock now, and the session's pass count, as a BoardStart.
+// The clock now, the session's pass count and the pointer, as a BoardStart.
 BoardStart BoardStartNow();
+// For a re-play of a log with a start, before the frame that builds its
+// scene: queues the start's pointer (a press where it was held, else a move
+// to where it rested), so the board's first frame finds it as the recorded
+// board did, held or not, without a press of that frame.
+void QueueStartPointer(const BoardStart& start);
 
 struct ReplayHeader {
   int version = REPLAY_FORMAT_VERSION;

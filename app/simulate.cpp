@@ -2,16 +2,19 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <thread>
 
 #include "app/autoplay_bot.h"
@@ -124,8 +127,17 @@ bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& 
   return true;
 }
 
-// A child's share: games k, k + jobs, ...; one JSON line per game on `fd`.
-[[noreturn]] void RunShare(const SimulationOptions& opt, int k, int jobs, int fd) {
+// The next game to play, shared by the parent and every worker: a worker
+// takes the next number when it is free, so a worker that drew short games
+// plays more of them and no one waits at the end for a worker still holding
+// several long ones. Which worker plays a game does not change the game.
+struct GameQueue {
+  std::atomic<int> next{0};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the game queue is shared between processes");
+
+// A worker: games taken from `queue` until none are left; one JSON line per game on `fd`.
+[[noreturn]] void RunShare(const SimulationOptions& opt, GameQueue& queue, int fd) {
   // The bot plays the board as a new player would, like an --autoplay run:
   // the newbie guide stays shut (the bot never dismisses it, so a game that
   // opened it stalled after its first drop), and every game starts from an
@@ -141,7 +153,7 @@ bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& 
   engine::Application::SetPersistentDataPath(dir);
   engine::PreferenceStore::Close();  // the next use opens the worker's own store
   int status = 0;
-  for (int i = k; i < opt.games && status == 0; i += jobs) {
+  for (int i = queue.next.fetch_add(1); i < opt.games && status == 0; i = queue.next.fetch_add(1)) {
     if (!engine::PreferenceStore::DeleteAll()) {
       status = 4;
       break;
@@ -307,6 +319,13 @@ int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
   // No open preference file crosses the fork (an SQLite connection must not
   // be used in two processes); each worker opens a store of its own.
   engine::PreferenceStore::Close();
+  void* shared = ::mmap(nullptr, sizeof(GameQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return Fail(std::string("no memory shared with the workers: ") + std::strerror(errno)), 1;
+  GameQueue* queue = new (shared) GameQueue;
+  struct Unmap {
+    void* p;
+    ~Unmap() { ::munmap(p, sizeof(GameQueue)); }
+  } unmap{shared};
   std::vector<pid_t> pids;
   std::vector<pollfd> fds;
   std::vector<std::string> pending;
@@ -319,7 +338,7 @@ int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
     if (pid == 0) {
       ::close(p[0]);
       for (const pollfd& f : fds) ::close(f.fd);
-      RunShare(opt, k, jobs, p[1]);
+      RunShare(opt, *queue, p[1]);
     }
     ::close(p[1]);
     pids.push_back(pid);

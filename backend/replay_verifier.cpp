@@ -115,6 +115,9 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
   if (!start) return true;
   // The scene is built at the end of a frame of no time over an empty world; the game that
   // started the board inside its session seeded it there and went on with its own clock.
+  // The pointer is put where the game had it in that frame, before the board exists: a
+  // finger held through the load is held, not pressed, on the board's first frame.
+  app::QueueStartPointer(*start);
   engine::Engine::Step(0);
   if (!Quorbex::GameManager::Instance()) return false;
   engine::Random::InitState(seed);

@@ -12,7 +12,10 @@
 #include "app/proof_session.h"
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "game/server/pass_calls.h"
 #include "game/server/replay_proof.h"
 
 namespace facadetest {
@@ -45,11 +48,13 @@ TEST_F(ProofSessionTest, ABigMergeIsProvenThenPaidOnce) {
   session.onBoardStarted = [] { backend::ApplyProofBoard("large-pieces"); };
   session.Install();
   LogIn("dev-game-proof");
-  // A board game after the login. (A play-again is re-played offline in
-  // tests/backend/mid_session_proof_test.cpp; here a second board game after
-  // the login scene diverged from its re-play at its first piece about once
-  // in a hundred runs under heavy load, cause not found: docs/proof.md.)
-  constexpr int GAMES = 1;
+  // Board games one after another, the login scene shown between them, each
+  // proven and paid once. The first ends with a finger on the board (the bot
+  // leaves it so whenever its big merge comes in a drag): the second starts
+  // with the pointer held, which drags its first piece before the bot's own
+  // press, and its re-play must start so too. (A play-again is re-played
+  // offline in tests/backend/mid_session_proof_test.cpp.)
+  constexpr int GAMES = 3;
   int merges = 0;
   for (int game = 1; game <= GAMES; ++game) {
     SCOPED_TRACE("board game " + std::to_string(game));
@@ -63,6 +68,7 @@ TEST_F(ProofSessionTest, ABigMergeIsProvenThenPaidOnce) {
     app::AutoplayBot bot;
     ASSERT_TRUE(Play(session, &bot, [&] { return !session.bigMerges().empty(); }, 60 * 60)) << "no big merge in a minute";
     merges += int(session.bigMerges().size());
+    if (game == 1 && !engine::Input::GetMouseButton(0)) engine::Input::SimulatePointerDown({90, 360});
     // Claimed at once, before the proof's answer: the claim waits for it. The
     // claim is made here, not by a tap the log holds, so the board game ends
     // with it (a later proof of the game would not re-play this claim).
@@ -85,6 +91,42 @@ TEST_F(ProofSessionTest, ABigMergeIsProvenThenPaidOnce) {
     EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=7104"), 1) << ServerLog();
     EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), GAMES);
   }
+  session.Uninstall();
+  StopServer();  // before the verifier processes go
+}
+
+// Counts `n` passes inside the next frame, as the board counts them.
+engine::Routine PassesNextFrame(int n) {
+  co_await engine::NextFrame();
+  for (int i = 0; i < n; ++i) PassCalls::Get()->GetPassAddNum();
+}
+
+TEST_F(ProofSessionTest, PassesOnOneFrameOrOnTheLastFrameLeaveNoClaimWaiting) {
+  backend::ProofWorkerOptions options;
+  options.exe = DROVIK_SERVER_EXE;
+  options.workers = 1;
+  backend::ProofWorkerPool proofs(options);
+  StartServer({}, &proofs);
+  app::ProofSession session;
+  session.Install();
+  LogIn("dev-game-proof-edges");
+  ASSERT_TRUE(Play(session, nullptr, [&] { return session.hasTicket(); })) << ServerLog();
+  Settle();
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Game"));
+  ASSERT_TRUE(Play(session, nullptr, [&] { return session.proving() && session.bigMerges().empty(); }, 5));
+  // Two largest candies on one frame: one claim of that frame (a frame is claimed once).
+  facade()->StartCoroutine(PassesNextFrame(2));
+  ASSERT_TRUE(Play(session, nullptr, [&] { return session.proofsAnswered() == 1; })) << ServerLog();
+  EXPECT_EQ(session.bigMerges().size(), 1u);
+  EXPECT_EQ(ServerCalls("two claims name"), 0) << ServerLog();
+  // A pass counted on the frame that ends the board game is not in its log and not proven;
+  // a claim after it goes at once instead of waiting for a proof that never goes.
+  facade()->StartCoroutine(PassesNextFrame(1));
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Login"));
+  Play(session, nullptr, [] { return false; }, 1);
+  facade()->GetPassReward(1, false);
+  EXPECT_TRUE(Play(session, nullptr, [&] { return ServerCalls("GET /pass/reward 200 code=7104") == 1; })) << ServerLog();
+  EXPECT_EQ(session.proofsAnswered(), 1) << "no proof of the last frame";
   session.Uninstall();
   StopServer();  // before the verifier processes go
 }

@@ -1,14 +1,17 @@
 // A board game started inside a session (after the login scene, or again
-// after a board game: play again), with game time running, frame times of a
-// real clock and requests already sent, is confirmed by the verifier's
-// re-play in a fresh engine when the game starts it as a proven board game
-// starts: a fresh physics world before the scene is built; once it is built,
-// the random source seeded from the ticket and the recording begun in memory
-// with the clock of that moment in its log's header.
+// after a board game: play again, or with a finger held down through the
+// load), with game time running, frame times of a real clock and requests
+// already sent, is confirmed by the verifier's re-play in a fresh engine when
+// the game starts it as a proven board game starts: a fresh physics world
+// before the scene is built; once it is built, the random source seeded from
+// the ticket and the recording begun in memory with the clock and the pointer
+// of that moment in its log's header.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/autoplay_bot.h"
 #include "app/replay.h"
@@ -34,7 +37,12 @@ TEST(MidSessionProofTest, BoardGamesStartedInsideASessionAreConfirmed) {
     const char* name;
     const char* firstScene;  // what the session shows before the proven board game
     bool botPlays;           // the bot plays there (on the board: pieces dropped and merged)
-  } cases[] = {{"after the login scene", "Login", false}, {"play again after a board game", "Game", true}};
+    bool holdPointer;        // a finger goes down there and stays down while the proven game starts
+  } cases[] = {{"after the login scene", "Login", false, false},
+               {"play again after a board game", "Game", true, false},
+               // The held finger drags the proven game's first piece away from the middle
+               // before the bot's own press: the re-play must start with it held too.
+               {"a finger held down through the load", "Game", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::Engine::Reset();
@@ -53,6 +61,10 @@ TEST(MidSessionProofTest, BoardGamesStartedInsideASessionAreConfirmed) {
         if (c.botPlays) bot.BeforeFrame();
         engine::Engine::Step(dt());
       }
+    }
+    if (c.holdPointer) {
+      engine::Input::SimulatePointerDown({90, 360});
+      engine::Engine::Step(dt());
     }
     auto sent = engine::HttpRequest::Get("http://127.0.0.1:1/before");
     sent.SendWebRequest();
@@ -93,14 +105,21 @@ TEST(MidSessionProofTest, BoardGamesStartedInsideASessionAreConfirmed) {
     std::string error;
     ASSERT_TRUE(app::ParseReplayLog(log, parsed, error)) << error;
     EXPECT_GT(parsed.frames.back().state.merges, 0) << "the bot's game merged pieces";
+    ASSERT_TRUE(parsed.header.start);
+    if (c.holdPointer) {
+      EXPECT_TRUE(parsed.header.start->pointerDown);
+      EXPECT_EQ(parsed.header.start->pointerX, 90.f);
+    }
 
     backend::ProofVerdict v = backend::VerifyBoardLog({seed, log, {}}, BOARD);
     EXPECT_TRUE(v.ok) << v.why;
     EXPECT_EQ(v.frames, FRAMES);
 
     // The same log without its start: frame 1 is then the frame that builds the scene.
-    const std::size_t at = log.find(",\"start\":{");
-    const std::string fresh = log.substr(0, at) + log.substr(log.find('}', at) + 1);
+    const std::size_t eol = log.find('\n');
+    nlohmann::json head = nlohmann::json::parse(log.substr(0, eol));
+    head.erase("start");
+    const std::string fresh = head.dump() + log.substr(eol);
     backend::ProofVerdict bare = backend::VerifyBoardLog({seed, fresh, {}}, BOARD);
     EXPECT_FALSE(bare.ok);
     EXPECT_NE(bare.why.find("frame 1 "), std::string::npos) << bare.why;
