@@ -11,6 +11,10 @@
 //   rate measured in the same run (1 is linear); `cpu scaling` is the CPU
 //   time per game on one process over that on J (1 when the processes do not
 //   slow one another down, however busy the machine is).
+// - what bounds the headless board speed: the same whole games (and the same
+//   seeds capped at 120 s) played in this process, with Box2D's own step
+//   timed apart; `box2d share` is that time over the wall time, `bound` the
+//   speed the games would reach if everything but Box2D's step were free.
 // Everything is wall-clock time of the real simulator (fork, pipes, the
 // parent's collection, the summary) on whatever else the machine is running:
 // the table starts with the load average, and a figure is only as clean as
@@ -30,6 +34,8 @@
 #include <vector>
 
 #include "app/simulate.h"
+#include "engine/core/engine.h"
+#include "engine/physics/physics_bench.h"
 
 namespace {
 
@@ -130,5 +136,47 @@ void BM_SimulateScaling(benchmark::State& state) {
   state.counters["scaling_all"] = one > 0 ? all.gamesPerSecond / (jobs.back() * one) : 0;
 }
 BENCHMARK(BM_SimulateScaling)->Iterations(1)->Unit(benchmark::kSecond);
+
+struct Bound {
+  double simulated = 0, wall = 0, box2d = 0;
+  double simPerWall() const { return wall > 0 ? simulated / wall : 0; }
+  double share() const { return wall > 0 ? box2d / wall : 0; }
+  double bound() const { return box2d > 0 ? simulated / box2d : 0; }
+};
+
+Bound PlayTimed(double maxSeconds) {
+  Bound b;
+  engine::physics_bench::SetStepClock(&b.box2d);
+  for (uint64_t seed = 1; seed <= WHOLE_GAMES; ++seed) {
+    auto t0 = std::chrono::steady_clock::now();
+    b.simulated += app::PlayBoardGame(seed, maxSeconds).length;
+    b.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  engine::physics_bench::SetStepClock(nullptr);
+  engine::Engine::Reset();
+  return b;
+}
+
+void BM_SimulateBound(benchmark::State& state) {
+  Bound whole, capped;
+  for (auto _ : state) {
+    whole = PlayTimed(600);
+    capped = PlayTimed(CAPPED_SECONDS);
+  }
+  std::printf("\nwhat bounds the headless board speed (seeds 1-%d in this process; load average %s)\n", WHOLE_GAMES,
+              LoadAverage().c_str());
+  std::printf("%-24s %13s %12s %14s\n", "games", "sim s/wall s", "box2d share", "bound s/wall s");
+  std::printf("%-24s %13.0f %12.2f %14.0f\n", "whole", whole.simPerWall(), whole.share(), whole.bound());
+  std::printf("%-24s %13.0f %12.2f %14.0f\n", "capped at 120 s", capped.simPerWall(), capped.share(),
+              capped.bound());
+  std::printf("(bound: the speed if everything but Box2D's own step took no time)\n\n");
+  std::fflush(stdout);
+  state.counters["sim_per_wall_whole"] = whole.simPerWall();
+  state.counters["box2d_share_whole"] = whole.share();
+  state.counters["bound_whole"] = whole.bound();
+  state.counters["sim_per_wall_capped"] = capped.simPerWall();
+  state.counters["box2d_share_capped"] = capped.share();
+}
+BENCHMARK(BM_SimulateBound)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

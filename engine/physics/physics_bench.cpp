@@ -78,4 +78,6 @@ std::unique_ptr<b2World> CopyToBareWorld() {
   return CopyWorld(native);
 }
 
+void SetStepClock(double* seconds) { physics_detail::PhysicsWorld::SetStepClock(seconds); }
+
 }  // namespace engine::physics_bench

@@ -15,4 +15,8 @@ namespace engine::physics_bench {
 // Callers include <box2d/box2d.h> themselves.
 std::unique_ptr<b2World> CopyToBareWorld();
 
+// While set, every physics step adds the wall-clock seconds Box2D's own step
+// took to `*seconds` (the engine's work around it is left out); null stops.
+void SetStepClock(double* seconds);
+
 }  // namespace engine::physics_bench

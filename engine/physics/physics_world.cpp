@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/debug.h"
@@ -602,7 +603,13 @@ void PhysicsWorld::Simulate(float dt) {
   if (!std::isfinite(dt) || dt <= 0) return;
   Sync();
   ++stepIndex_;
-  world_->Step(dt, velocityIterations, positionIterations);
+  if (stepClock_) {
+    const auto t0 = std::chrono::steady_clock::now();
+    world_->Step(dt, velocityIterations, positionIterations);
+    *stepClock_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  } else {
+    world_->Step(dt, velocityIterations, positionIterations);
+  }
   PurgeCarried();
   WriteBack();
   Dispatch();

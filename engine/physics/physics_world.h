@@ -229,6 +229,8 @@ public:
   bool sleepingAllowed() const { return world_->GetAllowSleeping(); }
   void SetSleepingAllowed(bool allowed) { world_->SetAllowSleeping(allowed); }
   b2World& native() { return *world_; }
+  // Benchmarks only: while set, Box2D's own step time (seconds) is added to it.
+  static void SetStepClock(double* seconds) { stepClock_ = seconds; }
   int velocityIterations = 8;
   int positionIterations = 3;
 
@@ -350,6 +352,7 @@ private:
   uint64_t layersSeen_ = ~0ull;  // loaded scenes' layer journal at the last step
   uint64_t stepIndex_ = 0;
   bool orderDirty_ = true;
+  static inline double* stepClock_ = nullptr;
   bool writingBack_ = false;
   const Transform* writing_ = nullptr;  // the transform write-back is writing, when it has children
   int carryDepth_ = 0;
