@@ -119,7 +119,11 @@ void PhysicsWorld::Moved(Transform& t, uint32_t tag) {
     }
     // Carried rigidly (a body switched off, shapes below a body): nothing
     // changes for physics, but it is read again after the pass, so the next
-    // move of a parent reaches it.
+    // move of a parent reaches it. A leaf right below the body being written
+    // (a resting joint) is reached by that move anyway: the body is read
+    // back at once, and a move always reaches the direct children of a
+    // transform that was read.
+    if (t.parent() == writing_ && t.children().empty()) return;
     carried_.push_back(&t);
     return;
   }
@@ -562,11 +566,15 @@ void PhysicsWorld::WriteBack() {
     Transform* t = bs->transform;
     b2Vec2 p = b->GetPosition();
     float deg = b->GetAngle() * Mathf::Rad2Deg;
+    const bool leaf = t->children().empty();
+    writing_ = leaf ? nullptr : t;
     if (!t->parent()) t->SetLocalPositionAndRotation({p.x, p.y, t->localPosition().z}, deg);
     else t->SetPositionAndRotation({p.x, p.y, bs->worldZ}, deg);
+    writing_ = nullptr;
     t->SetWatch(bs->watch);
-    // Read it back, so the next move of it or a parent reaches what is below it.
-    (void)t->worldVersion();
+    // Read it back, so the next move of it or a parent reaches what is below
+    // it. A leaf has nothing below it, and the write itself read its parents.
+    if (!leaf) (void)t->worldVersion();
   }
   writingBack_ = false;
   for (Transform* t : carried_) (void)t->worldVersion();

@@ -351,6 +351,7 @@ private:
   uint64_t stepIndex_ = 0;
   bool orderDirty_ = true;
   bool writingBack_ = false;
+  const Transform* writing_ = nullptr;  // the transform write-back is writing, when it has children
   int carryDepth_ = 0;
 
   std::pmr::unsynchronized_pool_resource pool_;

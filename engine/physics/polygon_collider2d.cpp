@@ -19,6 +19,11 @@ void FieldCodec<PointListField>::Read(const FieldSource& src, PointListField& v,
   v.present = true;
 }
 
+uint64_t PolygonCollider2D::NextPathsVersion() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
 const std::vector<Vector2>& PolygonCollider2D::points() const { return GetPath(0); }
 
 void PolygonCollider2D::SetPoints(std::vector<Vector2> pts) { SetPath(0, std::move(pts)); }
@@ -33,6 +38,7 @@ void PolygonCollider2D::SetPath(int index, std::vector<Vector2> pts) {
   if (index >= int(paths_.size())) paths_.resize(index + 1);
   paths_[index] = std::move(pts);
   convex_.valid = false;
+  pathsVersion_ = NextPathsVersion();
   ShapeChanged();
 }
 
@@ -40,6 +46,7 @@ void PolygonCollider2D::SetPathCount(int count) {
   if (count < 0) count = 0;
   paths_.resize(count);
   convex_.valid = false;
+  pathsVersion_ = NextPathsVersion();
   ShapeChanged();
 }
 

@@ -2,6 +2,7 @@
 // Outlines may be concave or have any number of points; they are split into
 // convex parts internally, and the collider keeps its own point lists as given.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/physics/collider2d.h"
@@ -42,6 +43,11 @@ class PolygonCollider2D final : public Collider2D {
   // Number of convex parts the paths were split into (for diagnostics).
   int convexPartCount() const;
 
+  // Changes whenever the paths may have changed (setters, loading, copying);
+  // unique in the process, so a cache keyed on it never mistakes one
+  // collider's outline for another's.
+  uint64_t pathsVersion() const { return pathsVersion_; }
+
   // JSON: "points": [[x, y], ...] sets the first path; "paths": [[[x, y], ...], ...] sets all.
   template <class V>
   void Fields(V& v) {
@@ -50,12 +56,14 @@ class PolygonCollider2D final : public Collider2D {
     v("points", firstPathField_);
     v("convexParts", convex_);  // copied with the outlines; never read from files
     if (v.Loading()) AfterLoad();
+    pathsVersion_ = NextPathsVersion();
   }
 
 protected:
   bool BuildGeometry(physics_detail::LocalGeometry& out) const override;
 
 private:
+  static uint64_t NextPathsVersion();
   void AfterLoad();
   void Decompose() const;
 
@@ -67,6 +75,7 @@ private:
     bool valid = false;
   };
   mutable ConvexCache convex_;
+  uint64_t pathsVersion_ = NextPathsVersion();
 };
 
 }  // namespace engine

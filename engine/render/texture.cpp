@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/debug.h"
 #include "engine/render/detail/graphics_internal.h"
@@ -34,7 +36,46 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
   return t;
 }
 
+namespace {
+
+constexpr int MAX_DEFERRED_SIDE = 1 << 14;  // larger claims are decoded at once (and refused there)
+
+// Width and height from a PNG file's header (its first chunk, IHDR), or false
+// when the bytes are not a PNG file or claim a size out of range.
+bool PngSize(const std::string& bytes, int& w, int& h) {
+  static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 33 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return false;
+  auto be32 = [&](size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  };
+  const uint32_t width = be32(16), height = be32(20);
+  if (be32(8) != 13 || width < 1 || height < 1 || width > MAX_DEFERRED_SIDE || height > MAX_DEFERRED_SIDE) return false;
+  w = int(width);
+  h = int(height);
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& filePath) {
+  if (!detail::CurrentRenderer()) {
+    // Nothing draws: keep the file and decode it when the pixels are needed.
+    std::ifstream in(filePath, std::ios::binary);
+    std::string bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    if (in && PngSize(bytes, w, h)) {
+      std::shared_ptr<Texture> t(new Texture());
+      t->encoded_ = std::move(bytes);
+      t->path_ = filePath;
+      t->width_ = w;
+      t->height_ = h;
+      t->name = filePath;
+      return t;
+    }
+  }
   SDL_Surface* s = IMG_Load(filePath.c_str());
   if (!s) {
     Debug::LogError("RENDER: cannot load the image '" + filePath + "': " + IMG_GetError());
@@ -78,13 +119,39 @@ const std::shared_ptr<Texture>& Texture::White() {
   return white;
 }
 
+void Texture::Decode() const {
+  if (encoded_.empty()) return;
+  std::string bytes = std::move(encoded_);
+  encoded_.clear();
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+  SDL_Surface* s = rw ? IMG_LoadPNG_RW(rw) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    s = rgba;
+  }
+  if (s && (s->w != width_ || s->h != height_)) {
+    SDL_FreeSurface(s);
+    s = nullptr;
+    SDL_SetError("its pixels do not match the size in its header");
+  }
+  if (!s) {
+    Debug::LogError("RENDER: cannot load the image '" + path_ + "': " + IMG_GetError());
+    return;
+  }
+  surface_ = s;
+}
+
 Color Texture::GetPixel(int x, int y) const {
+  Decode();
   if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
   const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + size_t(y) * surface_->pitch + size_t(x) * 4;
   return Color::FromBytes(p[0], p[1], p[2], p[3]);
 }
 
 SDL_Texture* Texture::GetNative(SDL_Renderer* renderer, uint64_t generation) {
+  if (renderer) Decode();
   if (!surface_ || !renderer) return nullptr;
   if (nativeGeneration_ == generation) return native_;  // made (or failed once) for this renderer
   native_ = SDL_CreateTextureFromSurface(renderer, surface_);

@@ -21,7 +21,11 @@ public:
   Texture& operator=(const Texture&) = delete;
 
   // Decodes an image file (PNG). Null with a "RENDER:" error when the file
-  // is missing or unreadable.
+  // is missing or unreadable. While nothing draws (the Null backend: headless
+  // runs, the bot, the simulator) a PNG file is read but its pixels are
+  // decoded only when first needed (drawn, or read with GetPixel); its size
+  // comes from the file's header. A file whose pixels then turn out broken
+  // logs the same "RENDER:" error once and has no pixels.
   static std::shared_ptr<Texture> LoadFile(const std::string& filePath);
   // Takes ownership of `surface` (any pixel format; converted to RGBA).
   // Null when the surface is null. Used for rasterised text.
@@ -35,7 +39,9 @@ public:
 
   int width() const { return width_; }
   int height() const { return height_; }
-  bool IsValid() const { return surface_ != nullptr; }
+  bool IsValid() const { return surface_ != nullptr || !encoded_.empty(); }
+  // False while the pixels of a file loaded on the Null backend wait to be decoded.
+  bool IsDecoded() const { return encoded_.empty(); }
   // Colour of a texel; (0, 0) is the top-left pixel of the image file.
   Color GetPixel(int x, int y) const;
   std::string name;
@@ -45,7 +51,11 @@ public:
 
 private:
   Texture() = default;
-  SDL_Surface* surface_ = nullptr;
+  // Decodes the file's bytes kept by LoadFile, once (const: GetPixel may be first).
+  void Decode() const;
+  mutable SDL_Surface* surface_ = nullptr;
+  mutable std::string encoded_;  // a PNG file's bytes, not decoded yet
+  std::string path_;             // the file, for the log line of a late failure
   SDL_Texture* native_ = nullptr;
   uint64_t nativeGeneration_ = 0;
   int width_ = 0, height_ = 0;

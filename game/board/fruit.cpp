@@ -61,33 +61,35 @@ void Fruit::AllChildrenFall(bool enableChildren) {
   }
 }
 
-namespace {
-
-// Index of the extreme point by a strict comparison, so the first one wins ties.
-template <class Better>
-engine::Vector2 Extreme(engine::PolygonCollider2D* col, Better better) {
-  if (!col) return {};
+const Fruit::Extremes& Fruit::OutlineExtremes() {
+  static const Extremes NONE;
+  engine::PolygonCollider2D* col = m_CircleCollider2D();
+  if (!col) return NONE;
+  if (extremes_.pathsVersion == col->pathsVersion()) return extremes_;
+  // Strict comparisons, so the first point wins a tie.
   const std::vector<engine::Vector2>& pts = col->points();
-  if (pts.empty()) return {};
-  size_t best = 0;
-  for (size_t i = 1; i < pts.size(); ++i)
-    if (better(pts[i], pts[best])) best = i;
-  return pts[best];
+  Extremes e;
+  e.pathsVersion = col->pathsVersion();
+  if (!pts.empty()) {
+    size_t left = 0, right = 0, top = 0;
+    for (size_t i = 1; i < pts.size(); ++i) {
+      if (pts[i].x < pts[left].x) left = i;
+      if (pts[i].x > pts[right].x) right = i;
+      if (pts[i].y > pts[top].y) top = i;
+    }
+    e.left = pts[left];
+    e.right = pts[right];
+    e.top = pts[top];
+  }
+  extremes_ = e;
+  return extremes_;
 }
 
-}  // namespace
+engine::Vector2 Fruit::GetLeftmostPoint() { return OutlineExtremes().left; }
 
-engine::Vector2 Fruit::GetLeftmostPoint() {
-  return Extreme(m_CircleCollider2D(), [](engine::Vector2 a, engine::Vector2 b) { return a.x < b.x; });
-}
+engine::Vector2 Fruit::GetRightmostPoint() { return OutlineExtremes().right; }
 
-engine::Vector2 Fruit::GetRightmostPoint() {
-  return Extreme(m_CircleCollider2D(), [](engine::Vector2 a, engine::Vector2 b) { return a.x > b.x; });
-}
-
-engine::Vector2 Fruit::GetTopmostPoint() {
-  return Extreme(m_CircleCollider2D(), [](engine::Vector2 a, engine::Vector2 b) { return a.y > b.y; });
-}
+engine::Vector2 Fruit::GetTopmostPoint() { return OutlineExtremes().top; }
 
 void Fruit::OnCollisionEnter2D(const engine::Collision2D& col) {
   if (m_FruitSeriesType == FruitSeriesType::SoftCandy10) return;

@@ -67,8 +67,17 @@ class Fruit final : public engine::Component {
   void OnCollisionEnter2D(const engine::Collision2D& col) override;
 
 private:
+  // The three extreme points of the collider's outline, kept until its
+  // points change (the game-over checks read the top of every piece every frame).
+  struct Extremes {
+    uint64_t pathsVersion = 0;  // the collider's, 0: not taken yet
+    engine::Vector2 left, right, top;
+  };
+  const Extremes& OutlineExtremes();
+
   engine::Ref<engine::Rigidbody2D> rigidbody_;
   engine::Ref<engine::PolygonCollider2D> collider_;
+  Extremes extremes_;
 };
 
 }  // namespace Quorbex

@@ -166,6 +166,47 @@ TEST_F(Sync, ABodySimulatedAgainStartsWhereItsTransformIs) {
   EXPECT_NEAR(child->transform()->position().y, 2, 1e-3f);
 }
 
+// Write-back moves a body's children with it every step; a move by game code
+// afterwards still reaches each of them: a child body moving on its own is
+// teleported with its parent, a switched-off one is carried and starts there
+// when switched on, and a shape below a plain child is placed anew when that
+// child moves.
+TEST_F(Sync, AMoveByTheGameReachesWhatIsBelowAWrittenBody) {
+  engine::Physics2D::SetGravity({0, 0});
+  GameObject* parent = MakeBall({0, 0}, 0.5f, "Parent", RigidbodyType2D::Kinematic);
+  GameObject* own = MakeBall({0, 2}, 0.3f, "Own");
+  GameObject* off = MakeBall({0, -2}, 0.3f, "Off");
+  GameObject* holder = GameObject::Create("Holder");
+  GameObject* shape = GameObject::Create("Shape");
+  own->transform()->SetParent(parent->transform());
+  off->transform()->SetParent(parent->transform());
+  holder->transform()->SetParent(parent->transform());
+  shape->transform()->SetParent(holder->transform());
+  shape->AddComponent<engine::CircleCollider2D>()->SetRadius(0.2f);
+  auto* ownRb = own->GetComponent<engine::Rigidbody2D>();
+  auto* offRb = off->GetComponent<engine::Rigidbody2D>();
+  Frames(2);
+  offRb->SetSimulated(false);
+  parent->GetComponent<engine::Rigidbody2D>()->SetVelocity({3, 0});
+  Frames(30);
+  const float parentX = parent->transform()->position().x;
+  ASSERT_NEAR(parentX, 1.5f, 0.06f);
+  EXPECT_NEAR(own->transform()->position().x, 0, 1e-4f) << "moves on its own";
+  EXPECT_NEAR(off->transform()->position().x, parentX, 1e-4f) << "carried";
+  const int before = engine::Physics2D::pendingCount();
+  holder->transform()->SetLocalPosition({0, 1, 0});
+  EXPECT_EQ(engine::Physics2D::pendingCount(), before + 1) << "the shape below waits for the step";
+  parent->transform()->SetPosition({10, 0, 0});
+  Frames(1);
+  const float shift = 10 - parentX;
+  EXPECT_NEAR(ownRb->position().x, shift, 1e-3f) << "teleported with its parent";
+  EXPECT_NEAR(own->transform()->position().x, shift, 1e-3f);
+  EXPECT_NEAR(off->transform()->position().x, parent->transform()->position().x, 1e-4f);
+  offRb->SetSimulated(true);
+  EXPECT_NEAR(offRb->position().x, parent->transform()->position().x, 1e-3f);
+  EXPECT_NEAR(offRb->position().y, -2, 1e-3f);
+}
+
 // Physics looks again only when a transform it keeps a body or shape for
 // (or one of their parents) moved; a move of another object must not hide
 // a move of one of its own made in the same frame.

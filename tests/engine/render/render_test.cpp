@@ -4,7 +4,10 @@
 
 #include <SDL_image.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
@@ -303,6 +306,52 @@ TEST_F(NullBackendTest, HeadlessDrawsNothingAndRefusesToSave) {
   testsupport::LogRecorder log;
   EXPECT_FALSE(Graphics::SavePNG((std::filesystem::temp_directory_path() / "never.png").string()));
   EXPECT_TRUE(log.Contains("RENDER:"));
+}
+
+// Headless, a PNG file's pixels wait until something needs them: the size
+// comes from the file's header, the pixels read are the file's, and a file
+// whose pixels are broken logs one error and reads as clear.
+TEST_F(NullBackendTest, PngPixelsAreDecodedWhenFirstNeeded) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string good = (dir / "drovik_deferred.png").string();
+  const std::string broken = (dir / "drovik_deferred_broken.png").string();
+  const std::string text = (dir / "drovik_deferred.txt").string();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(s, nullptr);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+      const uint8_t px[4] = {uint8_t(x < 20 ? 255 : 0), 0, uint8_t(x < 20 ? 0 : 255), 255};
+      std::memcpy(p, px, 4);
+    }
+  ASSERT_EQ(IMG_SavePNG(s, good.c_str()), 0);
+  SDL_FreeSurface(s);
+  std::ifstream in(good, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(broken, std::ios::binary) << bytes.substr(0, 33) << std::string(64, 'x');
+  std::ofstream(text) << "not a picture";
+
+  auto tex = Texture::LoadFile(good);
+  ASSERT_TRUE(tex);
+  EXPECT_FALSE(tex->IsDecoded());
+  EXPECT_EQ(tex->width(), 40);
+  EXPECT_EQ(tex->height(), 20);
+  EXPECT_TRUE(Near(tex->GetPixel(5, 10), RED));
+  EXPECT_TRUE(Near(tex->GetPixel(35, 10), BLUE));
+  EXPECT_TRUE(tex->IsDecoded());
+
+  testsupport::LogRecorder log;
+  auto bad = Texture::LoadFile(broken);
+  ASSERT_TRUE(bad) << "the header is sound";
+  EXPECT_EQ(bad->width(), 40);
+  EXPECT_EQ(bad->GetPixel(5, 10), Color::clear());
+  EXPECT_EQ(bad->GetPixel(6, 10), Color::clear());
+  EXPECT_FALSE(bad->IsValid());
+  EXPECT_EQ(log.Count(LogType::Error), 1);
+  EXPECT_TRUE(log.Contains("RENDER: cannot load the image '" + broken + "'"));
+  EXPECT_FALSE(Texture::LoadFile(text)) << "not a PNG file: refused at once";
+  EXPECT_EQ(log.Count(LogType::Error), 2);
+  for (const std::string& f : {good, broken, text}) std::filesystem::remove(f);
 }
 
 TEST_F(NullBackendTest, OffscreenSizeIsChecked) {

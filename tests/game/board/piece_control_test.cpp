@@ -109,6 +109,31 @@ TEST_F(PieceControlTest, DragPastAnEdgeClampsOnTheUnscaledOutline) {
   }
 }
 
+// The extreme points follow the outline as it is now (one after the other on
+// the same piece), and of equal points the first in the list wins.
+TEST_F(PieceControlTest, ExtremePointsFollowTheOutlineAndTheFirstPointWinsATie) {
+  struct Case {
+    std::vector<engine::Vector2> outline;
+    engine::Vector2 left, right, top;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 0}, {1, 0}, {1, 1}},
+      {{{-2, 1}, {2, 1}, {0, -1}}, {-2, 1}, {2, 1}, {-2, 1}},
+      {{{0, 3}, {-1, 0}, {1, 0}, {0, 3}}, {-1, 0}, {1, 0}, {0, 3}},
+  };
+  Quorbex::Fruit* f = WaitForHangingPiece();
+  ASSERT_NE(f, nullptr);
+  for (const Case& c : cases) {
+    f->m_CircleCollider2D()->SetPoints(c.outline);
+    const engine::Vector2 got[] = {f->GetLeftmostPoint(), f->GetRightmostPoint(), f->GetTopmostPoint()};
+    const engine::Vector2 want[] = {c.left, c.right, c.top};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(got[k].x, want[k].x) << "case " << (&c - cases) << ", point " << k;
+      EXPECT_EQ(got[k].y, want[k].y) << "case " << (&c - cases) << ", point " << k;
+    }
+  }
+}
+
 TEST_F(PieceControlTest, LimitsAreTheScreenEdgesAtTheAnchorsDepth) {
   engine::Camera* cam = fm()->m_MainCamera;
   float half = cam->orthographicSize * float(SCREEN_W) / float(SCREEN_H);
