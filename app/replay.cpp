@@ -32,6 +32,7 @@
 #include "game/board/game_manager.h"
 #include "game/board/score_manager.h"
 #include "game/server/user_data.h"
+#include "game/ui/screens/rewards/newbie_guide_view.h"
 
 namespace app {
 
@@ -209,6 +210,7 @@ void ParseHeader(const json& j, ReplayHeader& h) {
       b.pointerX = Finite(pt->at("x"), "the start's pointer x");
       b.pointerY = Finite(pt->at("y"), "the start's pointer y");
     }
+    if (st->contains("guide")) b.guide = Need<bool>(*st, "guide");
     h.start = b;
   }
 }
@@ -219,7 +221,7 @@ BoardStart BoardStartNow() {
   const engine::Vector3 pointer = engine::Input::mousePosition();
   return {engine::Time::timeAsDouble(), engine::Time::realtimeSinceStartupAsDouble(), engine::Time::frameCount(),
           engine::Engine::fixedStepRemainder(), UserData::inst()->PassNumToday, engine::Input::GetMouseButton(0),
-          pointer.x, pointer.y};
+          pointer.x, pointer.y, NewbieGuideView::Showing()};
 }
 
 void QueueStartPointer(const BoardStart& start) {
@@ -395,6 +397,7 @@ void ReplayRecorder::Start(const ReplayHeader& header) {
   if (header.start && (header.start->pointerDown || header.start->pointerX != 0 || header.start->pointerY != 0))
     h["start"]["pointer"] = {
         {"down", header.start->pointerDown}, {"x", header.start->pointerX}, {"y", header.start->pointerY}};
+  if (header.start && header.start->guide) h["start"]["guide"] = true;
   Write(h.dump());
   open_ = true;
   frame_ = ReplayFrame{};

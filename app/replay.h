@@ -55,9 +55,15 @@ struct BoardStart {
   // (0, 0), as in a fresh engine, when absent.
   bool pointerDown = false;
   float pointerX = 0, pointerY = 0;  // screen pixels
+  // The newbie guide opened over the board as its scene loaded (a player who
+  // never started it): its shades take the pointer until it is done. It
+  // always starts at its first step there; what it does next follows from
+  // the logged input. False when absent.
+  bool guide = false;
   bool operator==(const BoardStart&) const = default;
 };
-// The clock now, the session's pass count and the pointer, as a BoardStart.
+// The clock now, the session's pass count, the pointer and whether the newbie
+// guide shows, as a BoardStart.
 BoardStart BoardStartNow();
 // For a re-play of a log with a start, before the frame that builds its
 // scene: queues the start's pointer (a press where it was held, else a move

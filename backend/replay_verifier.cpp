@@ -24,6 +24,7 @@
 #include "engine/net/net_replay.h"
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
+#include "engine/storage/preference_store.h"
 #include "game/board/fruit_series_type.h"
 #include "game/board/game_config.h"
 #include "game/board/game_manager.h"
@@ -111,6 +112,11 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
       ApplyProofBoard(applied);
     });
   }
+  // The newbie guide opens over the board as the game opened it: on the scene's load, for a
+  // guide never started. It then takes the logged taps the live guide took.
+  const bool guide = start && start->guide;
+  if (guide) engine::PreferenceStore::SetInt(NewbieGuideView::GUIDANCE_STEPS_KEY, 0);
+  NewbieGuideView::InstallOpenOnGameStart(guide);
   if (!engine::SceneManager::LoadScene(std::string(PROOF_SCENE))) return false;
   if (!start) return true;
   // The scene is built at the end of a frame of no time over an empty world; the game that
@@ -169,6 +175,7 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
     });
     engine::NetReplay::SetReplaying(false);
   }
+  NewbieGuideView::InstallOpenOnGameStart(false);
   engine::Engine::Reset();
   v.frames = out.frames;
   v.bigMerges = bigMerges;
@@ -262,6 +269,9 @@ int RunVerifyWorker(int argc, char** argv) {
   NewbieGuideView::InstallOpenOnGameStart(false);
   ProofJob job;
   while (ReadProofJob(int(fd), &job)) {
+    // Each proof from the empty data folder a fresh worker has: nothing a re-play stored
+    // (the newbie guide's progress, say) reaches the next one.
+    engine::PreferenceStore::DeleteAll();
     ProofVerdict verdict = VerifyBoardLog(job, board);
     if (!WriteProofVerdict(int(fd), verdict)) break;
   }

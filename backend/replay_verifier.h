@@ -29,8 +29,10 @@ bool IsProofBoard(const std::string& board);
 // Starts a board game on the running engine as a proof expects it: engine
 // state reset, the screen size, the seed, the board scene loaded, `board`
 // applied. With `start` (a board game that began inside a session), the
-// scene is built at once, then the seed and the clock are set as `start`
-// says, so that frame 1 re-plays the first frame after the scene was built.
+// scene is built at once (the newbie guide opened on its load where `start`
+// says the game opened it, else kept shut), then the seed and the clock are
+// set as `start` says, so that frame 1 re-plays the first frame after the
+// scene was built.
 // False when the scene does not load.
 bool StartProofBoard(std::uint64_t seed, int width, int height, const std::string& board,
                      const app::BoardStart* start = nullptr);

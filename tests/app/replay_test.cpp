@@ -248,6 +248,9 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
       {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
        R"("start":{"time":1,"realtime":1,"frame":3,"fixed":0,"pointer":{"down":true,"x":1e300,"y":5}}})" "\n",
        "line 1: the start's pointer x is out of range"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
+       R"("start":{"time":1,"realtime":1,"frame":3,"fixed":0,"guide":1}})" "\n",
+       "line 1: \"guide\" has the wrong type"},
   };
   for (const Case& c : cases) {
     app::ReplayLog log;
@@ -261,8 +264,9 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
   std::string error;
   EXPECT_TRUE(app::ParseReplayLog(head + frame + end, log, error)) << error;
   EXPECT_EQ(log.frames.size(), 1u);
-  // A board game's start (its clock, the session's pass count, a finger held) reads back as written.
-  const app::BoardStart start{95.25, 96.5, 5717, 0.0042, 7, true, 212.37f, 360.5f};
+  // A board game's start (its clock, the session's pass count, a finger held, the newbie guide
+  // open) reads back as written.
+  const app::BoardStart start{95.25, 96.5, 5717, 0.0042, 7, true, 212.37f, 360.5f, true};
   app::ReplayRecorder rec;
   app::ReplayHeader h;
   h.start = start;

@@ -31,6 +31,15 @@ void NewbieGuideView::InstallOpenOnGameStart(bool enabled) {
   });
 }
 
+bool NewbieGuideView::Showing() {
+  for (NewbieGuideView* g : engine::FindObjectsOfType<NewbieGuideView>()) {
+    if (!g->gameObject()->activeInHierarchy()) continue;
+    for (const auto& panel : g->step)
+      if (panel && panel->activeInHierarchy()) return true;
+  }
+  return false;
+}
+
 void NewbieGuideView::InitView() {
   _step = engine::PreferenceStore::GetInt(GUIDANCE_STEPS_KEY, 0);
   if (_step == 0) {

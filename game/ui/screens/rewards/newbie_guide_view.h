@@ -44,6 +44,9 @@ class NewbieGuideView : public BaseView {
   // was never started; installed once by the game's set-up, `enabled` false
   // removes it.
   static void InstallOpenOnGameStart(bool enabled);
+  // Whether an open guide shows one of its step panels now (its shades take
+  // the pointer from the board below).
+  static bool Showing();
 
   std::vector<engine::Ref<engine::GameObject>> step;  // the step panels, 0 to 3
   engine::Ref<engine::Toggle> toggle1;  // normal withdrawal
