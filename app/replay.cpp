@@ -317,7 +317,7 @@ bool ParseReplayLog(std::string_view text, ReplayLog& out, std::string& error) {
 bool ReadReplayFile(const std::string& path, ReplayLog& out, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read " + path + " (" + std::strerror(errno) + ")";
+    error = path + " (" + std::strerror(errno) + ")";
     return false;
   }
   std::stringstream text;

@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadStart{"AssetsFolderMissing", "--frames 1 --assets SCRATCH/none", 1, "no assets folder at"},
         BadStart{"StartSceneFailsToLoad", "--frames 2 --assets SCRATCH/empty", 1,
                  "the start scene 'Login' did not load"},
+        BadStart{"ReplayLogMissing", "--replay SCRATCH/none.jsonl", 1, "cannot replay /tmp/drovik-cli-"},
         BadStart{"ReportCannotBeWritten", "--frames 1 --autoplay --report SCRATCH/none/r.json", 1,
                  "cannot write the autoplay report"}),
     CaseName);
