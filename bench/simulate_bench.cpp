@@ -5,9 +5,9 @@
 // - the headless board speed: whole bot games (seeds 1-3, to game over or the
 //   600 s cap) one after another on one process, in simulated seconds per
 //   wall-clock second (null renderer, fixed 1/60 s frames);
-// - games per second on 1, 2, 4, 8 and all cores: three games per process,
+// - games per second on 1, 2, 4, 8 and all cores: eight games per process,
 //   each stopped at 120 simulated seconds, so every process has the same
-//   work; `scaling` is games/s on J processes over J times the one-process
+//   work (and enough of it that a worker on a slower core plays fewer); `scaling` is games/s on J processes over J times the one-process
 //   rate measured in the same run (1 is linear); `cpu scaling` is the CPU
 //   time per game on one process over that on J (1 when the processes do not
 //   slow one another down, however busy the machine is).
@@ -40,7 +40,7 @@
 namespace {
 
 constexpr double CAPPED_SECONDS = 120;  // a bot game runs some 8 minutes; capped for the scaling rows
-constexpr int GAMES_PER_PROCESS = 3;
+constexpr int GAMES_PER_PROCESS = 8;
 constexpr int WHOLE_GAMES = 3;
 
 struct Rate {
