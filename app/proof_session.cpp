@@ -33,6 +33,7 @@ void ProofSession::Uninstall() {
   installed_ = false;
   rec_.Close();
   proving_ = false;
+  waiting_.reset();
   WebDataManager::UserInfoRead = {};
   WebDataManager::PassRewardGate = {};
   if (building_) engine::SceneManager::RemoveSceneBuildingListener(building_);
@@ -118,7 +119,9 @@ void ProofSession::EndFrame() {
   rec_.EndFrame();
   if (proofDue_) {
     proofDue_ = false;
-    SendProof();
+    Proof proof{ticket_.ticket, merges_, rec_.Text(), rec_.frames()};
+    if (inFlight_ > 0) waiting_ = std::move(proof);
+    else SendProof(std::move(proof));
   }
 }
 
@@ -136,12 +139,12 @@ void ProofSession::GetPassAddNum() {
 
 void ProofSession::GetTimesAddEightieth() { Next()->GetTimesAddEightieth(); }
 
-void ProofSession::SendProof() {
+void ProofSession::SendProof(Proof proof) {
   ++inFlight_;
-  engine::Debug::Log("PROOF: sending the proof of " + std::to_string(merges_.size()) + " big merge(s), " +
-                     std::to_string(rec_.frames()) + " frames");
+  engine::Debug::Log("PROOF: sending the proof of " + std::to_string(proof.merges.size()) + " big merge(s), " +
+                     std::to_string(proof.frames) + " frames");
   WebDataManager::inst()->StartCoroutine(ReplayProof::SendProof(
-      ticket_.ticket, merges_, rec_.Text(),
+      std::move(proof.ticket), std::move(proof.merges), std::move(proof.log),
       [this](int code, const std::string& msg, const nlohmann::json&, const std::any&) {
         if (!installed_) return;
         if (!webRet::ok(code)) engine::Debug::LogWarning("PROOF: the proof was not confirmed (code " + std::to_string(code) + "): " + msg);
@@ -153,6 +156,12 @@ void ProofSession::Answered(int code) {
   ++answered_;
   lastCode_ = code;
   --inFlight_;
+  if (waiting_) {
+    Proof proof = std::move(*waiting_);
+    waiting_.reset();
+    SendProof(std::move(proof));
+    return;
+  }
   ReleaseClaims();
 }
 

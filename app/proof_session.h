@@ -10,7 +10,8 @@
 // its replay log kept in memory from there ("start" filled). The next ticket
 // is fetched at once. On the frame the board counts a pass, the log and every
 // big merge of the game so far go to the server as a proof after that frame
-// ends; a pass reward claimed before the proof's answer waits for it, keeping
+// ends (after the answer of one still on its way, so one proof of a game is
+// checked at a time); a pass reward claimed before the proof's answer waits for it, keeping
 // its place among the board game's requests. The ticket and proof calls are
 // not numbered among the board game's requests (NetReplay::AddAsidePath).
 //
@@ -51,7 +52,14 @@ public:
 
 private:
   void AskTicket();
-  void SendProof();
+  // A proof: the ticket, the game's big merges so far and its log up to them.
+  struct Proof {
+    std::string ticket;
+    std::vector<int> merges;
+    std::string log;
+    int frames = 0;
+  };
+  void SendProof(Proof proof);
   void Gate(std::function<void()> claim);
   void Answered(int code);
   void ReleaseClaims();  // sends the held pass reward claims once no proof is on its way
@@ -69,6 +77,10 @@ private:
   bool proofDue_ = false;
   bool skipFrame_ = false;  // the recording began inside this frame
   int inFlight_ = 0;  // proofs sent and not answered
+  // Due while another proof was on its way: sent on that one's answer (the
+  // server takes one proof of a ticket at a time), the latest replacing an
+  // earlier one, since it carries the longer log and every merge.
+  std::optional<Proof> waiting_;
   std::vector<int> merges_;
   std::vector<std::function<void()>> heldClaims_;
   int answered_ = 0, lastCode_ = 0;

@@ -211,6 +211,15 @@ void ParseHeader(const json& j, ReplayHeader& h) {
       b.pointerY = Finite(pt->at("y"), "the start's pointer y");
     }
     if (st->contains("guide")) b.guide = Need<bool>(*st, "guide");
+    if (st->contains("level")) {
+      b.curLevel = Need<int>(*st, "level");
+      if (b.curLevel < 0) throw Bad{"\"start\": \"level\" is out of range"};
+    }
+    if (auto tasks = st->find("tasks"); tasks != st->end()) {
+      if (!tasks->is_array() || tasks->size() > MAX_START_TASKS)
+        throw Bad{"\"start\": \"tasks\" is not a list of at most " + std::to_string(MAX_START_TASKS) + " task ids"};
+      for (const json& id : *tasks) b.taskCollection.push_back(Need<int32_t>(json{{"tasks", id}}, "tasks"));
+    }
     h.start = b;
   }
 }
@@ -221,7 +230,8 @@ BoardStart BoardStartNow() {
   const engine::Vector3 pointer = engine::Input::mousePosition();
   return {engine::Time::timeAsDouble(), engine::Time::realtimeSinceStartupAsDouble(), engine::Time::frameCount(),
           engine::Engine::fixedStepRemainder(), UserData::inst()->PassNumToday, engine::Input::GetMouseButton(0),
-          pointer.x, pointer.y, NewbieGuideView::Showing()};
+          pointer.x, pointer.y, NewbieGuideView::Showing(), UserData::inst()->CurLevel,
+          UserData::inst()->TaskCollection};
 }
 
 void QueueStartPointer(const BoardStart& start) {
@@ -398,6 +408,8 @@ void ReplayRecorder::Start(const ReplayHeader& header) {
     h["start"]["pointer"] = {
         {"down", header.start->pointerDown}, {"x", header.start->pointerX}, {"y", header.start->pointerY}};
   if (header.start && header.start->guide) h["start"]["guide"] = true;
+  if (header.start && header.start->curLevel != 1) h["start"]["level"] = header.start->curLevel;
+  if (header.start && !header.start->taskCollection.empty()) h["start"]["tasks"] = header.start->taskCollection;
   Write(h.dump());
   open_ = true;
   frame_ = ReplayFrame{};

@@ -24,6 +24,8 @@
 namespace app {
 
 constexpr int REPLAY_FORMAT_VERSION = 1;
+// The most task ids a log's start may carry (the task table has far fewer rows).
+constexpr size_t MAX_START_TASKS = 1000;
 // The bearer token a log records in place of the server's; the signing key
 // is recorded as a made-up key of the same shape.
 constexpr const char* REPLAY_TOKEN_PLACEHOLDER = "replay-token";
@@ -60,6 +62,11 @@ struct BoardStart {
   // always starts at its first step there; what it does next follows from
   // the logged input. False when absent.
   bool guide = false;
+  // UserData::CurLevel and UserData::TaskCollection from the player's saved
+  // progress: the withdrawal screen's task table reads them (which rows a tap
+  // can claim), and a session has them from the server. 1 and none when absent.
+  int curLevel = 1;
+  std::vector<int32_t> taskCollection;
   bool operator==(const BoardStart&) const = default;
 };
 // The clock now, the session's pass count, the pointer and whether the newbie

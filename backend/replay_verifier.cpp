@@ -99,6 +99,9 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
   engine::Random::InitState(seed);
   // The session's pass count the board reads, as the game had it (a worker takes one proof after another).
   UserData::inst()->PassNumToday = start ? start->passNumToday : 0;
+  // The saved progress the task table reads, as the game had it.
+  UserData::inst()->CurLevel = start ? start->curLevel : 1;
+  UserData::inst()->TaskCollection = start ? start->taskCollection : std::vector<int32_t>{};
   static int listener = 0;
   static std::string applied;
   if (listener) engine::SceneManager::RemoveSceneLoadedListener(listener);

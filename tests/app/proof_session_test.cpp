@@ -1,8 +1,9 @@
 // The game proving its big merges by replay on its own: the board scene
 // played by the bot against the reference server, which re-plays each proof
 // in verifier processes of the real server program. A pass reward claimed at
-// once after a big merge waits for the proof and is paid exactly once; a
-// server that does not verify replays pays as it always has.
+// once after a big merge waits for the proof and is paid exactly once, also
+// when it is claimed by taps inside the board game and a later proof of that
+// game re-plays them; a server that does not verify replays pays as it always has.
 #include <chrono>
 #include <thread>
 
@@ -14,9 +15,18 @@
 #include "backend/replay_verifier.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/core/game_object.h"
 #include "engine/input/input.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
 #include "game/server/pass_calls.h"
 #include "game/server/replay_proof.h"
+#include "game/ui/screens/game_main_view.h"
+#include "game/ui/screens/rewards/new_task_item.h"
+#include "game/ui/screens/rewards/task_reward_view.h"
+#include "game/ui/screens/rewards/withdraw_cash_view.h"
 
 namespace facadetest {
 namespace {
@@ -35,7 +45,45 @@ protected:
     }
     return done();
   }
+
+  // A press and a release on a widget's centre, one frame each, through the
+  // simulated pointer as a finger makes them; false when it is not on a canvas.
+  bool Tap(app::ProofSession& s, const engine::Component* widget) {
+    auto* rt = widget ? dynamic_cast<engine::RectTransform*>(widget->transform()) : nullptr;
+    if (!rt) return false;
+    engine::Vector3 corners[4];
+    rt->GetWorldCorners(corners);
+    engine::Canvas* canvas = widget->GetComponentInParent<engine::Canvas>();
+    if (canvas) canvas = canvas->rootCanvas();
+    const engine::Camera* camera =
+        canvas && canvas->renderMode != engine::RenderMode::ScreenSpaceOverlay ? canvas->worldCamera.get() : nullptr;
+    const engine::Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(camera, (corners[0] + corners[2]) * 0.5f);
+    engine::Input::SimulatePointerDown(p);
+    Play(s, nullptr, [] { return false; }, 1);
+    engine::Input::SimulatePointerUp(p);
+    Play(s, nullptr, [] { return false; }, 1);
+    return true;
+  }
 };
+
+// The open screen of a kind: its component on an object shown now.
+template <class T>
+T* Open() {
+  for (T* v : engine::FindObjectsOfType<T>())
+    if (v->gameObject()->activeInHierarchy()) return v;
+  return nullptr;
+}
+
+bool Shown(const engine::Component* c) { return c && c->gameObject()->activeInHierarchy(); }
+
+// The first claimable task row's claim button on the open withdrawal screen.
+const engine::Button* ClaimButton() {
+  WithdrawCashView* cash = Open<WithdrawCashView>();
+  if (!cash || !cash->RootTransForm) return nullptr;
+  for (NewTaskITem* row : cash->RootTransForm->gameObject()->GetComponentsInChildren<NewTaskITem>())
+    if (Shown(row) && Shown(row->GetRewardBtn.get())) return row->GetRewardBtn.get();
+  return nullptr;
+}
 
 TEST_F(ProofSessionTest, ABigMergeIsProvenThenPaidOnce) {
   backend::ProofWorkerOptions options;
@@ -91,6 +139,64 @@ TEST_F(ProofSessionTest, ABigMergeIsProvenThenPaidOnce) {
     EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=7104"), 1) << ServerLog();
     EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), GAMES);
   }
+  session.Uninstall();
+  StopServer();  // before the verifier processes go
+}
+
+TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNextProof) {
+  backend::ProofWorkerOptions options;
+  options.exe = DROVIK_SERVER_EXE;
+  options.args = {"--proof-board", "large-pieces"};
+  options.workers = 1;
+  backend::ProofWorkerPool proofs(options);
+  StartServer({}, &proofs);
+  app::ProofSession session;
+  session.onBoardStarted = [] { backend::ApplyProofBoard("large-pieces"); };
+  session.Install();
+  LogIn("dev-game-proof-tap");
+  // A player past two tasks' stages: the first two rows of the task table can be claimed.
+  UserData::inst()->CurLevel = 3;
+  ASSERT_TRUE(Play(session, nullptr, [&] { return session.hasTicket(); })) << ServerLog();
+  Settle();
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Game"));
+  ASSERT_TRUE(Play(session, nullptr, [&] { return session.proving() && session.bigMerges().empty(); }, 5));
+  app::AutoplayBot bot;
+  // After a big merge the player lets go, opens the withdrawal screen from the
+  // HUD, claims the first task there (the claim waits for the merge's proof)
+  // and closes the reward popup; then the bot plays on in the same board game
+  // until a big merge made after that claim was paid, whose proof re-plays
+  // the taps and the first claim's request and reply, and claims again.
+  size_t provenBefore = 0;
+  for (int claim = 1; claim <= 2; ++claim) {
+    SCOPED_TRACE("claim " + std::to_string(claim));
+    const int answered = session.proofsAnswered();
+    ASSERT_TRUE(Play(session, &bot, [&] { return session.bigMerges().size() > provenBefore; }, 60 * 60))
+        << "no big merge in a minute";
+    if (engine::Input::GetMouseButton(0)) {
+      const engine::Vector3 at = engine::Input::mousePosition();
+      engine::Input::SimulatePointerUp({at.x, at.y});
+      Play(session, nullptr, [] { return false; }, 1);
+    }
+    GameMainView* hud = Open<GameMainView>();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(Tap(session, hud->cashBalanceBtn.get()));
+    ASSERT_TRUE(Play(session, nullptr, [] { return ClaimButton() != nullptr; }, 30)) << "no task to claim";
+    UserData::inst()->PassRewardAmount.reset();
+    ASSERT_TRUE(Tap(session, ClaimButton()));
+    ASSERT_TRUE(Play(session, nullptr, [&] {
+      return session.proofsAnswered() > answered && UserData::inst()->PassRewardAmount.has_value();
+    })) << ServerLog();
+    EXPECT_EQ(ServerCalls("/replay/proof 200 code=7105"), 0) << ServerLog();
+    EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), claim) << ServerLog();
+    EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=7104"), 0) << "the claim went after the proof";
+    TaskRewardView* popup = Open<TaskRewardView>();
+    ASSERT_NE(popup, nullptr) << "the pass reward popup";
+    ASSERT_TRUE(Tap(session, popup->CloseBtn.get()));
+    ASSERT_TRUE(Play(session, nullptr, [] { return !Open<TaskRewardView>() && !Open<WithdrawCashView>(); }, 10));
+    provenBefore = session.bigMerges().size();
+  }
+  EXPECT_EQ(UserData::inst()->TaskCollection, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(storage->UnspentMerges(Player()), int(provenBefore) - 2);
   session.Uninstall();
   StopServer();  // before the verifier processes go
 }

@@ -251,6 +251,15 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
       {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
        R"("start":{"time":1,"realtime":1,"frame":3,"fixed":0,"guide":1}})" "\n",
        "line 1: \"guide\" has the wrong type"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
+       R"("start":{"time":1,"realtime":1,"frame":3,"fixed":0,"level":-1}})" "\n",
+       "line 1: \"start\": \"level\" is out of range"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
+       R"("start":{"time":1,"realtime":1,"frame":3,"fixed":0,"tasks":3}})" "\n",
+       "line 1: \"start\": \"tasks\" is not a list of at most 1000 task ids"},
+      {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
+       R"("start":{"time":1,"realtime":1,"frame":3,"fixed":0,"tasks":[1,2.5]}})" "\n",
+       "line 1: \"tasks\" is not a whole number in range"},
   };
   for (const Case& c : cases) {
     app::ReplayLog log;
@@ -265,8 +274,8 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
   EXPECT_TRUE(app::ParseReplayLog(head + frame + end, log, error)) << error;
   EXPECT_EQ(log.frames.size(), 1u);
   // A board game's start (its clock, the session's pass count, a finger held, the newbie guide
-  // open) reads back as written.
-  const app::BoardStart start{95.25, 96.5, 5717, 0.0042, 7, true, 212.37f, 360.5f, true};
+  // open, the player's level and claimed tasks) reads back as written.
+  const app::BoardStart start{95.25, 96.5, 5717, 0.0042, 7, true, 212.37f, 360.5f, true, 4, {1, 3}};
   app::ReplayRecorder rec;
   app::ReplayHeader h;
   h.start = start;
