@@ -42,6 +42,8 @@ public:
   bool proving() const { return proving_; }
   bool hasTicket() const { return next_.has_value(); }
   int proofsAnswered() const { return answered_; }
+  // A proof sent and not answered yet, or due to go.
+  bool proofPending() const { return inFlight_ > 0 || proofDue_ || waiting_.has_value(); }
   int lastProofCode() const { return lastCode_; }
   const std::vector<int>& bigMerges() const { return merges_; }
   // Runs after the seed is set in the board scene's loaded moment (tests: a board of their own).

@@ -196,7 +196,11 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
     provenBefore = session.bigMerges().size();
   }
   EXPECT_EQ(UserData::inst()->TaskCollection, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(storage->UnspentMerges(Player()), int(provenBefore) - 2);
+  // A big merge made while the popup was closing has its proof on the way: once
+  // every proof is answered, the server holds each merge, two of them spent.
+  ASSERT_TRUE(Play(session, nullptr, [&] { return !session.proofPending(); })) << ServerLog();
+  EXPECT_EQ(ServerCalls("/replay/proof 200 code=7105"), 0) << ServerLog();
+  EXPECT_EQ(storage->UnspentMerges(Player()), int(session.bigMerges().size()) - 2);
   session.Uninstall();
   StopServer();  // before the verifier processes go
 }
