@@ -5,6 +5,7 @@
 // when it is claimed by taps inside the board game and a later proof of that
 // game re-plays them; a server that does not verify replays pays as it always has.
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "tests/game/server/reference_server_fixture.h"
@@ -33,6 +34,18 @@ namespace {
 
 class ProofSessionTest : public ReferenceServerTest {
 protected:
+  // The reference server verifying replays in one verifier process of the
+  // real server program, re-played on `board` (empty: the game's own board).
+  // The pool outlives the server: the fixture's tear-down stops the server
+  // first, also when a test stops early.
+  void StartVerifyingServer(const std::string& board = "") {
+    backend::ProofWorkerOptions options;
+    options.exe = DROVIK_SERVER_EXE;
+    if (!board.empty()) options.args = {"--proof-board", board};
+    options.workers = 1;
+    proofs_ = std::make_unique<backend::ProofWorkerPool>(options);
+    StartServer({}, proofs_.get());
+  }
   // Steps like the application's frame loop, the session around each frame.
   bool Play(app::ProofSession& s, app::AutoplayBot* bot, const std::function<bool()>& done, int frames = 5000) {
     for (int i = 0; i < frames; ++i) {
@@ -64,6 +77,8 @@ protected:
     Play(s, nullptr, [] { return false; }, 1);
     return true;
   }
+
+  std::unique_ptr<backend::ProofWorkerPool> proofs_;
 };
 
 // The open screen of a kind: its component on an object shown now.
@@ -86,12 +101,7 @@ const engine::Button* ClaimButton() {
 }
 
 TEST_F(ProofSessionTest, ABigMergeIsProvenThenPaidOnce) {
-  backend::ProofWorkerOptions options;
-  options.exe = DROVIK_SERVER_EXE;
-  options.args = {"--proof-board", "large-pieces"};
-  options.workers = 1;
-  backend::ProofWorkerPool proofs(options);
-  StartServer({}, &proofs);
+  StartVerifyingServer("large-pieces");
   app::ProofSession session;
   session.onBoardStarted = [] { backend::ApplyProofBoard("large-pieces"); };
   session.Install();
@@ -140,16 +150,11 @@ TEST_F(ProofSessionTest, ABigMergeIsProvenThenPaidOnce) {
     EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), GAMES);
   }
   session.Uninstall();
-  StopServer();  // before the verifier processes go
+  StopServer();
 }
 
 TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNextProof) {
-  backend::ProofWorkerOptions options;
-  options.exe = DROVIK_SERVER_EXE;
-  options.args = {"--proof-board", "large-pieces"};
-  options.workers = 1;
-  backend::ProofWorkerPool proofs(options);
-  StartServer({}, &proofs);
+  StartVerifyingServer("large-pieces");
   app::ProofSession session;
   session.onBoardStarted = [] { backend::ApplyProofBoard("large-pieces"); };
   session.Install();
@@ -202,7 +207,7 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
   EXPECT_EQ(ServerCalls("/replay/proof 200 code=7105"), 0) << ServerLog();
   EXPECT_EQ(storage->UnspentMerges(Player()), int(session.bigMerges().size()) - 2);
   session.Uninstall();
-  StopServer();  // before the verifier processes go
+  StopServer();
 }
 
 // Counts `n` passes inside the next frame, as the board counts them.
@@ -212,11 +217,7 @@ engine::Routine PassesNextFrame(int n) {
 }
 
 TEST_F(ProofSessionTest, PassesOnOneFrameOrOnTheLastFrameLeaveNoClaimWaiting) {
-  backend::ProofWorkerOptions options;
-  options.exe = DROVIK_SERVER_EXE;
-  options.workers = 1;
-  backend::ProofWorkerPool proofs(options);
-  StartServer({}, &proofs);
+  StartVerifyingServer();
   app::ProofSession session;
   session.Install();
   LogIn("dev-game-proof-edges");
@@ -238,7 +239,7 @@ TEST_F(ProofSessionTest, PassesOnOneFrameOrOnTheLastFrameLeaveNoClaimWaiting) {
   EXPECT_TRUE(Play(session, nullptr, [&] { return ServerCalls("GET /pass/reward 200 code=7104") == 1; })) << ServerLog();
   EXPECT_EQ(session.proofsAnswered(), 1) << "no proof of the last frame";
   session.Uninstall();
-  StopServer();  // before the verifier processes go
+  StopServer();
 }
 
 TEST_F(ProofSessionTest, AServerThatDoesNotVerifyPaysAsBefore) {
