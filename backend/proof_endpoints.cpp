@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "backend/replay_proof.h"
+#include "protocol/signing.h"
 
 namespace backend {
 
@@ -27,12 +28,8 @@ Reply IssueReplayTicket(const Call& c) {
   if (!c.proofs) return Refuse(CODE_PROOFS_OFF, "replay proofs are off on this server");
   unsigned char bytes[16];
   RandomBytes(bytes, sizeof bytes);
-  static constexpr char HEX[] = "0123456789abcdef";
   ReplayTicket t;
-  for (unsigned char b : bytes) {
-    t.id += HEX[b >> 4];
-    t.id += HEX[b & 15];
-  }
+  t.id = protocol::LowerHex(bytes, sizeof bytes);
   std::uint64_t seed = 0;
   RandomBytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed);
   t.seed = (seed & ((std::uint64_t(1) << 53) - 1)) | 1;  // exact as a JSON number anywhere; never 0

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "backend/request_check.h"
+#include "protocol/signing.h"
 
 extern char** environ;
 
@@ -80,16 +81,6 @@ bool ReadLine(int fd, std::string* line, std::size_t max) {
     *line += c;
   }
   return false;
-}
-
-std::string Hex(const unsigned char* d, unsigned int n) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < n; ++i) {
-    out += HEX[d[i] >> 4];
-    out += HEX[d[i] & 15];
-  }
-  return out;
 }
 
 }  // namespace
@@ -161,7 +152,7 @@ bool LogPrefixDigest(std::string_view log, int frames, std::string* digest, int*
   unsigned char d[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_DigestFinal_ex(ctx.get(), d, &n);
-  *digest = Hex(d, n);
+  *digest = protocol::LowerHex(d, n);
   *total = count;
   return count >= frames;
 }

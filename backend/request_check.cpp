@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "protocol/clock.h"
+#include "protocol/signing.h"
 #include "protocol/url_encoding.h"
 #include "protocol/wire.h"
 
@@ -123,13 +124,7 @@ std::string Sha256Hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr);
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += HEX[digest[i] >> 4];
-    out += HEX[digest[i] & 15];
-  }
-  return out;
+  return protocol::LowerHex(digest, len);
 }
 
 Verdict CheckSignedRequest(const IncomingRequest& req, Storage& storage, UnixSeconds now) {

@@ -1,6 +1,7 @@
 // Request signatures and the digest and Base64 texts they are made of.
 // See wire.h for the signed text.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,9 @@ bool SignatureEquals(std::string_view a, std::string_view b);
 
 // MD5 of the bytes: 32 lowercase hexadecimal digits.
 std::string Md5Hex(std::string_view bytes);
+
+// The bytes as lowercase hexadecimal digits, two per byte.
+std::string LowerHex(const unsigned char* bytes, std::size_t n);
 
 // Standard Base64 with "=" padding and no line breaks.
 std::string Base64Encode(std::string_view bytes);

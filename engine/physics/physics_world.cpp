@@ -603,13 +603,9 @@ void PhysicsWorld::Simulate(float dt) {
   if (!std::isfinite(dt) || dt <= 0) return;
   Sync();
   ++stepIndex_;
-  if (stepClock_) {
-    const auto t0 = std::chrono::steady_clock::now();
-    world_->Step(dt, velocityIterations, positionIterations);
-    *stepClock_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  } else {
-    world_->Step(dt, velocityIterations, positionIterations);
-  }
+  const auto t0 = stepClock_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  world_->Step(dt, velocityIterations, positionIterations);
+  if (stepClock_) *stepClock_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   PurgeCarried();
   WriteBack();
   Dispatch();

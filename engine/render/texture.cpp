@@ -18,16 +18,24 @@ Texture::~Texture() {
   if (surface_) SDL_FreeSurface(surface_);
 }
 
+namespace {
+
+// `surface` in RGBA, taking ownership of it; null when it cannot be converted.
+SDL_Surface* ToRgba(SDL_Surface* surface) {
+  if (!surface || surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(surface);
+  return rgba;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
   if (!surface) return nullptr;
-  SDL_Surface* rgba = surface;
-  if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
-    rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(surface);
-    if (!rgba) {
-      Debug::LogError(std::string("RENDER: cannot convert an image to RGBA: ") + SDL_GetError());
-      return nullptr;
-    }
+  SDL_Surface* rgba = ToRgba(surface);
+  if (!rgba) {
+    Debug::LogError(std::string("RENDER: cannot convert an image to RGBA: ") + SDL_GetError());
+    return nullptr;
   }
   std::shared_ptr<Texture> t(new Texture());
   t->surface_ = rgba;
@@ -126,11 +134,7 @@ void Texture::Decode() const {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   SDL_Surface* s = rw ? IMG_LoadPNG_RW(rw) : nullptr;
   if (rw) SDL_RWclose(rw);
-  if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    s = rgba;
-  }
+  s = ToRgba(s);
   if (s && (s->w != width_ || s->h != height_)) {
     SDL_FreeSurface(s);
     s = nullptr;
