@@ -24,13 +24,37 @@ namespace app {
 
 using namespace Quorbex;
 
-AutoplayBot::AutoplayBot() : aim_(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL) {}
+const char* BotAimName(BotAim aim) { return aim == BotAim::SameKind ? "same-kind" : "random"; }
+
+bool ParseBotAim(const std::string& name, BotAim& out) {
+  for (BotAim a : {BotAim::Random, BotAim::SameKind})
+    if (name == BotAimName(a)) {
+      out = a;
+      return true;
+    }
+  return false;
+}
+
+AutoplayBot::AutoplayBot(BotAim aim) : how_(aim), aim_(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL) {}
+
+float AutoplayBot::AimX(FruitManager* board, Fruit* piece) {
+  const float random = std::uniform_real_distribution<float>(0.f, float(engine::Screen::width()))(aim_);
+  if (how_ != BotAim::SameKind || !piece || !board->m_SpawnFruitPosTrans || !board->m_MainCamera) return random;
+  // The highest piece of the same kind is the one least likely to be buried
+  // under others; ties go to the earlier child, so the choice is the same on every run.
+  engine::Transform* target = nullptr;
+  for (engine::Transform* child : board->m_SpawnFruitPosTrans->children()) {
+    Fruit* f = child->gameObject()->GetComponent<Fruit>();
+    if (!f || f == piece || child->gameObject()->IsDestroyRequested() || f->FruitType() != piece->FruitType()) continue;
+    if (!target || child->position().y > target->position().y) target = child;
+  }
+  return target ? board->m_MainCamera->WorldToScreenPoint(target->position()).x : random;
+}
 
 void AutoplayBot::BeforeFrame() {
   GameManager* gm = GameManager::Instance();
   FruitManager* board = gm->m_IsGameOVer ? nullptr : gm->m_FruitManager.get();
-  const float w = float(engine::Screen::width());
-  if (drop_.BeforeFrame(board, [&](Fruit*) { return std::uniform_real_distribution<float>(0.f, w)(aim_); })) {
+  if (drop_.BeforeFrame(board, [&](Fruit* piece) { return AimX(board, piece); })) {
     ++drops_;
     lastDropTime_ = engine::Time::timeAsDouble();
   }
@@ -40,6 +64,7 @@ nlohmann::json AutoplayBot::Report(uint64_t seed, int frames) const {
   GameManager* gm = GameManager::Instance();
   nlohmann::json r;
   r["seed"] = seed;
+  r["bot"] = BotAimName(how_);
   r["frames"] = frames;
   r["gameTime"] = engine::Time::timeAsDouble();
   r["drops"] = drops_;

@@ -1,6 +1,7 @@
 // AutoplayBot: plays the board headless the way a finger would. For every
-// piece that comes it presses on the board, drags for a few frames to a
-// seeded random x and lets go, all through the simulated pointer. It keeps
+// piece that comes it presses on the board, drags for a few frames to where
+// it aims (a seeded random x, or over a piece of the same kind) and lets go,
+// all through the simulated pointer. It keeps
 // the facts of the run for a JSON report: score and best score, pieces made
 // and on the board, every merge (time, kind made, place) and every praise
 // text shown.
@@ -15,9 +16,20 @@
 
 namespace app {
 
+// Where the bot drops each piece.
+enum class BotAim {
+  Random,    // a seeded random x across the screen
+  SameKind,  // over the highest other piece of its own kind on the board, else a seeded random x
+};
+
+// "random", "same-kind".
+const char* BotAimName(BotAim aim);
+// False for a name that is not one of BotAimName's.
+bool ParseBotAim(const std::string& name, BotAim& out);
+
 class AutoplayBot {
 public:
-  AutoplayBot();  // after the game's seed is set
+  explicit AutoplayBot(BotAim aim = BotAim::Random);  // after the game's seed is set
 
   // Call once before each Engine::Step: queues this frame's pointer events.
   void BeforeFrame();
@@ -29,11 +41,15 @@ public:
   int drops() const { return drops_; }
 
 private:
+  float AimX(Quorbex::FruitManager* board, Quorbex::Fruit* piece);
+
+  BotAim how_;
   DropGesture drop_;
   int drops_ = 0;
   double lastDropTime_ = 0;  // game seconds at the last release
   // The bot's own draws, seeded from the game's seed: where it aims never
   // shifts the game's random stream, so a recorded run replays without the bot.
+  // One draw per piece whichever way it aims.
   std::mt19937_64 aim_;
 };
 

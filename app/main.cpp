@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
     so.jobs = opt.jobs;
     so.firstSeed = opt.seed.value_or(1);
     so.outDir = opt.outDir;
+    so.maxSeconds = opt.gameSeconds;
+    app::ParseBotAim(opt.bot, so.aim);
     const int rc = app::RunSimulation(so, std::cout);
     engine::ShutdownEngine();
     return rc;
@@ -188,7 +190,9 @@ int main(int argc, char** argv) {
 
   const float fixedDt = 1.f / 60.f;
   // The bot queues its pointer events before each frame, as a finger would.
-  app::AutoplayBot bot;
+  app::BotAim aim = app::BotAim::Random;
+  app::ParseBotAim(opt.bot, aim);
+  app::AutoplayBot bot(aim);
   auto beforeFrame = [&] {
     if (flow) {
       flow->BeforeFrame();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "app/autoplay_bot.h"
+
 namespace app {
 
 namespace {
@@ -63,7 +65,7 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const std::string& v, auto&) { o.screenshot = v; }},
       {"--screenshot-every", "N", "also write every Nth frame, numbered: FILE-000120.png",
        Number<int>("--screenshot-every", 1, INT_MAX, [](Options& o, int n) { o.screenshotEvery = n; })},
-      {"--autoplay", nullptr, "a bot plays the board (in the Game scene unless --scene says otherwise): drops each piece at a random x; with --scene Login it plays the whole game (see --full-flow)",
+      {"--autoplay", nullptr, "a bot plays the board (in the Game scene unless --scene says otherwise): drops each piece at a random x (see --bot); with --scene Login it plays the whole game (see --full-flow)",
        [](Options& o, auto&, auto&) { o.autoplay = true; }},
       {"--full-flow", nullptr,
        "the bot plays the whole game as a new player, through its screens: the login screen and agreement, the "
@@ -82,6 +84,16 @@ const std::vector<OptionRow>& Table() {
        Number<int>("--simulate", 1, 10000000, [](Options& o, int n) { o.simulate = n; })},
       {"--jobs", "J", "processes for --simulate (default: one per core)",
        Number<int>("--jobs", 1, 1024, [](Options& o, int n) { o.jobs = n; })},
+      {"--game-seconds", "S", "stop a --simulate game after S simulated seconds when it has not ended (default: 600)",
+       Number<int>("--game-seconds", 1, 86400, [](Options& o, int n) { o.gameSeconds = n; })},
+      {"--bot", "AIM",
+       "how the board bot of --autoplay and --simulate aims: random (default) drops each piece at a random x, "
+       "same-kind over the highest other piece of its kind on the board (at a random x when there is none)",
+       [](Options& o, const std::string& v, std::string& error) {
+         BotAim aim;
+         if (!ParseBotAim(v, aim)) error = "--bot needs random or same-kind, got '" + v + "'";
+         else o.bot = v;
+       }},
       {"--out", "DIR", "folder for --simulate's summary.json, games.jsonl and plots (default: simulation)",
        [](Options& o, const std::string& v, auto&) { o.outDir = v; }},
       {"--data-dir", "DIR", "persistent data folder (preferences, drovik.log)",
@@ -190,6 +202,8 @@ Options ParseOptions(int argc, char** argv) {
     o.error = "--simulate plays its own bot games: leave out --autoplay, --full-flow, --frames, --replay and --record";
   else if (!o.replay.empty() && (o.autoplay || o.fullFlow || !o.record.empty() || o.frames))
     o.error = "--replay plays the log's own frames and events: leave out --autoplay, --full-flow, --record and --frames";
+  else if (!o.bot.empty() && (o.fullFlow || (!o.autoplay && o.simulate == 0)))
+    o.error = "--bot chooses how the board bot of --autoplay or --simulate aims; the full flow's bot aims its own way";
   return o;
 }
 

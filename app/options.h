@@ -31,6 +31,8 @@ struct Options {
   int simulate = 0;                // play this many bot games headless and sum them up
   int jobs = 0;                    // processes for --simulate; 0: one per core
   std::string outDir = "simulation";  // where --simulate writes its summary and plots
+  int gameSeconds = 600;           // --simulate stops a game after this many simulated seconds
+  std::string bot;                 // how the board bot aims (app::BotAimName); empty: at random
   bool printSettings = false;
   bool serverCheck = false;        // check the configured game server and exit
   engine::LogType logLevel = engine::LogType::Warning;  // what reaches stderr

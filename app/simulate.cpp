@@ -158,7 +158,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the game queue is shared b
       status = 4;
       break;
     }
-    std::string line = PlayBoardGame(opt.firstSeed + uint64_t(i), opt.maxSeconds).ToJson().dump() + "\n";
+    std::string line = PlayBoardGame(opt.firstSeed + uint64_t(i), opt.maxSeconds, opt.aim).ToJson().dump() + "\n";
     for (size_t at = 0; at < line.size();) {
       ssize_t n = ::write(fd, line.data() + at, line.size() - at);
       if (n < 0 && errno == EINTR) continue;
@@ -203,14 +203,14 @@ bool GameResult::FromJson(const json& j, GameResult& out) {
   }
 }
 
-GameResult PlayBoardGame(uint64_t seed, double maxSeconds) {
+GameResult PlayBoardGame(uint64_t seed, double maxSeconds, BotAim aim) {
   engine::Engine::Reset();
   engine::Input::Reset();
   engine::Random::InitState(seed);
   GameResult r;
   r.seed = seed;
   if (!engine::SceneManager::LoadScene(BOARD_SCENE)) return r;
-  AutoplayBot bot;
+  AutoplayBot bot(aim);
   Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
   const int maxFrames = int(std::min(maxSeconds, 86400.0) / double(FIXED_DT));
   while (r.frames < maxFrames && !gm->m_IsGameOVer) {
@@ -398,6 +398,8 @@ int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
   json summary = Summarise(games, rules);
   summary["firstSeed"] = opt.firstSeed;
   summary["jobs"] = jobs;
+  summary["bot"] = BotAimName(opt.aim);
+  summary["gameSeconds"] = opt.maxSeconds;
   std::string lines;
   for (const GameResult& g : games) lines += g.ToJson().dump() + "\n";
   const fs::path dir(opt.outDir);

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/autoplay_bot.h"
+
 namespace backend {
 struct EconomyRules;
 }
@@ -39,7 +41,7 @@ struct GameResult {
 
 // One bot game on the running engine (headless, null renderer): loads the
 // board scene, plays until game over or `maxSeconds` of game time.
-GameResult PlayBoardGame(uint64_t seed, double maxSeconds);
+GameResult PlayBoardGame(uint64_t seed, double maxSeconds, BotAim aim = BotAim::Random);
 
 struct SimulationOptions {
   int games = 0;
@@ -48,6 +50,7 @@ struct SimulationOptions {
   std::string outDir = "simulation";
   std::string rulesFile;        // default: backend/rules.json of the source tree
   double maxSeconds = 600;      // a game longer than this is stopped
+  BotAim aim = BotAim::Random;  // where the bot drops its pieces
   bool plots = true;
   bool progress = true;         // a progress line on stderr
 };

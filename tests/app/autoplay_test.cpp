@@ -9,12 +9,12 @@ namespace {
 
 class AutoplayTest : public BoardTest {
 protected:
-  static nlohmann::json Run(uint64_t seed, int frames) {
+  static nlohmann::json Run(uint64_t seed, int frames, app::BotAim aim = app::BotAim::Random) {
     engine::Engine::Reset();
     engine::Input::Reset();
     engine::Random::InitState(seed);
     EXPECT_TRUE(engine::SceneManager::LoadScene(GAME_SCENE));
-    app::AutoplayBot bot;
+    app::AutoplayBot bot(aim);
     for (int i = 0; i < frames; ++i) {
       bot.BeforeFrame();
       engine::Engine::Step(DT);
@@ -34,6 +34,21 @@ TEST_F(AutoplayTest, SameSeedSameReport) {
   EXPECT_LE(pieces, drops + 1);
   EXPECT_GE(pieces + merges, drops) << "a merge removes one piece at most";
   EXPECT_EQ(a["merges"].size(), size_t(merges));
+}
+
+// Aiming over a piece of the same kind merges more of the same drops: in a
+// minute of play the pile stays smaller than the random bot's on every seed.
+TEST_F(AutoplayTest, SameKindAimMergesMoreOfTheSameDrops) {
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    nlohmann::json random = Run(seed, 3600);
+    nlohmann::json aimed = Run(seed, 3600, app::BotAim::SameKind);
+    EXPECT_EQ(aimed["bot"], "same-kind");
+    EXPECT_EQ(random["bot"], "random");
+    EXPECT_EQ(aimed["drops"], random["drops"]) << "seed " << seed << ": both bots drop at the same pace";
+    EXPECT_GT(aimed["mergeCount"].get<int>(), random["mergeCount"].get<int>() + 5) << "seed " << seed;
+    EXPECT_LT(aimed["piecesOnBoard"].get<int>(), random["piecesOnBoard"].get<int>()) << "seed " << seed;
+    EXPECT_EQ(Run(seed, 3600, app::BotAim::SameKind).dump(), aimed.dump()) << "seed " << seed;
+  }
 }
 
 TEST_F(AutoplayTest, DropsLandAcrossTheBox) {

@@ -29,18 +29,21 @@ class SimulateTest : public testsupport::EngineTest {};
 // a later game on one. The player's own store says the newbie guide was never
 // shown and a normal start opens it on the board: neither may reach the bot's
 // games (a guide the bot never dismisses stalled a worker's first game after
-// one drop), and the simulator leaves the player's store as it was.
+// one drop), and the simulator leaves the player's store as it was. The bot's
+// aim reaches every worker: the third run, aiming at random, plays other games.
 TEST_F(SimulateTest, SameGamesOnAnyNumberOfProcesses) {
   namespace fs = std::filesystem;
   NewbieGuideView::InstallOpenOnGameStart(true);
   ASSERT_TRUE(engine::PreferenceStore::SetInt(NewbieGuideView::GUIDANCE_STEPS_KEY, 0));
   const fs::path root = fs::path(testing::TempDir()) / ("simulate_test_" + std::to_string(::getpid()));
-  std::string games[2];
-  const int jobs[2] = {1, 3};
-  for (int run = 0; run < 2; ++run) {
+  std::string games[3];
+  const int jobs[3] = {1, 3, 1};
+  const app::BotAim aims[3] = {app::BotAim::SameKind, app::BotAim::SameKind, app::BotAim::Random};
+  for (int run = 0; run < 3; ++run) {
     app::SimulationOptions o;
     o.games = 4;
     o.jobs = jobs[run];
+    o.aim = aims[run];
     o.firstSeed = 40;
     o.maxSeconds = 15;  // short games: stopped at the cap
     o.progress = false;
@@ -52,6 +55,8 @@ TEST_F(SimulateTest, SameGamesOnAnyNumberOfProcesses) {
     nlohmann::json summary = nlohmann::json::parse(ReadAll(fs::path(o.outDir) / "summary.json"));
     EXPECT_EQ(summary["games"], 4);
     EXPECT_EQ(summary["jobs"], jobs[run]);
+    EXPECT_EQ(summary["bot"], app::BotAimName(aims[run]));
+    EXPECT_EQ(summary["gameSeconds"], 15);
     double merges = 0;
     int lines = 0;
     std::istringstream in(games[run]);
@@ -68,6 +73,7 @@ TEST_F(SimulateTest, SameGamesOnAnyNumberOfProcesses) {
   }
   NewbieGuideView::InstallOpenOnGameStart(false);
   EXPECT_EQ(games[0], games[1]);
+  EXPECT_NE(games[0], games[2]);
   EXPECT_EQ(engine::PreferenceStore::GetInt(NewbieGuideView::GUIDANCE_STEPS_KEY, -1), 0);
   for (const char* png : {"length.png", "score.png", "merges.png", "big_merges.png", "merges_by_kind.png"})
     EXPECT_GT(fs::file_size(root / "1" / png), 1000u) << png;
