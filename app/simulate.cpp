@@ -152,6 +152,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the game queue is shared b
   }
   engine::Application::SetPersistentDataPath(dir);
   engine::PreferenceStore::Close();  // the next use opens the worker's own store
+  // What the games log (a held pass call's failure and its request lines, for
+  // every big merge) goes to the log file only: the terminal shows the
+  // progress line, and the parent says when a worker failed.
+  engine::Debug::SetStderrLevel(engine::LogType::Exception);
   int status = 0;
   for (int i = queue.next.fetch_add(1); i < opt.games && status == 0; i = queue.next.fetch_add(1)) {
     if (!engine::PreferenceStore::DeleteAll()) {

@@ -45,7 +45,8 @@ const char* const USAGE =
     "  --verify-replays  pay pass rewards only against big merges proven by a replay\n"
     "                    of the board game (POST /replay/proof; docs/proof.md); off by default\n"
     "  --verify-workers N  verifier processes (default 2)\n"
-    "  --verify-budget S   seconds one proof may take (default 30)\n"
+    "  --verify-budget S   seconds one proof may take for each half hour of play its log\n"
+    "                    covers, S at least (default 30)\n"
     "  --assets DIR      the game's packed assets for the verifier (default: the built-in folder)\n"
     "  --proof-board NAME  the board proofs are re-played on: large-pieces (tests only)\n";
 

@@ -9,9 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -337,14 +338,17 @@ ProofVerdict ProofWorkerPool::Check(const ProofJob& job) {
     if (!Spawn(&w, &why)) return lost(why);
     if (!WriteProofJob(w.fd, job)) return lost("the verifier did not take the log");
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.budgetSeconds);
+  // A later proof of a game re-plays it from its start, so a long game's proof takes longer.
+  const double playedHalfHours = double(std::count(job.log.begin(), job.log.end(), '\n')) / (30 * 60 * 60);
+  const double budgetSeconds = options_.budgetSeconds * std::max(1.0, playedHalfHours);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(budgetSeconds);
   std::string line;
   char buf[4096];
   while (line.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) {
       char budget[32];
-      std::snprintf(budget, sizeof budget, "%g", options_.budgetSeconds);
+      std::snprintf(budget, sizeof budget, "%g", budgetSeconds);
       return lost(std::string("the re-play took longer than its budget of ") + budget + " s");
     }
     pollfd p{w.fd, POLLIN, 0};

@@ -27,10 +27,12 @@ inline constexpr int CODE_NO_PROVEN_MERGE = 7104;  // no confirmed, unrewarded b
 inline constexpr int CODE_PROOF_REFUSED = 7105;    // the proof was denied; "msg" says why
 inline constexpr int CODE_PROOFS_OFF = 7106;       // this server does not verify replays
 
-// What one proof may hold. A game longer than this cannot be proven.
-inline constexpr std::size_t MAX_PROOF_BYTES = 8u << 20;
-inline constexpr int MAX_PROOF_FRAMES = 72000;          // 20 minutes at 60 frames a second
-inline constexpr double MAX_PROOF_SECONDS = 1800;       // game time the frames may add up to
+// What one proof may hold. A game longer than this cannot be proven. A
+// player who aims plays a board game for twenty minutes on average and some
+// for three quarters of an hour; a log takes about 100 bytes a frame.
+inline constexpr std::size_t MAX_PROOF_BYTES = 48u << 20;
+inline constexpr int MAX_PROOF_FRAMES = 432000;         // two hours at 60 frames a second
+inline constexpr double MAX_PROOF_SECONDS = 10800;      // game time the frames may add up to
 inline constexpr std::size_t MAX_PROOF_CLAIMS = 64;
 inline constexpr std::int64_t TICKET_LIFETIME_SECONDS = 86400;
 // The kind a pass is counted for: the largest candy.
@@ -94,7 +96,9 @@ struct ProofWorkerOptions {
   std::string exe = "/proc/self/exe";  // started as: exe --verify-worker ARGS...
   std::vector<std::string> args;
   int workers = 2;
-  double budgetSeconds = 30;  // wall time one proof may take; a worker past it is killed
+  // Wall time one proof may take for each half hour of play its log covers
+  // (this much at least); a worker past it is killed.
+  double budgetSeconds = 30;
   std::function<void(const std::string&)> log;
 };
 

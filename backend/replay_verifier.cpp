@@ -193,7 +193,7 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
 }
 
 std::string RecordBoardGame(std::uint64_t seed, const std::string& board, double maxSeconds, bool stopAfterBigMerge,
-                            std::vector<int>* bigMerges) {
+                            std::vector<int>* bigMerges, app::BotAim aim) {
   bigMerges->clear();
   if (!StartProofBoard(seed, 450, 800, board)) return {};
   // Offline: the pass calls fail at once, on a known frame, and never leave the process.
@@ -205,7 +205,7 @@ std::string RecordBoardGame(std::uint64_t seed, const std::string& board, double
   std::string text;
   {
     PassCounter counter;
-    app::AutoplayBot bot;
+    app::AutoplayBot bot(aim);
     app::ReplayRecorder rec;
     app::ReplayHeader header;
     header.seed = seed;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/autoplay_bot.h"
 #include "backend/replay_proof.h"
 
 namespace app {
@@ -46,9 +47,11 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board);
 // A bot game for tests and the benchmark: `seed` on `board`, recorded as a
 // replay log, played until game over, `maxSeconds` of game time, or (with
 // `stopAfterBigMerge`) one second after the first largest-candy merge.
-// `bigMerges` gets the frames on which the largest candy was made.
+// `bigMerges` gets the frames on which the largest candy was made. The bot
+// aims as `aim` says.
 std::string RecordBoardGame(std::uint64_t seed, const std::string& board, double maxSeconds,
-                            bool stopAfterBigMerge, std::vector<int>* bigMerges);
+                            bool stopAfterBigMerge, std::vector<int>* bigMerges,
+                            app::BotAim aim = app::BotAim::Random);
 
 // drovik-server --verify-worker FD [--proof-board NAME] [--assets DIR]: starts
 // the engine headless and answers jobs on FD until it closes. Returns the exit status.

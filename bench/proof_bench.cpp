@@ -11,9 +11,16 @@
 //   games (the pieces of a real game, a soft body each), beside the cost of
 //   playing the same games headless without a log or check
 //   (`plain_play_ms_per_minute`, measured in the same run).
+//   BM_ProofAimedGames/N: N whole games of the bot that aims like a player, on
+//   the game's own board, where it makes the largest candy; each big merge is
+//   proven as the game proves it (the log up to that frame, every merge so far
+//   claimed), and the same proof with its newest claim one frame early is
+//   denied. The CPU of all proofs of a game over its minutes of play is what
+//   a server pays for a player (a later proof re-plays the game from its start).
 //
-// N comes from DROVIK_PROOF_GAMES and DROVIK_PROOF_STANDARD_GAMES (defaults 20
-// and 2); scripts/verify-bench runs 1000 and 5 on the release build.
+// N comes from DROVIK_PROOF_GAMES, DROVIK_PROOF_STANDARD_GAMES and
+// DROVIK_PROOF_AIMED_GAMES (defaults 20, 2 and 2); scripts/verify-bench runs
+// 1000, 5 and 10 on the release build.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -216,5 +223,64 @@ void BM_ProofCostStandardBoard(benchmark::State& state) {
   WebDataManager::InstallLoginOnGameStart(true);
 }
 BENCHMARK(BM_ProofCostStandardBoard)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The header and the first `frames` frame lines of a log: what the game sends
+// when the board counts a pass on that frame.
+std::string LogUpTo(const std::string& log, int frames) {
+  std::size_t at = 0;
+  for (int i = 0; i <= frames && at < log.size(); ++i) at = log.find('\n', at) + 1;
+  return log.substr(0, at) + "{\"end\":" + std::to_string(frames) + "}\n";
+}
+
+void BM_ProofAimedGames(benchmark::State& state) {
+  WebDataManager::InstallLoginOnGameStart(false);
+  const int n = Count("DROVIK_PROOF_AIMED_GAMES", int(state.range(0)));
+  for (auto _ : state) {
+    double cpu = 0, played = 0, longest = 0;
+    int merges = 0, confirmed = 0, forged = 0, denied = 0, withMerge = 0;
+    std::string firstMiss, firstPass;
+    for (int i = 1; i <= n; ++i) {
+      std::vector<int> frames;
+      const std::string log = backend::RecordBoardGame(std::uint64_t(i), "", 3600, false, &frames, app::BotAim::SameKind);
+      const int lines = int(std::count(log.begin(), log.end(), '\n')) - 1;
+      played += lines * double(1.f / 60.f);
+      withMerge += !frames.empty();
+      std::vector<int> claimed;
+      for (int f : frames) {
+        claimed.push_back(f);
+        ++merges;
+        backend::ProofVerdict v = backend::VerifyBoardLog({std::uint64_t(i), LogUpTo(log, f), Claims(claimed)}, "");
+        confirmed += v.ok;
+        cpu += v.cpuSeconds;
+        longest = std::max(longest, v.cpuSeconds);
+        if (!v.ok && firstMiss.empty()) firstMiss = "seed " + std::to_string(i) + " frame " + std::to_string(f) + ": " + v.why;
+        std::vector<int> early = claimed;
+        early.back() -= 1;
+        backend::ProofVerdict w = backend::VerifyBoardLog({std::uint64_t(i), LogUpTo(log, f), Claims(early)}, "");
+        ++forged;
+        denied += !w.ok;
+        if (w.ok && firstPass.empty()) firstPass = "seed " + std::to_string(i) + " frame " + std::to_string(f);
+      }
+    }
+    state.counters["games"] = n;
+    state.counters["games_with_big_merge"] = withMerge;
+    state.counters["big_merges"] = merges;
+    state.counters["confirmed"] = confirmed;
+    state.counters["forged_denied"] = denied;
+    state.counters["play_minutes"] = played / 60;
+    state.counters["cpu_ms_per_play_minute"] = played > 0 ? cpu * 1000 / (played / 60) : 0;
+    state.counters["longest_proof_s"] = longest;
+    std::fprintf(stderr,
+                 "proof, aiming bot on the game's own board: %d games (%d with a big merge), %.1f min of play; "
+                 "%d of %d big merges confirmed, %d of %d claimed a frame early denied; %.1f ms CPU per minute of "
+                 "play for all of a game's proofs, longest proof %.1f s%s%s\n",
+                 n, withMerge, played / 60, confirmed, merges, denied, forged,
+                 played > 0 ? cpu * 1000 / (played / 60) : 0.0, longest,
+                 firstMiss.empty() ? "" : ("; first honest denied: " + firstMiss).c_str(),
+                 firstPass.empty() ? "" : ("; first forged confirmed: " + firstPass).c_str());
+  }
+  WebDataManager::InstallLoginOnGameStart(true);
+}
+BENCHMARK(BM_ProofAimedGames)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
