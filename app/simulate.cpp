@@ -72,6 +72,21 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
   return out ? true : Fail("cannot write " + path.string() + " (" + std::strerror(errno) + ")");
 }
 
+// A histogram's bars: some forty across the games' spread, 1, 2 or 5 times a
+// power of ten wide, never narrower than `minimum` (whole counts keep 1).
+double BinWidth(const std::vector<GameResult>& games, double (*value)(const GameResult&), double minimum) {
+  if (games.empty() || minimum == 1) return minimum;
+  double lo = value(games.front()), hi = lo;
+  for (const GameResult& g : games) {
+    lo = std::min(lo, value(g));
+    hi = std::max(hi, value(g));
+  }
+  const double wanted = (hi - lo) / 40;
+  for (double step = 1;; step *= 10)
+    for (double f : {1.0, 2.0, 5.0})
+      if (f * step >= wanted || f * step >= 1e12) return std::max(minimum, f * step);
+}
+
 // The plots: histograms of game length, score, merges and big merges per
 // game, and the merges by kind. gnuplot reads the data and script we write.
 bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& games, const json& summary) {
@@ -97,15 +112,18 @@ bool DrawPlots(const std::filesystem::path& dir, const std::vector<GameResult>& 
     const char* title;
     const char* xlabel;
     int column;
-    const char* width;
-  } plots[] = {{"length.png", "Game length", "simulated seconds", 2, "5"},
-               {"score.png", "Score", "score", 3, "50"},
-               {"merges.png", "Merges per game", "merges", 4, "2"},
-               {"big_merges.png", "Largest-candy merges per game", "merges making the largest candy", 5, "1"}};
+    double (*value)(const GameResult&);
+    double minWidth;  // the narrowest bar; 1: one bar per whole count
+  } plots[] = {{"length.png", "Game length", "simulated seconds", 2, [](const GameResult& g) { return g.length; }, 5},
+               {"score.png", "Score", "score", 3, [](const GameResult& g) { return double(g.score); }, 50},
+               {"merges.png", "Merges per game", "merges", 4, [](const GameResult& g) { return double(g.merges); }, 2},
+               {"big_merges.png", "Largest-candy merges per game", "merges making the largest candy", 5,
+                [](const GameResult& g) { return double(g.bigMerges); }, 1}};
   for (const Plot& p : plots) {
+    const double w = BinWidth(games, p.value, p.minWidth);
     gp += "set output '" + (dir / p.file).string() + "'\nset title '" + p.title + " (" + n + " games)'\nset xlabel '" +
-          p.xlabel + "'\nw = " + p.width + "\nset boxwidth w*0.9\nplot '" + (dir / "games.dat").string() +
-          "' using " + (std::string(p.width) == "1" ? "($" + std::to_string(p.column) + ")" : "(bin($" + std::to_string(p.column) + ",w))") +
+          p.xlabel + "'\nw = " + json(w).dump() + "\nset boxwidth w*0.9\nplot '" + (dir / "games.dat").string() +
+          "' using " + (w == 1 ? "($" + std::to_string(p.column) + ")" : "(bin($" + std::to_string(p.column) + ",w))") +
           ":(1.0) smooth freq with boxes notitle\n";  // whole counts stand on their own value
   }
   gp += "set output '" + (dir / "merges_by_kind.png").string() +
