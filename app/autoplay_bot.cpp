@@ -24,17 +24,6 @@ namespace app {
 
 using namespace Quorbex;
 
-const char* BotAimName(BotAim aim) { return aim == BotAim::SameKind ? "same-kind" : "random"; }
-
-bool ParseBotAim(const std::string& name, BotAim& out) {
-  for (BotAim a : {BotAim::Random, BotAim::SameKind})
-    if (name == BotAimName(a)) {
-      out = a;
-      return true;
-    }
-  return false;
-}
-
 AutoplayBot::AutoplayBot(BotAim aim) : how_(aim), aim_(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL) {}
 
 float AutoplayBot::AimX(FruitManager* board, Fruit* piece) {

@@ -12,20 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/bot_aim.h"
 #include "app/drop_gesture.h"
 
 namespace app {
-
-// Where the bot drops each piece.
-enum class BotAim {
-  Random,    // a seeded random x across the screen
-  SameKind,  // over the highest other piece of its own kind on the board, else a seeded random x
-};
-
-// "random", "same-kind".
-const char* BotAimName(BotAim aim);
-// False for a name that is not one of BotAimName's.
-bool ParseBotAim(const std::string& name, BotAim& out);
 
 class AutoplayBot {
 public:

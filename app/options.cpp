@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/autoplay_bot.h"
+#include "app/bot_aim.h"
 
 namespace app {
 

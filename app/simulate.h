@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/autoplay_bot.h"
+#include "app/bot_aim.h"
 
 namespace backend {
 struct EconomyRules;
