@@ -46,6 +46,9 @@ double CpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// CPU milliseconds per minute of play: `cpu` seconds over `played` seconds of game time.
+double MsPerPlayMinute(double cpu, double played) { return played > 0 ? cpu * 1000 / (played / 60) : 0; }
+
 // A count from the environment (scripts/verify-bench sets them), else `fallback`.
 int Count(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -180,9 +183,9 @@ void BM_ProofByReplay(benchmark::State& state) {
     state.counters["forged"] = forged;
     state.counters["forged_denied"] = denied;
     state.counters["play_minutes"] = played / 60;
-    state.counters["cpu_ms_per_play_minute"] = played > 0 ? cpu * 1000 / (played / 60) : 0;
+    state.counters["cpu_ms_per_play_minute"] = MsPerPlayMinute(cpu, played);
     std::fprintf(stderr, "proof: %d of %zu honest confirmed, %d of %d forged denied; %.1f min of play, %.1f ms CPU per minute%s%s\n",
-                 confirmed, games.size(), denied, forged, played / 60, played > 0 ? cpu * 1000 / (played / 60) : 0.0,
+                 confirmed, games.size(), denied, forged, played / 60, MsPerPlayMinute(cpu, played),
                  firstMiss.empty() ? "" : ("; first honest denied: " + firstMiss).c_str(),
                  firstPass.empty() ? "" : ("; first forged confirmed: " + firstPass).c_str());
   }
@@ -212,13 +215,13 @@ void BM_ProofCostStandardBoard(benchmark::State& state) {
     state.counters["games"] = n;
     state.counters["confirmed"] = confirmed;
     state.counters["play_minutes"] = played / 60;
-    state.counters["cpu_ms_per_play_minute"] = played > 0 ? cpu * 1000 / (played / 60) : 0;
-    const double plainPerMinute = plainPlayed > 0 ? plainCpu * 1000 / (plainPlayed / 60) : 0;
+    state.counters["cpu_ms_per_play_minute"] = MsPerPlayMinute(cpu, played);
+    const double plainPerMinute = MsPerPlayMinute(plainCpu, plainPlayed);
     state.counters["plain_play_ms_per_minute"] = plainPerMinute;
     std::fprintf(stderr,
                  "proof, standard board: %d of %d games re-played; %.1f min of play, %.1f ms CPU per minute "
                  "(the same games played without a check: %.1f ms per minute)\n",
-                 confirmed, n, played / 60, played > 0 ? cpu * 1000 / (played / 60) : 0.0, plainPerMinute);
+                 confirmed, n, played / 60, MsPerPlayMinute(cpu, played), plainPerMinute);
   }
   WebDataManager::InstallLoginOnGameStart(true);
 }
@@ -268,14 +271,14 @@ void BM_ProofAimedGames(benchmark::State& state) {
     state.counters["confirmed"] = confirmed;
     state.counters["forged_denied"] = denied;
     state.counters["play_minutes"] = played / 60;
-    state.counters["cpu_ms_per_play_minute"] = played > 0 ? cpu * 1000 / (played / 60) : 0;
+    state.counters["cpu_ms_per_play_minute"] = MsPerPlayMinute(cpu, played);
     state.counters["longest_proof_s"] = longest;
     std::fprintf(stderr,
                  "proof, aiming bot on the game's own board: %d games (%d with a big merge), %.1f min of play; "
                  "%d of %d big merges confirmed, %d of %d claimed a frame early denied; %.1f ms CPU per minute of "
                  "play for all of a game's proofs, longest proof %.1f s%s%s\n",
                  n, withMerge, played / 60, confirmed, merges, denied, forged,
-                 played > 0 ? cpu * 1000 / (played / 60) : 0.0, longest,
+                 MsPerPlayMinute(cpu, played), longest,
                  firstMiss.empty() ? "" : ("; first honest denied: " + firstMiss).c_str(),
                  firstPass.empty() ? "" : ("; first forged confirmed: " + firstPass).c_str());
   }
