@@ -202,8 +202,10 @@ Options ParseOptions(int argc, char** argv) {
     o.error = "--simulate plays its own bot games: leave out --autoplay, --full-flow, --frames, --replay and --record";
   else if (!o.replay.empty() && (o.autoplay || o.fullFlow || !o.record.empty() || o.frames))
     o.error = "--replay plays the log's own frames and events: leave out --autoplay, --full-flow, --record and --frames";
-  else if (!o.bot.empty() && (o.fullFlow || (!o.autoplay && o.simulate == 0)))
-    o.error = "--bot chooses how the board bot of --autoplay or --simulate aims; the full flow's bot aims its own way";
+  else if (!o.bot.empty() && o.fullFlow)
+    o.error = "--bot is for the board bot: the full flow's bot aims its own way; leave out --bot";
+  else if (!o.bot.empty() && !o.autoplay && o.simulate == 0)
+    o.error = "--bot chooses how the board bot aims: add --autoplay or --simulate N";
   return o;
 }
 
