@@ -168,8 +168,9 @@ Reply PassReward(const Call& c) {
   Money amount = PassReward(c.rules, static_cast<int>(passNum), c.storage.Totals(c.player).balance, IsAd(c));
   std::string detail = "pass " + std::to_string(passNum) + (IsAd(c) ? " ad" : "");
   const Credit credit{"pass", detail, amount, c.day, c.rules.passRewardDailyCap};
-  // With replay proofs required, each reward spends one confirmed big merge.
-  return Paid(c.proofs ? c.storage.PayForMerge(c.player, credit, c.now) : c.storage.Pay(c.player, credit, c.now),
+  // With replay proofs required, each reward spends one confirmed big merge, and the reward a
+  // video doubles is paid once against a merge the plain reward spent.
+  return Paid(c.proofs ? c.storage.PayForMerge(c.player, credit, c.now, IsAd(c)) : c.storage.Pay(c.player, credit, c.now),
               {{"amount", std::to_string(amount)}});
 }
 

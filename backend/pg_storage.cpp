@@ -591,16 +591,20 @@ int PgStorage::UnspentMerges(std::int64_t playerId) {
   return static_cast<int>(r.Int(0, 0));
 }
 
-MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) {
   auto c = Take();
   c.Begin();
   c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
-  auto m = c->Run("SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL ORDER BY id LIMIT 1",
+  auto m = c->Run(doubled ? "SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NOT NULL AND "
+                            "ad_ledger_id IS NULL ORDER BY ledger_id DESC LIMIT 1"
+                          : "SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL ORDER BY id LIMIT 1",
                   {N(playerId)});
   if (m.Rows() == 0) return MoveResult::NoProvenMerge;
   const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now);
   if (!ledgerId) return MoveResult::CapReached;
-  c->Run("UPDATE proven_merges SET ledger_id = $1 WHERE id = $2", {N(ledgerId), N(m.Int(0, 0))});
+  c->Run(doubled ? "UPDATE proven_merges SET ad_ledger_id = $1 WHERE id = $2"
+                 : "UPDATE proven_merges SET ledger_id = $1 WHERE id = $2",
+         {N(ledgerId), N(m.Int(0, 0))});
   c.Commit();
   return MoveResult::Done;
 }

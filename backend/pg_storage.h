@@ -64,7 +64,7 @@ class PgStorage final : public Storage, public OperatorStorage {
   int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
                   const std::vector<int>& mergeFrames, UnixSeconds now) override;
   int UnspentMerges(std::int64_t playerId) override;
-  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) override;
 
   std::vector<PlayerRow> Players(std::optional<std::int64_t> id, int limit) override;
   std::vector<LedgerRow> Ledger(std::int64_t playerId, int limit) override;

@@ -28,6 +28,7 @@
 #include "game/board/fruit_series_type.h"
 #include "game/board/game_config.h"
 #include "game/board/game_manager.h"
+#include "game/sdk/sdk_manager.h"
 #include "game/server/pass_calls.h"
 #include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
@@ -93,6 +94,9 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
   engine::Engine::Reset();
   engine::Input::Reset();
   engine::NetReplay::Reset();
+  // The SDK's bridge, made at start-up in the game and kept across its scenes: a reward the
+  // popup's video doubles goes through it (the desktop SDK answers the video at once).
+  VantorSDK::SDKManager::CreateBridge();
   // From the first request on, no request leaves the process (replies come from the log).
   engine::NetReplay::SetReplaying(true);
   engine::Screen::SetResolution(width, height);

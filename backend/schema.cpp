@@ -170,11 +170,16 @@ CREATE TABLE proven_merges(
 CREATE INDEX proven_merges_unspent ON proven_merges(player_id, ledger_id);
 )SQL";
 
+// 4: the reward a video doubled against a proven merge: its ad_ledger_id is the doubled pass
+// reward, paid once per merge after the plain one.
+const char* const SQLITE_4 = "ALTER TABLE proven_merges ADD COLUMN ad_ledger_id INTEGER REFERENCES ledger(id);";
+const char* const POSTGRES_4 = "ALTER TABLE proven_merges ADD COLUMN ad_ledger_id BIGINT REFERENCES ledger(id);";
+
 }  // namespace
 
 const std::array<const char*, SCHEMA_VERSION>& SchemaSteps(SqlDialect dialect) {
-  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3};
-  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3};
+  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3, SQLITE_4};
+  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3, POSTGRES_4};
   return dialect == SqlDialect::Sqlite ? sqlite : postgres;
 }
 

@@ -597,18 +597,24 @@ int SqliteStorage::UnspentMerges(std::int64_t playerId) {
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
-MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
   std::int64_t merge = 0;
   {
-    auto s = Prepare("SELECT id FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NULL ORDER BY id LIMIT 1");
+    auto s = Prepare(doubled ? "SELECT id FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NOT NULL AND "
+                               "ad_ledger_id IS NULL ORDER BY ledger_id DESC LIMIT 1"
+                             : "SELECT id FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NULL ORDER BY id LIMIT 1");
     s.Bind(1, playerId);
     if (!s.Step()) return MoveResult::NoProvenMerge;
     merge = s.Int(0);
   }
   if (!CreditUnderCap(playerId, credit, now)) return MoveResult::CapReached;
-  Prepare("UPDATE proven_merges SET ledger_id = ?1 WHERE id = ?2").Bind(1, sqlite3_last_insert_rowid(db_)).Bind(2, merge).Run();
+  Prepare(doubled ? "UPDATE proven_merges SET ad_ledger_id = ?1 WHERE id = ?2"
+                  : "UPDATE proven_merges SET ledger_id = ?1 WHERE id = ?2")
+      .Bind(1, sqlite3_last_insert_rowid(db_))
+      .Bind(2, merge)
+      .Run();
   t.Commit();
   return MoveResult::Done;
 }

@@ -64,7 +64,7 @@ class SqliteStorage final : public Storage {
   int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
                   const std::vector<int>& mergeFrames, UnixSeconds now) override;
   int UnspentMerges(std::int64_t playerId) override;
-  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) override;
 
   int SchemaVersion();
 

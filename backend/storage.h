@@ -139,8 +139,9 @@ class Storage {
   // Confirmed big merges of the player not rewarded yet.
   virtual int UnspentMerges(std::int64_t playerId) = 0;
   // Pay, but only against one confirmed big merge not yet rewarded, which it marks as rewarded in
-  // the same transaction (NoProvenMerge and nothing stored when there is none).
-  virtual MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now) = 0;
+  // the same transaction (NoProvenMerge and nothing stored when there is none). A reward a video
+  // doubled (`doubled`) is paid against a merge already rewarded and not doubled yet, the latest.
+  virtual MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) = 0;
 };
 
 }  // namespace backend

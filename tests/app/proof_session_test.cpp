@@ -22,6 +22,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "game/sdk/sdk_manager.h"
 #include "game/server/pass_calls.h"
 #include "game/server/replay_proof.h"
 #include "game/ui/screens/game_main_view.h"
@@ -159,6 +160,7 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
   session.onBoardStarted = [] { backend::ApplyProofBoard("large-pieces"); };
   session.Install();
   LogIn("dev-game-proof-tap");
+  VantorSDK::SDKManager::CreateBridge();  // the SDK's bridge, as the game makes it at start-up
   // A player past two tasks' stages: the first two rows of the task table can be claimed.
   UserData::inst()->CurLevel = 3;
   ASSERT_TRUE(Play(session, nullptr, [&] { return session.hasTicket(); })) << ServerLog();
@@ -167,11 +169,13 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
   ASSERT_TRUE(Play(session, nullptr, [&] { return session.proving() && session.bigMerges().empty(); }, 5));
   app::AutoplayBot bot;
   // After a big merge the player lets go, opens the withdrawal screen from the
-  // HUD, claims the first task there (the claim waits for the merge's proof)
-  // and closes the reward popup; then the bot plays on in the same board game
-  // until a big merge made after that claim was paid, whose proof re-plays
-  // the taps and the first claim's request and reply, and claims again.
+  // HUD, claims the first task there (the claim waits for the merge's proof),
+  // watches the popup's video for the doubled reward (the first time) and
+  // closes the popup; then the bot plays on in the same board game until a
+  // big merge made after that claim was paid, whose proof re-plays the taps,
+  // the video and the first claims' requests and replies, and claims again.
   size_t provenBefore = 0;
+  int paid = 0;
   for (int claim = 1; claim <= 2; ++claim) {
     SCOPED_TRACE("claim " + std::to_string(claim));
     const int answered = session.proofsAnswered();
@@ -192,10 +196,17 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
       return session.proofsAnswered() > answered && UserData::inst()->PassRewardAmount.has_value();
     })) << ServerLog();
     EXPECT_EQ(ServerCalls("/replay/proof 200 code=7105"), 0) << ServerLog();
-    EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), claim) << ServerLog();
+    EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), ++paid) << ServerLog();
     EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=7104"), 0) << "the claim went after the proof";
     TaskRewardView* popup = Open<TaskRewardView>();
     ASSERT_NE(popup, nullptr) << "the pass reward popup";
+    if (claim == 1) {
+      ASSERT_TRUE(Tap(session, popup->ADBtn.get()));
+      ASSERT_TRUE(Play(session, nullptr, [&] { return ServerCalls("GET /pass/reward 200") > paid; }, 10)) << ServerLog();
+      EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), ++paid) << "the doubled reward " << ServerLog();
+      popup = Open<TaskRewardView>();
+      ASSERT_NE(popup, nullptr) << "the popup after the video";
+    }
     ASSERT_TRUE(Tap(session, popup->CloseBtn.get()));
     ASSERT_TRUE(Play(session, nullptr, [] { return !Open<TaskRewardView>() && !Open<WithdrawCashView>(); }, 10));
     provenBefore = session.bigMerges().size();
@@ -205,7 +216,7 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
   // every proof is answered, the server holds each merge, two of them spent.
   ASSERT_TRUE(Play(session, nullptr, [&] { return !session.proofPending(); })) << ServerLog();
   EXPECT_EQ(ServerCalls("/replay/proof 200 code=7105"), 0) << ServerLog();
-  EXPECT_EQ(storage->UnspentMerges(Player()), int(session.bigMerges().size()) - 2);
+  EXPECT_EQ(storage->UnspentMerges(Player()), int(session.bigMerges().size()) - 2) << "the video spent no merge";
   session.Uninstall();
   StopServer();
 }

@@ -73,6 +73,8 @@ TEST_F(ProofServerTest, PassRewardOnlyForAProvenMergeAndOnlyOnce) {
   EXPECT_EQ(bad.code, backend::CODE_PROOF_REFUSED);
   EXPECT_NE(bad.msg.find("no first line"), std::string::npos) << bad.msg;
   EXPECT_EQ(a.Get("/pass/reward", {{"passNum", "1"}}).code, backend::CODE_NO_PROVEN_MERGE) << "refusals prove nothing";
+  EXPECT_EQ(a.Get("/pass/reward", {{"passNum", "1"}, {"type", "ad"}}).code, backend::CODE_NO_PROVEN_MERGE)
+      << "a video doubles only a reward already paid";
 
   Reply proof = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, merges, log)));
   ASSERT_EQ(proof.code, protocol::kCodeSuccess) << proof.msg << "\n" << server.Errors();
@@ -86,6 +88,11 @@ TEST_F(ProofServerTest, PassRewardOnlyForAProvenMergeAndOnlyOnce) {
   }
   Reply again = a.Get("/pass/reward", {{"passNum", "9"}});
   EXPECT_EQ(again.code, backend::CODE_NO_PROVEN_MERGE) << "the same merge a second time";
+  // The reward popup's video doubles each paid reward once, without a merge of its own.
+  for (std::size_t i = 0; i < merges.size(); ++i)
+    EXPECT_EQ(a.Get("/pass/reward", {{"passNum", std::to_string(i + 1)}, {"type", "ad"}}).code, protocol::kCodeSuccess);
+  EXPECT_EQ(a.Get("/pass/reward", {{"passNum", "9"}, {"type", "ad"}}).code, backend::CODE_NO_PROVEN_MERGE)
+      << "a second video for the same merge";
 
   // Sending the same proof again adds nothing; a shorter log of the ticket is not its game.
   Reply resent = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofBody(ticket, merges, log)));
