@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     so.firstSeed = opt.seed.value_or(1);
     so.outDir = opt.outDir;
     so.maxSeconds = opt.gameSeconds;
-    app::ParseBotAim(opt.bot, so.aim);
+    so.aim = opt.bot.value_or(app::BotAim::Random);
     const int rc = app::RunSimulation(so, std::cout);
     engine::ShutdownEngine();
     return rc;
@@ -190,9 +190,7 @@ int main(int argc, char** argv) {
 
   const float fixedDt = 1.f / 60.f;
   // The bot queues its pointer events before each frame, as a finger would.
-  app::BotAim aim = app::BotAim::Random;
-  app::ParseBotAim(opt.bot, aim);
-  app::AutoplayBot bot(aim);
+  app::AutoplayBot bot(opt.bot.value_or(app::BotAim::Random));
   auto beforeFrame = [&] {
     if (flow) {
       flow->BeforeFrame();

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <functional>
 
-#include "app/bot_aim.h"
-
 namespace app {
 
 namespace {
@@ -92,7 +90,7 @@ const std::vector<OptionRow>& Table() {
        [](Options& o, const std::string& v, std::string& error) {
          BotAim aim;
          if (!ParseBotAim(v, aim)) error = "--bot needs random or same-kind, got '" + v + "'";
-         else o.bot = v;
+         else o.bot = aim;
        }},
       {"--out", "DIR", "folder for --simulate's summary.json, games.jsonl and plots (default: simulation)",
        [](Options& o, const std::string& v, auto&) { o.outDir = v; }},
@@ -202,9 +200,9 @@ Options ParseOptions(int argc, char** argv) {
     o.error = "--simulate plays its own bot games: leave out --autoplay, --full-flow, --frames, --replay and --record";
   else if (!o.replay.empty() && (o.autoplay || o.fullFlow || !o.record.empty() || o.frames))
     o.error = "--replay plays the log's own frames and events: leave out --autoplay, --full-flow, --record and --frames";
-  else if (!o.bot.empty() && o.fullFlow)
+  else if (o.bot && o.fullFlow)
     o.error = "--bot is for the board bot: the full flow's bot aims its own way; leave out --bot";
-  else if (!o.bot.empty() && !o.autoplay && o.simulate == 0)
+  else if (o.bot && !o.autoplay && o.simulate == 0)
     o.error = "--bot chooses how the board bot aims: add --autoplay or --simulate N";
   return o;
 }

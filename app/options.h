@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bot_aim.h"
 #include "engine/core/debug.h"
 
 namespace app {
@@ -32,7 +33,7 @@ struct Options {
   int jobs = 0;                    // processes for --simulate; 0: one per core
   std::string outDir = "simulation";  // where --simulate writes its summary and plots
   int gameSeconds = 600;           // --simulate stops a game after this many simulated seconds
-  std::string bot;                 // how the board bot aims (app::BotAimName); empty: at random
+  std::optional<BotAim> bot;       // --bot: how the board bot aims; none given: at random
   bool printSettings = false;
   bool serverCheck = false;        // check the configured game server and exit
   engine::LogType logLevel = engine::LogType::Warning;  // what reaches stderr
