@@ -248,8 +248,9 @@ GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config
     return httplib::Server::HandlerResponse::Unhandled;
   });
   m.http.set_logger([&m](const httplib::Request& req, const httplib::Response& res) {
-    if (!m.config.log) return;
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t_start).count();
+    if (m.config.observe) m.config.observe(req.path, res.status, t_code, static_cast<double>(us) / 1e6);
+    if (!m.config.log) return;
     // Method, path (never the query, which can hold the login code), outcome, player and time.
     std::string line = LogSafe(req.method) + " " + LogSafe(req.path) + " " + std::to_string(res.status);
     if (t_code) line += " code=" + std::to_string(t_code);

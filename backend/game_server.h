@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "backend/identity_service.h"
@@ -40,6 +41,9 @@ struct ServerConfig {
   // Replay proofs (--verify-replays): the re-player of proofs sent to "/replay/proof"; pass
   // rewards are then paid only against proven big merges. Null: off, nothing changes.
   ProofChecker* proofs = nullptr;
+  // Called once for every answered request (the metrics): its path, HTTP status, envelope code
+  // (0 when it had none) and the seconds it took. Called from request threads.
+  std::function<void(std::string_view path, int status, int code, double seconds)> observe;
   // Adds routes of its own (the operator console) beside the game's endpoints.
   std::function<void(httplib::Server&)> extraRoutes;
 };

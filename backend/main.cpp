@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "backend/game_server.h"
+#include "backend/metrics.h"
 #include "backend/operator_console.h"
 #include "backend/sqlite_operator_storage.h"
 #include "backend/pg_storage.h"
@@ -20,6 +21,7 @@
 #include "backend/replay_verifier.h"
 #include "backend/rules.h"
 #include "backend/sqlite_storage.h"
+#include "protocol/clock.h"
 
 namespace {
 
@@ -48,7 +50,11 @@ const char* const USAGE =
     "  --verify-budget S   seconds one proof may take for each half hour of play its log\n"
     "                    covers, S at least (default 30)\n"
     "  --assets DIR      the game's packed assets for the verifier (default: the built-in folder)\n"
-    "  --proof-board NAME  the board proofs are re-played on: large-pieces (tests only)\n";
+    "  --proof-board NAME  the board proofs are re-played on: large-pieces (tests only)\n"
+    "  --metrics-port N  serve /metrics (Prometheus text) on this port of its own; 0 picks\n"
+    "                    a free one (docs/operations.md)\n"
+    "  --metrics-host ADDRESS  address of /metrics (default 127.0.0.1)\n"
+    "  --metrics-port-file FILE  write the metrics port to FILE once listening\n";
 
 std::mutex g_logMutex;
 
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
   std::string db, rulesFile, portFile, identityFile, tokenFile;
   bool havePort = false, quiet = false;
   int dbConnections = 16;
+  int metricsPort = -1;
+  std::string metricsHost = "127.0.0.1", metricsPortFile;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -112,6 +120,15 @@ int main(int argc, char** argv) {
       long n = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end || n < 1 || n > 1000) return Usage("--db-connections needs a number from 1 to 1000");
       dbConnections = static_cast<int>(n);
+    } else if (a == "--metrics-port") {
+      char* end = nullptr;
+      long p = value(&v) ? std::strtol(v.c_str(), &end, 10) : -1;
+      if (v.empty() || !end || *end || p < 0 || p > 65535) return Usage("--metrics-port needs a number from 0 to 65535");
+      metricsPort = static_cast<int>(p);
+    } else if (a == "--metrics-host") {
+      if (!value(&metricsHost) || metricsHost.empty()) return Usage("--metrics-host needs an address");
+    } else if (a == "--metrics-port-file") {
+      if (!value(&metricsPortFile) || metricsPortFile.empty()) return Usage("--metrics-port-file needs a file");
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--verify-replays") {
@@ -203,6 +220,36 @@ int main(int argc, char** argv) {
         " verifier processes)");
   }
 
+  // The operator's metrics, on their own address.
+  std::unique_ptr<backend::Metrics> metrics;
+  std::unique_ptr<backend::MeteredProofChecker> meteredProofs;
+  std::unique_ptr<backend::MetricsServer> metricsServer;
+  if (metricsPort >= 0) {
+    metrics = std::make_unique<backend::Metrics>();
+    if (auto* pg = dynamic_cast<backend::PgStorage*>(storage.get())) metrics->pool = [pg] { return pg->PoolUse(); };
+    metrics->database = backend::CachedFigures(std::shared_ptr<backend::FiguresReader>(backend::FiguresReader::Open(db)),
+                                               [&rules] { return rules.Day(protocol::UnixSecondsNow()); });
+    config.observe = [m = metrics.get()](std::string_view path, int status, int code, double seconds) {
+      m->ObserveCall(path, status, code, seconds);
+    };
+    if (config.proofs) {
+      meteredProofs = std::make_unique<backend::MeteredProofChecker>(*config.proofs, *metrics);
+      config.proofs = meteredProofs.get();
+    }
+    metricsServer = std::make_unique<backend::MetricsServer>(*metrics);
+    if (!metricsServer->Bind(metricsHost, metricsPort, &error)) {
+      Log(error);
+      return 1;
+    }
+    if (!metricsPortFile.empty()) {
+      std::string tmp = metricsPortFile + ".tmp";
+      std::ofstream(tmp) << metricsServer->Port() << "\n";
+      std::rename(tmp.c_str(), metricsPortFile.c_str());
+    }
+    metricsServer->Start();
+    Log("metrics at http://" + metricsHost + ":" + std::to_string(metricsServer->Port()) + backend::METRICS_PATH);
+  }
+
   backend::GameServer server(*storage, rules, config);
   if (!server.Bind(&error)) {
     Log(error);
@@ -224,6 +271,7 @@ int main(int argc, char** argv) {
   bool served = server.Run();
   ::kill(::getpid(), SIGTERM);  // wakes the waiter when serving ended for another reason
   waiter.join();
+  if (metricsServer) metricsServer->Stop();
   Log("stopped");
   return served ? 0 : 1;
 }

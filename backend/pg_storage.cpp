@@ -2,7 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <stdexcept>
 
 #include "backend/schema.h"
@@ -210,6 +212,11 @@ PgStorage::Lease PgStorage::Take() {
   return Lease(*this, std::make_unique<Conn>(raw));
 }
 
+std::pair<int, int> PgStorage::PoolUse() {
+  std::lock_guard lock(poolMutex_);
+  return {static_cast<int>(open_ - idle_.size()), static_cast<int>(open_)};
+}
+
 void PgStorage::Give(std::unique_ptr<Conn> c) {
   {
     std::lock_guard lock(poolMutex_);
@@ -299,16 +306,63 @@ void PgStorage::RotateToken(const std::string& oldTokenHash, const std::string& 
 
 bool PgStorage::RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp,
                               UnixSeconds now, UnixSeconds windowStart) {
-  auto c = Take();
   // Entries past the window go at most once a second per process, in one statement over the
   // age index, instead of a statement of its own in every call. Any process may prune; an
   // entry inside the window is never removed.
   UnixSeconds last = lastNoncePrune_.load();
-  if (now != last && lastNoncePrune_.compare_exchange_strong(last, now))
+  if (now != last && lastNoncePrune_.compare_exchange_strong(last, now)) {
+    auto c = Take();
     c->Run("DELETE FROM nonces WHERE seen_at < $1", {N(windowStart)});
-  auto r = c->Run("INSERT INTO nonces(player_id, nonce, ts, seen_at) VALUES($1, $2, $3, $4) ON CONFLICT DO NOTHING",
-                  {N(playerId), nonce, N(timestamp), N(now)});
-  return r.Affected() == 1;
+  }
+  // The insert itself goes with every other call's waiting at the moment, in one statement.
+  return nonces_.Remember({playerId, nonce, timestamp, now});
+}
+
+std::vector<bool> PgStorage::WriteNonces(const std::vector<NonceEntry>& entries) {
+  // In key order, so that two processes' groups never wait on each other's rows crosswise; a
+  // pair given twice in the group is new at most once.
+  auto key = [&](std::size_t i) { return std::tie(entries[i].playerId, entries[i].nonce, entries[i].timestamp); };
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::string players = "{", nonceTexts = "{", stamps = "{", seen = "{";
+  std::vector<std::size_t> sent;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    std::size_t i = order[k];
+    if (k > 0 && key(order[k - 1]) == key(i)) continue;
+    if (!sent.empty()) {
+      players += ',';
+      nonceTexts += ',';
+      stamps += ',';
+      seen += ',';
+    }
+    sent.push_back(i);
+    players += std::to_string(entries[i].playerId);
+    stamps += std::to_string(entries[i].timestamp);
+    seen += std::to_string(entries[i].now);
+    nonceTexts += '"';
+    for (char ch : entries[i].nonce) {
+      if (ch == '"' || ch == '\\') nonceTexts += '\\';
+      nonceTexts += ch;
+    }
+    nonceTexts += '"';
+  }
+  players += '}';
+  nonceTexts += '}';
+  stamps += '}';
+  seen += '}';
+  auto c = Take();
+  auto r = c->Run(
+      "INSERT INTO nonces(player_id, nonce, ts, seen_at) "
+      "SELECT p, n, t, s FROM unnest($1::bigint[], $2::text[], $3::bigint[], $4::bigint[]) AS u(p, n, t, s) "
+      "ORDER BY p, n, t ON CONFLICT DO NOTHING RETURNING player_id, nonce, ts",
+      {players, nonceTexts, stamps, seen});
+  std::set<std::tuple<std::int64_t, std::string, std::int64_t>> inserted;
+  for (int row = 0; row < r.Rows(); ++row) inserted.emplace(r.Int(row, 0), r.Text(row, 1), r.Int(row, 2));
+  std::vector<bool> fresh(entries.size(), false);
+  for (std::size_t i : sent)
+    fresh[i] = inserted.count({entries[i].playerId, entries[i].nonce, entries[i].timestamp}) > 0;
+  return fresh;
 }
 
 std::optional<PlayerProfile> PgStorage::Profile(std::int64_t playerId) {

@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "backend/nonce_batch.h"
 #include "backend/operator_storage.h"
 #include "backend/storage.h"
 
@@ -74,6 +76,8 @@ class PgStorage final : public Storage, public OperatorStorage {
   bool RefuseWithdrawal(std::int64_t withdrawalId, DayNumber day, UnixSeconds now) override;
 
   int SchemaVersion();
+  // Connections serving a call now, and open ones (the metrics).
+  std::pair<int, int> PoolUse();
 
  private:
   class Conn;
@@ -94,6 +98,9 @@ class PgStorage final : public Storage, public OperatorStorage {
   std::size_t open_ = 0;       // connections handed out or idle
   std::size_t poolSize_ = 16;  // at most this many at once; a request waits for a free one
   std::atomic<UnixSeconds> lastNoncePrune_{0};
+  // Writes one group of nonces in one statement (backend/nonce_batch.h).
+  std::vector<bool> WriteNonces(const std::vector<NonceEntry>& entries);
+  NonceBatcher nonces_{[this](const std::vector<NonceEntry>& e) { return WriteNonces(e); }};
 };
 
 }  // namespace backend

@@ -1,0 +1,282 @@
+// Signed calls through nginx to 1, 2 and 4 drovik-server processes on one PostgreSQL database
+// (scripts/cluster), from 32 and 128 clients, each server process on a CPU of its own, nginx,
+// the database and the clients on CPUs of their own; "vs one" is the rate over one process's in
+// the same run. Beside them the same clients' signed read-only calls, and a trivial httplib
+// server behind the same nginx: the read-only calls as a fraction of what the front itself
+// carries. After every row the money invariants are checked in the database: every balance is
+// its ledger's sum, no player has more credits of a kind in a day than its cap, and no
+// withdrawal has more than its one ledger row.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "bench/latency_figures.h"
+#include "tests/backend/script_cluster.h"
+#include "tests/backend/signed_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double RUN_SECONDS = 3.0;
+constexpr int MAX_SERVERS = 4;
+
+// CPUs: server i on CPU i, nginx on the next two, the database on the next four, the clients
+// on the rest. Without 12 CPUs nothing is pinned.
+struct Plan {
+  std::vector<int> cpus;
+  bool pinned = false;
+  std::string serverCpus, nginxCpus, dbCpus;
+  cpu_set_t clients{};
+  static Plan& Get() {
+    static Plan p;
+    return p;
+  }
+  Plan() {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    clients = all;
+    pinned = cpus.size() >= 12;
+    if (!pinned) return;
+    auto at = [&](std::size_t i) { return std::to_string(cpus[i]); };
+    for (int i = 0; i < MAX_SERVERS; ++i) serverCpus += (i ? "," : "") + at(static_cast<std::size_t>(i));
+    nginxCpus = at(4) + "," + at(5);
+    dbCpus = at(6) + "," + at(7) + "," + at(8) + "," + at(9);
+    CPU_ZERO(&clients);
+    for (std::size_t i = 10; i < cpus.size(); ++i) CPU_SET(cpus[i], &clients);
+  }
+  std::string Options() const {
+    if (!pinned) return "";
+    return "--cpus " + serverCpus + " --nginx-cpus " + nginxCpus + " --db-cpus " + dbCpus;
+  }
+};
+
+struct Row {
+  bench_support::LatencyFigures f;
+  int failed = 0;
+  std::string invariants;
+};
+
+// kind 0: signed calls (a pass counted, read, rewarded); 1: signed read-only calls; 2: the
+// trivial server behind nginx.
+std::map<std::tuple<int, int, int>, Row> g_rows;
+
+struct Report {
+  ~Report() {
+    if (g_rows.empty()) return;
+    const char* const KIND[] = {"signed calls", "signed reads", "trivial server"};
+    std::printf("\n| calls | processes | clients | calls/s | p50 ms | p99 ms | failed | vs one | money invariants |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const auto& [key, r] : g_rows) {
+      auto [kind, processes, clients] = key;
+      char vs[32] = "";
+      auto one = g_rows.find({kind, 1, clients});
+      if (kind < 2 && processes > 1 && one != g_rows.end() && one->second.f.perSecond > 0)
+        std::snprintf(vs, sizeof vs, "%.2f", r.f.perSecond / one->second.f.perSecond);
+      std::printf("| %s | %d | %d | %.0f | %.2f | %.2f | %d | %s | %s |\n", KIND[kind], processes, clients,
+                  r.f.perSecond, r.f.p50Ms, r.f.p99Ms, r.failed, vs, r.invariants.c_str());
+    }
+    for (int clients : {32, 128}) {
+      auto trivial = g_rows.find({2, 1, clients});
+      for (int processes : {1, 2, 4}) {
+        auto reads = g_rows.find({1, processes, clients});
+        if (trivial != g_rows.end() && reads != g_rows.end() && trivial->second.f.perSecond > 0)
+          std::printf("signed reads over the trivial server, %d processes, %d clients: %.2f\n", processes, clients,
+                      reads->second.f.perSecond / trivial->second.f.perSecond);
+      }
+    }
+    std::printf("pinned to CPUs: %s\n", Plan::Get().pinned ? Plan::Get().Options().c_str() : "no (fewer than 12 CPUs)");
+    std::fflush(stdout);
+  }
+} g_report;
+
+// What each client saw of its player at the end: balance, rewards paid and asked for.
+struct Seen {
+  std::int64_t balance = 0;
+  int paid = 0, asked = 0;
+};
+
+// The money invariants of the cluster's database; "ok" or what broke.
+std::string CheckMoney(const backend_test::ScriptCluster& c, const std::vector<Seen>& seen) {
+  std::string out;
+  // Every balance the game was shown is its player's ledger sum, with as many pass rows as
+  // rewards answered; a player who asked past the daily cap got the cap exactly.
+  std::vector<std::pair<std::int64_t, int>> shown, held;
+  for (const Seen& s : seen) {
+    shown.emplace_back(s.balance, s.paid);
+    if (s.paid > 100 || (s.asked > 100 && s.paid != 100)) out += "cap not exact; ";
+  }
+  for (const std::string& row : c.Column(
+           "SELECT COALESCE(SUM(amount), 0) || ' ' || COUNT(*) FILTER (WHERE kind = 'pass') FROM ledger GROUP BY player_id")) {
+    std::istringstream in(row);
+    std::int64_t sum = 0;
+    int passes = 0;
+    in >> sum >> passes;
+    held.emplace_back(sum, passes);
+  }
+  std::sort(shown.begin(), shown.end());
+  std::sort(held.begin(), held.end());
+  if (shown != held) out += "balances differ from the ledger; ";
+  auto count = [&](const std::string& sql) { auto v = c.Column(sql); return v.empty() ? std::string("?") : v[0]; };
+  // The balance the game shows is computed from the ledger: compare each player's with the
+  // account the withdrawals and credits imply.
+  std::string capped = count(
+      "SELECT COUNT(*) FROM (SELECT player_id, kind, day, COUNT(*) AS n FROM ledger WHERE kind = 'pass' "
+      "GROUP BY player_id, kind, day HAVING COUNT(*) > 100) t");
+  std::string doubled = count(
+      "SELECT COUNT(*) FROM (SELECT ledger_id FROM withdrawals GROUP BY ledger_id HAVING COUNT(*) > 1) t");
+  std::string unmatched = count(
+      "SELECT COUNT(*) FROM withdrawals w JOIN ledger l ON l.id = w.ledger_id WHERE l.amount <> -w.amount "
+      "OR l.player_id <> w.player_id");
+  std::string negative = count(
+      "SELECT COUNT(*) FROM (SELECT player_id FROM ledger GROUP BY player_id HAVING SUM(amount) < 0) t");
+  if (capped != "0") out += "over cap " + capped + "; ";
+  if (doubled != "0") out += "withdrawal paid twice " + doubled + "; ";
+  if (unmatched != "0") out += "withdrawal without its ledger row " + unmatched + "; ";
+  if (negative != "0") out += "negative balance " + negative + "; ";
+  return out.empty() ? "ok" : out;
+}
+
+void BM_ClusterCalls(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const int processes = static_cast<int>(state.range(1));
+  const int clients = static_cast<int>(state.range(2));
+  if (!backend_test::ScriptCluster::Installed()) {
+    state.SkipWithError("nginx or PostgreSQL not installed");
+    return;
+  }
+  Plan& plan = Plan::Get();
+  // The trivial server: one answer of an envelope's size, on the first server's CPU.
+  httplib::Server trivial;
+  std::thread trivialThread;
+  int trivialPort = 0;
+  std::string options = plan.Options() + " --per-address 1024";
+  if (kind == 2) {
+    trivial.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    trivial.Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"code":6000,"msg":"success","records":{"num":0}})", "application/json;charset=utf-8");
+    });
+    trivialPort = trivial.bind_to_any_port("127.0.0.1");
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(plan.pinned ? plan.cpus[0] : 0, &one);
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    if (plan.pinned) sched_setaffinity(0, sizeof one, &one);
+    trivialThread = std::thread([&] { trivial.listen_after_bind(); });
+    sched_setaffinity(0, sizeof before, &before);
+    options = (plan.pinned ? "--nginx-cpus " + plan.nginxCpus : std::string()) + " --upstream 127.0.0.1:" +
+              std::to_string(trivialPort) + " --per-address 1024";
+  }
+  backend_test::ScriptCluster cluster;
+  std::string why;
+  if (!cluster.Start(processes, &why, options + " -- --db-connections 48")) {
+    state.SkipWithError(why.c_str());
+    if (trivialThread.joinable()) {
+      trivial.stop();
+      trivialThread.join();
+    }
+    return;
+  }
+  const int port = cluster.Port();
+  static std::atomic<int> codes{0};
+  std::atomic<int> failures{0};
+  Row row;
+  cpu_set_t before;
+  sched_getaffinity(0, sizeof before, &before);
+  if (plan.pinned) sched_setaffinity(0, sizeof plan.clients, &plan.clients);  // the client threads inherit it
+  std::vector<Seen> seen(static_cast<std::size_t>(kind == 0 ? clients : 0));
+  for (auto _ : state) {
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point start;
+    for (int t = 0; t < clients; ++t) {
+      threads.emplace_back([&, t] {
+        backend_test::SignedClient c(port);
+        backend_test::Reply in;
+        if (kind < 2) {
+          const std::string code = "cluster-bench-" + std::to_string(codes++);
+          for (int attempt = 0; attempt < 5 && in.code != 6000; ++attempt) in = c.Login(code);
+          if (in.code != 6000 && failures++ == 0)
+            std::fprintf(stderr, "login failed: %d %d %s\n", in.status, in.code, in.msg.c_str());
+        }
+        ++ready;
+        while (!go) std::this_thread::yield();
+        if (kind < 2 && in.code != 6000) return;
+        auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(RUN_SECONDS));
+        auto& mine = latencies[static_cast<std::size_t>(t)];
+        mine.reserve(100000);
+        for (int i = 0; Clock::now() < end; ++i) {
+          auto t0 = Clock::now();
+          bool ok;
+          if (kind == 2) {
+            auto res = c.Http().Get("/ping");
+            ok = res && res->status == 200;
+          } else {
+            backend_test::Reply r;
+            if (kind == 1 || i % 3 == 1) {
+              r = c.Get("/pass/get/num");
+            } else if (i % 3 == 0) {
+              r = c.Get("/pass/add/num");
+            } else {
+              r = c.Get("/pass/reward", {{"passNum", std::to_string(i / 3 + 1)}});
+              ++seen[static_cast<std::size_t>(t)].asked;
+              if (r.code == 6000) ++seen[static_cast<std::size_t>(t)].paid;
+              if (r.code == 7101) r.code = 6000;  // the daily cap reached: a refusal as the rules say
+            }
+            ok = r.code == 6000;
+            if (!ok && failures == 0) std::fprintf(stderr, "first failure: %d %d %s\n", r.status, r.code, r.msg.c_str());
+          }
+          if (!ok) ++failures;
+          mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        // One withdrawal each at the end, so that the invariants cover withdrawals too.
+        if (kind == 0) {
+          c.Get("/account/withdraw/create", {{"withdrawCode", "cash03"}, {"captchaValue", "no"}});
+          backend_test::Reply info = c.Get("/account/info");
+          seen[static_cast<std::size_t>(t)].balance =
+              info.code == 6000 ? static_cast<std::int64_t>(info.records["coinTotal"].get<double>()) : -1;
+        }
+      });
+    }
+    while (ready < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    start = Clock::now();
+    go = true;
+    for (auto& th : threads) th.join();
+    row.f = bench_support::Summarise(latencies, RUN_SECONDS);
+  }
+  sched_setaffinity(0, sizeof before, &before);
+  row.failed = failures.load();
+  if (kind < 2) row.invariants = kind == 0 ? CheckMoney(cluster, seen) : CheckMoney(cluster, {});
+  g_rows[{kind, processes, clients}] = row;
+  bench_support::SetCounters(state, row.f, row.failed);
+  if (trivialThread.joinable()) {
+    trivial.stop();
+    trivialThread.join();
+  }
+}
+
+void ClusterArgs(benchmark::internal::Benchmark* b) {
+  for (int clients : {32, 128}) {
+    b->Args({2, 1, clients});
+    for (int kind : {0, 1})
+      for (int processes : {1, 2, 4}) b->Args({kind, processes, clients});
+  }
+}
+
+BENCHMARK(BM_ClusterCalls)->Apply(ClusterArgs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
