@@ -33,7 +33,12 @@ struct Flow {
   int cutOff = 0;                   // calls without an answer from a server (502, or none)
 };
 
-bool Answered(const Reply& r) { return r.status == 200 && r.code >= 0 && r.code != 9000; }
+// An answer of a server about the call itself. Not one: no answer or nginx's 502 (the process
+// went), 9000, and 8003 — nginx sent a GET cut off in the killed process to the other one with its
+// nonce, which the first had taken: that call was done there once, or not at all.
+bool Answered(const Reply& r) {
+  return r.status == 200 && r.code >= 0 && r.code != 9000 && r.code != protocol::kCodeReplayedNonce;
+}
 
 TEST(ClusterThroughNginx, NewPlayersFlowsGoOnWhenOneOfTwoProcessesIsKilled) {
   if (!ScriptCluster::Installed()) GTEST_SKIP() << "nginx or PostgreSQL not installed (scripts/setup installs them)";
