@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "backend/ad_confirmation.h"
 #include "backend/economy.h"
 #include "backend/proof_endpoints.h"
 #include "backend/replay_proof.h"
@@ -39,6 +40,8 @@ Reply Paid(MoveResult result, ordered_json records) {
       break;
     case MoveResult::NoProvenMerge:
       return Refusal(CODE_NO_PROVEN_MERGE, "no proven big merge left to reward");
+    case MoveResult::NoAdConfirmation:
+      return Refusal(CODE_NO_AD_CONFIRMATION, "no watched video to reward");
   }
   return Refusal(CODE_NOT_ENOUGH_BALANCE, "balance too low");
 }
@@ -46,6 +49,16 @@ Reply Paid(MoveResult result, ordered_json records) {
 double Yuan(Money m) { return static_cast<double>(m) / 10000.0; }
 
 bool IsAd(const Call& c) { return c.Param("type") != nullptr; }  // "type" can only be "ad" on these calls
+
+// A reward a video earned: with the ad network on, it spends one of the network's fresh
+// confirmations of a watched video at the placement.
+Credit ForVideo(const Call& c, Credit credit, std::string_view placement) {
+  if (c.adNetwork && IsAd(c)) {
+    credit.adPlacement = std::string(placement);
+    credit.adFreshFrom = c.now - AD_CONFIRMATION_LIFETIME_SECONDS;
+  }
+  return credit;
+}
 
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" in the economy's time zone.
 std::string LocalTime(UnixSeconds t, const EconomyRules& rules, bool withClock) {
@@ -158,8 +171,9 @@ Reply WithdrawList(const Call& c) {
 
 Reply RedPacket(const Call& c) {
   Money amount = c.rules.redPacketAmount * (IsAd(c) ? c.rules.adMultiplier : 1);
-  return Paid(c.storage.Pay(c.player, {"redPacket", IsAd(c) ? "ad" : "", amount, c.day, c.rules.redPacketDailyCap}, c.now),
-              {{"amount", std::to_string(amount)}});
+  const Credit credit = ForVideo(c, {"redPacket", IsAd(c) ? "ad" : "", amount, c.day, c.rules.redPacketDailyCap},
+                                 AD_PLACEMENT_RED_PACKET);
+  return Paid(c.storage.Pay(c.player, credit, c.now), {{"amount", std::to_string(amount)}});
 }
 
 Reply PassReward(const Call& c) {
@@ -167,7 +181,7 @@ Reply PassReward(const Call& c) {
   ParseInt(*c.Param("passNum"), 1, 1000000, &passNum);
   Money amount = PassReward(c.rules, static_cast<int>(passNum), c.storage.Totals(c.player).balance, IsAd(c));
   std::string detail = "pass " + std::to_string(passNum) + (IsAd(c) ? " ad" : "");
-  const Credit credit{"pass", detail, amount, c.day, c.rules.passRewardDailyCap};
+  const Credit credit = ForVideo(c, {"pass", detail, amount, c.day, c.rules.passRewardDailyCap}, AD_PLACEMENT_PASS_DOUBLE);
   // With replay proofs required, each reward spends one confirmed big merge, and the reward a
   // video doubles is paid once against a merge the plain reward spent.
   return Paid(c.proofs ? c.storage.PayForMerge(c.player, credit, c.now, IsAd(c)) : c.storage.Pay(c.player, credit, c.now),

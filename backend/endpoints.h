@@ -15,6 +15,7 @@
 namespace backend {
 
 class ProofChecker;
+class AdKey;
 
 struct Call {
   Storage& storage;
@@ -26,6 +27,9 @@ struct Call {
   // The re-player of replay proofs when the server verifies them (--verify-replays), else null:
   // then pass rewards need no proof and the proof calls are refused.
   ProofChecker* proofs = nullptr;
+  // With the ad network's key (--ad-network-key), a reward a video earns is paid only against the
+  // network's confirmation of a watched video; null: as before, the call's word is taken.
+  const AdKey* adNetwork = nullptr;
   // The value of a parameter, or nothing when the request did not send it.
   const std::string* Param(std::string_view name) const;
 };

@@ -10,8 +10,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "backend/ad_endpoints.h"
 #include "backend/endpoints.h"
 #include "backend/proof_endpoints.h"
+#include "backend/proof_gate.h"
 #include "backend/replay_proof.h"
 #include "backend/request_check.h"
 #include "protocol/clock.h"
@@ -86,8 +88,10 @@ struct GameServer::Impl {
   ServerConfig config;
   httplib::Server http;
   fs::path resourceRoot;
+  ProofGate proofGate;
 
-  Impl(Storage& s, EconomyRules r, ServerConfig c) : storage(s), rules(std::move(r)), config(std::move(c)) {}
+  Impl(Storage& s, EconomyRules r, ServerConfig c)
+      : storage(s), rules(std::move(r)), config(std::move(c)), proofGate(config.proofLimits) {}
 
   UnixSeconds Now() const { return config.clock ? config.clock() : protocol::UnixSecondsNow(); }
 
@@ -181,27 +185,68 @@ struct GameServer::Impl {
                           now + config.tokenGraceSeconds);
       res.set_header(std::string(protocol::kHeaderToken), fresh);
     }
-    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs};
+    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs, config.adNetworkKey};
     Reply reply = endpoint.handler(call);
     Envelope(res, reply.code, reply.msg, reply.records, now);
   }
 
   // "/replay/proof": signed like every call (token, "pn" and "v", timestamp, signature, nonce);
-  // its body is the proof itself, not a form.
-  void Proof(const httplib::Request& req, httplib::Response& res) {
+  // its body is the proof itself, not a form. Nothing of the body is read before the caller has
+  // been authenticated and has a place in the proof gate; then its first line, whose ticket must
+  // be the caller's, and only then the log, up to the size the ticket allows.
+  void Proof(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* body) {
     UnixSeconds now = Now();
-    if (req.method != "POST") return Envelope(res, protocol::kCodeBadParameter, "use POST", nullptr, now);
+    // A body left unread must not be taken for the next request on the connection.
+    auto unread = [&](int code, const std::string& msg) {
+      res.set_header("Connection", "close");
+      Envelope(res, code, msg, nullptr, now);
+    };
+    if (req.method != "POST") return unread(protocol::kCodeBadParameter, "use POST");
     IncomingRequest in = Incoming(req);
     in.body.clear();
     in.contentType.clear();
     Verdict verdict = CheckSignedRequest(in, storage, now);
-    if (!verdict.ok()) return Envelope(res, verdict.code, verdict.msg, nullptr, now);
+    if (!verdict.ok()) return unread(verdict.code, verdict.msg);
     t_player = verdict.playerId;
-    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs};
-    Reply reply = ProveReplay(call, req.body);
+    if (!config.proofs) return unread(CODE_PROOFS_OFF, "replay proofs are off on this server");
+    ProofGate::Place place = proofGate.Enter(verdict.playerId);
+    if (!place.ok())
+      return unread(place.code(), place.code() == CODE_PROOF_IN_FLIGHT
+                                      ? "a proof of yours is being checked; send the next one after its answer"
+                                      : "the verifiers are busy; send the proof again in a moment");
+    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs, config.adNetworkKey};
+    ProofIntake intake(call);
+    if (req.is_multipart_form_data()) return unread(CODE_PROOF_REFUSED, "a proof is sent as it stands, not as a form");
+    if (req.has_header("Content-Length")) {
+      std::uint64_t declared = req.get_header_value<std::uint64_t>("Content-Length");
+      if (declared > intake.Allowed())
+        return unread(CODE_PROOF_REFUSED, "the proof is larger than " + std::to_string(intake.Allowed()) + " bytes");
+      intake.Expect(static_cast<std::size_t>(declared));
+    }
+    bool whole = true;
+    if (body) {
+      whole = (*body)([&](const char* data, std::size_t size) { return intake.Take({data, size}); });
+    } else {
+      intake.Take(req.body);
+    }
+    Reply reply = intake.Finish();
+    if (!whole) res.set_header("Connection", "close");
     if (reply.code != protocol::kCodeSuccess && config.log)
       config.log("proof refused, player=" + std::to_string(verdict.playerId) + ": " + LogSafe(reply.msg));
     Envelope(res, reply.code, reply.msg, reply.records, now);
+  }
+
+  // The ad network's confirmation of a watched video: not a player's call (it is not signed with a
+  // player's key) but signed with the network's own.
+  void AdCallback(const httplib::Request& req, httplib::Response& res) {
+    UnixSeconds now = Now();
+    if (!config.adNetworkKey)
+      return Envelope(res, CODE_AD_CONFIRMATION_REFUSED, "this server takes no video confirmations", nullptr, now);
+    std::size_t q = req.target.find('?');
+    Reply reply = ReceiveAdConfirmation(storage, *config.adNetworkKey,
+                                        q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1), now);
+    if (reply.code != protocol::kCodeSuccess && config.log) config.log("video confirmation refused: " + LogSafe(reply.msg));
+    Envelope(res, reply.code, reply.msg, nullptr, now);
   }
 
   void Resource(const httplib::Request& req, httplib::Response& res) {
@@ -278,8 +323,12 @@ GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config
     m.http.Get(std::string(e.path), handler);
     m.http.Post(std::string(e.path), handler);
   }
-  m.http.Post(std::string(kProofPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Proof(q, s); });
-  m.http.Get(std::string(kProofPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Proof(q, s); });
+  m.http.Post(std::string(kProofPath),
+              [&m](const httplib::Request& q, httplib::Response& s, const httplib::ContentReader& body) {
+                m.Proof(q, s, &body);
+              });
+  m.http.Get(std::string(kProofPath), [&m](const httplib::Request& q, httplib::Response& s) { m.Proof(q, s, nullptr); });
+  m.http.Get(std::string(kAdCallbackPath), [&m](const httplib::Request& q, httplib::Response& s) { m.AdCallback(q, s); });
   m.http.Post(kIdentityCheckPath, [&m](const httplib::Request& q, httplib::Response& s) {
     ServeIdentityCheck(m.config.identity, q, s);
   });

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "backend/identity_service.h"
+#include "backend/proof_gate.h"
 #include "backend/rules.h"
 #include "backend/storage.h"
 
@@ -22,6 +23,7 @@ class Server;
 namespace backend {
 
 class ProofChecker;
+class AdKey;
 
 struct ServerConfig {
   std::string host = "127.0.0.1";
@@ -44,6 +46,12 @@ struct ServerConfig {
   // Called once for every answered request (the metrics): its path, HTTP status, envelope code
   // (0 when it had none) and the seconds it took. Called from request threads.
   std::function<void(std::string_view path, int status, int code, double seconds)> observe;
+  // Proofs checked at once, per player and in all (a proof beyond them is refused at once).
+  ProofLimits proofLimits;
+  // Rewarded videos (--ad-network-key): the ad network's public key, which its confirmations at
+  // the callback must be signed with; a reward a video earns is then paid only against one.
+  // Null: off, such rewards are paid on the call's word as before.
+  const AdKey* adNetworkKey = nullptr;
   // Adds routes of its own (the operator console) beside the game's endpoints.
   std::function<void(httplib::Server&)> extraRoutes;
 };

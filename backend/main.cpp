@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "backend/ad_confirmation.h"
+#include "backend/ad_network.h"
 #include "backend/game_server.h"
 #include "backend/metrics.h"
 #include "backend/operator_console.h"
@@ -49,12 +51,25 @@ const char* const USAGE =
     "  --verify-workers N  verifier processes (default 2)\n"
     "  --verify-budget S   seconds one proof may take for each half hour of play its log\n"
     "                    covers, S at least (default 30)\n"
+    "  --verify-queue N  proofs that may wait for a free verifier (default 4); one more is\n"
+    "                    refused at once (7108)\n"
+    "  --proofs-in-flight N  proofs of one player checked at once (default 1); one more is\n"
+    "                    refused at once (7107)\n"
     "  --assets DIR      the game's packed assets for the verifier (default: the built-in folder)\n"
     "  --proof-board NAME  the board proofs are re-played on: large-pieces (tests only)\n"
     "  --metrics-port N  serve /metrics (Prometheus text) on this port of its own; 0 picks\n"
     "                    a free one (docs/operations.md)\n"
     "  --metrics-host ADDRESS  address of /metrics (default 127.0.0.1)\n"
-    "  --metrics-port-file FILE  write the metrics port to FILE once listening\n";
+    "  --metrics-port-file FILE  write the metrics port to FILE once listening\n"
+    "  --ad-network-key FILE  pay a reward a video earns only against the ad network's\n"
+    "                    confirmation, signed with the Ed25519 key whose public half is in FILE (PEM)\n"
+    "\n"
+    "drovik-server --ad-network --port N --ad-key FILE --ad-callback http://HOST:PORT\n"
+    "                     [--ad-video-seconds S] [--host ADDRESS] [--port-file FILE] [--quiet]\n"
+    "  a simulated ad network: plays rewarded videos and confirms each watched one to the\n"
+    "  game server at --ad-callback, signed with the private key in FILE (PEM)\n"
+    "drovik-server --ad-keygen PRIVATE PUBLIC\n"
+    "  makes an Ed25519 key pair for the ad network (PEM files)\n";
 
 std::mutex g_logMutex;
 
@@ -70,18 +85,107 @@ int Usage(const std::string& problem) {
 
 }  // namespace
 
+// drovik-server --ad-keygen PRIVATE PUBLIC
+int AdKeygen(int argc, char** argv) {
+  if (argc != 4) return Usage("--ad-keygen needs the private and the public key file");
+  auto key = backend::AdKey::Generate();
+  std::string error;
+  if (!key || !key->WritePrivate(argv[2], &error) || !key->WritePublic(argv[3], &error)) {
+    Log(key ? error : "cannot make a key");
+    return 1;
+  }
+  return 0;
+}
+
+// drovik-server --ad-network ...: the simulated ad network, until SIGINT or SIGTERM.
+int AdNetworkMain(int argc, char** argv) {
+  backend::AdNetworkConfig config;
+  std::string keyFile, portFile;
+  bool havePort = false, quiet = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i], v;
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return !out->empty();
+    };
+    char* end = nullptr;
+    if (a == "--port") {
+      long p = value(&v) ? std::strtol(v.c_str(), &end, 10) : -1;
+      if (v.empty() || !end || *end || p < 0 || p > 65535) return Usage("--port needs a number from 0 to 65535");
+      config.port = static_cast<int>(p);
+      havePort = true;
+    } else if (a == "--ad-key") {
+      if (!value(&keyFile)) return Usage("--ad-key needs a file");
+    } else if (a == "--ad-callback") {
+      if (!value(&config.callbackBase) || config.callbackBase.rfind("http://", 0) != 0)
+        return Usage("--ad-callback needs the game server's address, http://HOST:PORT");
+    } else if (a == "--ad-video-seconds") {
+      long s = value(&v) ? std::strtol(v.c_str(), &end, 10) : -1;
+      if (v.empty() || !end || *end || s < 0 || s > 600) return Usage("--ad-video-seconds needs a number from 0 to 600");
+      config.videoSeconds = static_cast<int>(s);
+    } else if (a == "--host") {
+      if (!value(&config.host)) return Usage("--host needs an address");
+    } else if (a == "--port-file") {
+      if (!value(&portFile)) return Usage("--port-file needs a file");
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else {
+      return Usage("unknown option " + a + " for --ad-network");
+    }
+  }
+  if (!havePort || keyFile.empty() || config.callbackBase.empty())
+    return Usage("--ad-network needs --port, --ad-key and --ad-callback");
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::string error;
+  auto key = backend::AdKey::LoadPrivate(keyFile, &error);
+  if (!key) {
+    Log(error);
+    return 1;
+  }
+  if (!quiet) config.log = Log;
+  backend::AdNetwork network(*key, config);
+  if (!network.Bind(&error)) {
+    Log(error);
+    return 1;
+  }
+  if (!portFile.empty()) {
+    std::string tmp = portFile + ".tmp";
+    std::ofstream(tmp) << network.Port() << "\n";
+    std::rename(tmp.c_str(), portFile.c_str());
+  }
+  Log("ad network listening on http://" + config.host + ":" + std::to_string(network.Port()) +
+      ", confirming videos to " + config.callbackBase);
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    network.Stop();
+  });
+  bool served = network.Run();
+  ::kill(::getpid(), SIGTERM);
+  waiter.join();
+  return served ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   // A verifier process started by the server itself (backend/replay_proof.h).
   if (argc >= 2 && std::string(argv[1]) == "--verify-worker") return backend::RunVerifyWorker(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--ad-keygen") return AdKeygen(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--ad-network") return AdNetworkMain(argc, argv);
   backend::ServerConfig config;
   bool verifyReplays = false;
   backend::ProofWorkerOptions proofOptions;
   std::string assetsDir, proofBoard;
-  std::string db, rulesFile, portFile, identityFile, tokenFile;
+  std::string db, rulesFile, portFile, identityFile, tokenFile, adKeyFile;
   bool havePort = false, quiet = false;
   int dbConnections = 16;
   int metricsPort = -1;
   std::string metricsHost = "127.0.0.1", metricsPortFile;
+  int verifyQueue = 4;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -143,6 +247,18 @@ int main(int argc, char** argv) {
       double b = value(&v) ? std::strtod(v.c_str(), &end) : 0;
       if (v.empty() || !end || *end || !(b >= 0.01 && b <= 3600)) return Usage("--verify-budget needs seconds from 0.01 to 3600");
       proofOptions.budgetSeconds = b;
+    } else if (a == "--verify-queue") {
+      char* end = nullptr;
+      long n = value(&v) ? std::strtol(v.c_str(), &end, 10) : -1;
+      if (v.empty() || !end || *end || n < 0 || n > 10000) return Usage("--verify-queue needs a number from 0 to 10000");
+      verifyQueue = static_cast<int>(n);
+    } else if (a == "--proofs-in-flight") {
+      char* end = nullptr;
+      long n = value(&v) ? std::strtol(v.c_str(), &end, 10) : 0;
+      if (v.empty() || !end || *end || n < 1 || n > 64) return Usage("--proofs-in-flight needs a number from 1 to 64");
+      config.proofLimits.perPlayer = static_cast<int>(n);
+    } else if (a == "--ad-network-key") {
+      if (!value(&adKeyFile) || adKeyFile.empty()) return Usage("--ad-network-key needs a file");
     } else if (a == "--assets") {
       if (!value(&assetsDir) || assetsDir.empty()) return Usage("--assets needs a folder");
     } else if (a == "--proof-board") {
@@ -214,6 +330,7 @@ int main(int argc, char** argv) {
     if (!assetsDir.empty()) proofOptions.args.insert(proofOptions.args.end(), {"--assets", assetsDir});
     if (!proofBoard.empty()) proofOptions.args.insert(proofOptions.args.end(), {"--proof-board", proofBoard});
     proofOptions.log = Log;
+    config.proofLimits.total = proofOptions.workers + verifyQueue;
     proofs = std::make_unique<backend::ProofWorkerPool>(proofOptions);
     config.proofs = proofs.get();
     Log("replay proofs on: pass rewards need a proven big merge (" + std::to_string(proofOptions.workers) +
@@ -248,6 +365,17 @@ int main(int argc, char** argv) {
     }
     metricsServer->Start();
     Log("metrics at http://" + metricsHost + ":" + std::to_string(metricsServer->Port()) + backend::METRICS_PATH);
+  }
+
+  std::unique_ptr<backend::AdKey> adKey;
+  if (!adKeyFile.empty()) {
+    adKey = backend::AdKey::LoadPublic(adKeyFile, &error);
+    if (!adKey) {
+      Log("ad network: " + error);
+      return 1;
+    }
+    config.adNetworkKey = adKey.get();
+    Log("rewarded videos on: a reward a video earns needs the ad network's confirmation");
   }
 
   backend::GameServer server(*storage, rules, config);

@@ -462,13 +462,41 @@ std::int64_t PgStorage::CreditUnderCap(Lease& c, std::int64_t playerId, const Cr
   return l.Int(0, 0);
 }
 
+std::string PgStorage::AdConfirmationFor(Lease& c, std::int64_t playerId, const Credit& credit) {
+  if (credit.adPlacement.empty()) return "-";
+  auto r = c->Run(
+      "SELECT trans_id FROM ad_confirmations WHERE player_id = $1 AND placement = $2 AND ledger_id IS NULL "
+      "AND received_at >= $3 ORDER BY received_at, trans_id LIMIT 1",
+      {N(playerId), credit.adPlacement, N(credit.adFreshFrom)});
+  return r.Rows() ? r.Text(0, 0) : std::string();
+}
+
+void PgStorage::SpendAdConfirmation(Lease& c, const std::string& transId, std::int64_t ledgerId) {
+  if (transId == "-") return;
+  c->Run("UPDATE ad_confirmations SET ledger_id = $1 WHERE trans_id = $2", {N(ledgerId), transId});
+}
+
+bool PgStorage::RecordAdConfirmation(std::int64_t playerId, const std::string& transId, const std::string& placement,
+                                     UnixSeconds madeAt, UnixSeconds now) {
+  auto c = Take();
+  auto r = c->Run(
+      "INSERT INTO ad_confirmations(trans_id, player_id, placement, made_at, received_at) VALUES($1, $2, $3, $4, $5) "
+      "ON CONFLICT DO NOTHING RETURNING trans_id",
+      {transId, N(playerId), placement, N(madeAt), N(now)});
+  return r.Rows() == 1;
+}
+
 MoveResult PgStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
   auto c = Take();
   c.Begin();
   // The player's row is the lock of every money movement: the count of today's credits and the
   // new row are seen and written by one process at a time.
   c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
-  if (!CreditUnderCap(c, playerId, credit, now)) return MoveResult::CapReached;
+  const std::string video = AdConfirmationFor(c, playerId, credit);
+  if (video.empty()) return MoveResult::NoAdConfirmation;
+  const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now);
+  if (!ledgerId) return MoveResult::CapReached;
+  SpendAdConfirmation(c, video, ledgerId);
   c.Commit();
   return MoveResult::Done;
 }
@@ -645,6 +673,20 @@ int PgStorage::UnspentMerges(std::int64_t playerId) {
   return static_cast<int>(r.Int(0, 0));
 }
 
+int PgStorage::TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) {
+  auto c = Take();
+  auto r = c->Run("SELECT COUNT(*) FROM replay_tickets WHERE player_id = $1 AND issued_at >= $2", {N(playerId), N(since)});
+  return static_cast<int>(r.Int(0, 0));
+}
+
+std::vector<int> PgStorage::TicketMerges(const std::string& ticketId) {
+  auto c = Take();
+  auto r = c->Run("SELECT frame FROM proven_merges WHERE ticket_id = $1 ORDER BY frame", {ticketId});
+  std::vector<int> frames;
+  for (int i = 0; i < r.Rows(); ++i) frames.push_back(static_cast<int>(r.Int(i, 0)));
+  return frames;
+}
+
 MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) {
   auto c = Take();
   c.Begin();
@@ -654,11 +696,14 @@ MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, U
                           : "SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL ORDER BY id LIMIT 1",
                   {N(playerId)});
   if (m.Rows() == 0) return MoveResult::NoProvenMerge;
+  const std::string video = AdConfirmationFor(c, playerId, credit);
+  if (video.empty()) return MoveResult::NoAdConfirmation;
   const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now);
   if (!ledgerId) return MoveResult::CapReached;
   c->Run(doubled ? "UPDATE proven_merges SET ad_ledger_id = $1 WHERE id = $2"
                  : "UPDATE proven_merges SET ledger_id = $1 WHERE id = $2",
          {N(ledgerId), N(m.Int(0, 0))});
+  SpendAdConfirmation(c, video, ledgerId);
   c.Commit();
   return MoveResult::Done;
 }

@@ -54,6 +54,8 @@ class PgStorage final : public Storage, public OperatorStorage {
   int EightiethDays(std::int64_t playerId) override;
   int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) override;
 
+  bool RecordAdConfirmation(std::int64_t playerId, const std::string& transId, const std::string& placement,
+                            UnixSeconds madeAt, UnixSeconds now) override;
   MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
   MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                       std::int64_t* withdrawalId) override;
@@ -66,6 +68,8 @@ class PgStorage final : public Storage, public OperatorStorage {
   int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
                   const std::vector<int>& mergeFrames, UnixSeconds now) override;
   int UnspentMerges(std::int64_t playerId) override;
+  int TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) override;
+  std::vector<int> TicketMerges(const std::string& ticketId) override;
   MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) override;
 
   std::vector<PlayerRow> Players(std::optional<std::int64_t> id, int limit) override;
@@ -90,6 +94,9 @@ class PgStorage final : public Storage, public OperatorStorage {
   // the row's id (0 then, nothing written). Inside the lease's transaction, the player's row
   // locked.
   std::int64_t CreditUnderCap(Lease& c, std::int64_t playerId, const Credit& credit, UnixSeconds now);
+  // As SqliteStorage's: the confirmation a video credit spends ("" none, "-" no video needed).
+  std::string AdConfirmationFor(Lease& c, std::int64_t playerId, const Credit& credit);
+  void SpendAdConfirmation(Lease& c, const std::string& transId, std::int64_t ledgerId);
 
   std::string address_;
   std::mutex poolMutex_;

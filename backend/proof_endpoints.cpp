@@ -2,16 +2,18 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "backend/replay_proof.h"
+#include "backend/request_check.h"
 #include "protocol/signing.h"
 
 namespace backend {
 
 namespace {
 
-Reply Refuse(int code, std::string msg) {
+Reply Refusal(int code, std::string msg) {
   Reply r;
   r.code = code;
   r.msg = std::move(msg);
@@ -25,7 +27,11 @@ void RandomBytes(unsigned char* out, int n) {
 }  // namespace
 
 Reply IssueReplayTicket(const Call& c) {
-  if (!c.proofs) return Refuse(CODE_PROOFS_OFF, "replay proofs are off on this server");
+  if (!c.proofs) return Refusal(CODE_PROOFS_OFF, "replay proofs are off on this server");
+  // A ticket costs a seed the player may play or drop: a day's tickets are capped so that seeds
+  // cannot be sifted for an easy game.
+  if (c.storage.TicketsIssuedSince(c.player, c.rules.DayStart(c.day)) >= c.rules.replayTicketDailyCap)
+    return Refusal(CODE_LIMIT_REACHED, "no more game tickets today");
   unsigned char bytes[16];
   RandomBytes(bytes, sizeof bytes);
   ReplayTicket t;
@@ -42,32 +48,83 @@ Reply IssueReplayTicket(const Call& c) {
   return r;
 }
 
-Reply ProveReplay(const Call& c, std::string_view body) {
-  if (!c.proofs) return Refuse(CODE_PROOFS_OFF, "replay proofs are off on this server");
-  ProofBody proof;
-  std::string why;
-  if (!ParseProofBody(body, &proof, &why)) return Refuse(CODE_PROOF_REFUSED, why);
-  std::optional<ReplayTicket> ticket = c.storage.FindTicket(proof.ticket);
-  // Unknown and another player's ticket get the same answer.
-  if (!ticket || ticket->playerId != c.player) return Refuse(CODE_PROOF_REFUSED, "the ticket is not one of this player's");
-  if (c.now >= ticket->expiresAt) return Refuse(CODE_PROOF_REFUSED, "the ticket has expired");
+ProofIntake::ProofIntake(const Call& c) : c_(c) {}
+
+bool ProofIntake::Refuse(int code, std::string msg) {
+  if (!refusal_) refusal_ = Refusal(code, std::move(msg));
+  job_.log.clear();
+  job_.log.shrink_to_fit();
+  return false;
+}
+
+bool ProofIntake::Take(std::string_view piece) {
+  if (refusal_) return false;
+  taken_ += piece.size();
+  if (taken_ > Allowed())
+    return Refuse(CODE_PROOF_REFUSED, "the proof is larger than " + std::to_string(Allowed()) + " bytes");
+  if (!haveHead_) {
+    std::size_t nl = piece.find('\n');
+    first_.append(piece.substr(0, nl));
+    if (first_.size() > MAX_PROOF_FIRST_LINE) return Refuse(CODE_PROOF_REFUSED, "the proof has no first line");
+    if (nl == std::string_view::npos) return true;
+    piece.remove_prefix(nl + 1);
+    haveHead_ = true;
+    std::string why;
+    if (!ParseProofHead(first_, &head_, &why)) return Refuse(CODE_PROOF_REFUSED, why);
+    std::optional<ReplayTicket> ticket = c_.storage.FindTicket(head_.ticket);
+    // Unknown and another player's ticket get the same answer.
+    if (!ticket || ticket->playerId != c_.player)
+      return Refuse(CODE_PROOF_REFUSED, "the ticket is not one of this player's");
+    if (c_.now >= ticket->expiresAt) return Refuse(CODE_PROOF_REFUSED, "the ticket has expired");
+    ticket_ = *ticket;
+    job_.seed = ticket_.seed;
+    job_.claims = head_.claims;
+    const std::size_t headBytes = taken_ - piece.size();
+    if (expected_ > headBytes) job_.log.reserve(expected_ - headBytes);
+  }
+  job_.log.append(piece);
+  return true;
+}
+
+Reply ProofIntake::Finish() {
+  if (refusal_) return *refusal_;
+  if (!haveHead_) return Refusal(CODE_PROOF_REFUSED, "the proof has no first line");
+  if (job_.log.empty()) return Refusal(CODE_PROOF_REFUSED, "the proof holds no log");
   int frames = 0;
   std::string digest;
-  if (ticket->provenFrames > 0 &&
-      (!LogPrefixDigest(proof.log, ticket->provenFrames, &digest, &frames) || digest != ticket->provenDigest))
-    return Refuse(CODE_PROOF_REFUSED, "the log does not continue the game this ticket has already proven");
-  ProofJob job{ticket->seed, std::string(proof.log), proof.claims};
-  ProofVerdict verdict = c.proofs->Check(job);
-  if (!verdict.ok) return Refuse(CODE_PROOF_REFUSED, verdict.why);
-  LogPrefixDigest(proof.log, verdict.frames, &digest, &frames);
+  if (ticket_.provenFrames > 0 &&
+      (!LogPrefixDigest(job_.log, ticket_.provenFrames, &digest, &frames) || digest != ticket_.provenDigest))
+    return Refusal(CODE_PROOF_REFUSED, "the log does not continue the game this ticket has already proven");
   std::vector<int> claimed;
-  for (const ProofClaim& claim : proof.claims) claimed.push_back(claim.frame);
-  int added = c.storage.RecordProof(*ticket, verdict.frames, digest, claimed, c.now);
-  if (added < 0) return Refuse(CODE_PROOF_REFUSED, "another proof of this ticket came in meanwhile; send the proof again");
+  for (const ProofClaim& claim : job_.claims) claimed.push_back(claim.frame);
+  if (ticket_.provenFrames > 0 && frames == ticket_.provenFrames) {
+    // The very log proven before: its answer is in the record, and a re-play would add nothing.
+    const std::vector<int> held = c_.storage.TicketMerges(ticket_.id);
+    for (const ProofClaim& claim : job_.claims)
+      if (claim.kind != BIG_MERGE_KIND || !std::binary_search(held.begin(), held.end(), claim.frame))
+        return Refusal(CODE_PROOF_REFUSED, "frame " + std::to_string(claim.frame) +
+                                                       " was not claimed when this log was proven");
+    Reply r;
+    r.records = {{"confirmed", claimed}, {"added", 0}, {"unspent", c_.storage.UnspentMerges(c_.player)},
+                 {"frames", frames}, {"fromRecord", true}};
+    return r;
+  }
+  ProofVerdict verdict = c_.proofs->Check(job_);
+  if (!verdict.ok) return Refusal(CODE_PROOF_REFUSED, verdict.why);
+  LogPrefixDigest(job_.log, verdict.frames, &digest, &frames);
+  int added = c_.storage.RecordProof(ticket_, verdict.frames, digest, claimed, c_.now);
+  if (added < 0) return Refusal(CODE_PROOF_REFUSED, "another proof of this ticket came in meanwhile; send the proof again");
   Reply r;
-  r.records = {{"confirmed", claimed}, {"added", added}, {"unspent", c.storage.UnspentMerges(c.player)},
+  r.records = {{"confirmed", claimed}, {"added", added}, {"unspent", c_.storage.UnspentMerges(c_.player)},
                {"frames", verdict.frames}};
   return r;
+}
+
+Reply ProveReplay(const Call& c, std::string_view body) {
+  if (!c.proofs) return Refusal(CODE_PROOFS_OFF, "replay proofs are off on this server");
+  ProofIntake intake(c);
+  intake.Take(body);
+  return intake.Finish();
 }
 
 }  // namespace backend

@@ -27,7 +27,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t MAX_FIRST_LINE = 16 * 1024;
 constexpr int MAX_FIRST_LINE_DEPTH = 4;  // {"claims":[{...}]} is three deep
 
 // The nesting depth of a JSON text, brackets inside strings left out.
@@ -86,17 +85,14 @@ bool ReadLine(int fd, std::string* line, std::size_t max) {
 
 }  // namespace
 
-bool ParseProofBody(std::string_view body, ProofBody* out, std::string* why) {
+bool ParseProofHead(std::string_view first, ProofBody* out, std::string* why) {
   *out = ProofBody{};
   auto fail = [&](std::string w) {
     *why = std::move(w);
     *out = ProofBody{};
     return false;
   };
-  if (body.size() > MAX_PROOF_BYTES) return fail("the proof is larger than " + std::to_string(MAX_PROOF_BYTES) + " bytes");
-  std::size_t nl = body.find('\n');
-  if (nl == std::string_view::npos || nl > MAX_FIRST_LINE) return fail("the proof has no first line");
-  std::string_view first = body.substr(0, nl);
+  if (first.size() > MAX_PROOF_FIRST_LINE) return fail("the proof has no first line");
   if (Depth(first) > MAX_FIRST_LINE_DEPTH) return fail("the proof's first line is nested too deeply");
   json j = json::parse(first.begin(), first.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return fail("the proof's first line is not a JSON object");
@@ -124,6 +120,22 @@ bool ParseProofBody(std::string_view body, ProofBody* out, std::string* why) {
       if (seen.frame == claim.frame) return fail("two claims name frame " + std::to_string(claim.frame));
     b.claims.push_back(std::move(claim));
   }
+  *out = std::move(b);
+  return true;
+}
+
+bool ParseProofBody(std::string_view body, ProofBody* out, std::string* why) {
+  *out = ProofBody{};
+  auto fail = [&](std::string w) {
+    *why = std::move(w);
+    *out = ProofBody{};
+    return false;
+  };
+  if (body.size() > MAX_PROOF_BYTES) return fail("the proof is larger than " + std::to_string(MAX_PROOF_BYTES) + " bytes");
+  std::size_t nl = body.find('\n');
+  if (nl == std::string_view::npos || nl > MAX_PROOF_FIRST_LINE) return fail("the proof has no first line");
+  ProofBody b;
+  if (!ParseProofHead(body.substr(0, nl), &b, why)) return fail(*why);
   b.log = body.substr(nl + 1);
   if (b.log.empty()) return fail("the proof holds no log");
   *out = std::move(b);

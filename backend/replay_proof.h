@@ -34,6 +34,7 @@ inline constexpr std::size_t MAX_PROOF_BYTES = 48u << 20;
 inline constexpr int MAX_PROOF_FRAMES = 432000;         // two hours at 60 frames a second
 inline constexpr double MAX_PROOF_SECONDS = 10800;      // game time the frames may add up to
 inline constexpr std::size_t MAX_PROOF_CLAIMS = 64;
+inline constexpr std::size_t MAX_PROOF_FIRST_LINE = 16 * 1024;  // the ticket and the claims
 inline constexpr std::int64_t TICKET_LIFETIME_SECONDS = 86400;
 // The kind a pass is counted for: the largest candy.
 inline constexpr std::string_view BIG_MERGE_KIND = "SoftCandy10";
@@ -56,6 +57,9 @@ struct ProofBody {
 // Reads a proof request's body: its first line names the ticket and the claims, the rest is
 // the log. False with `why` for anything else (nothing of it is used then).
 bool ParseProofBody(std::string_view body, ProofBody* out, std::string* why);
+// The first line alone, without its newline (what is read of a proof before its log): the ticket
+// and the claims; `out->log` stays empty. False with `why` as ParseProofBody.
+bool ParseProofHead(std::string_view firstLine, ProofBody* out, std::string* why);
 
 // The SHA-256 (hex) of a log's first line and its first `frames` frame lines: what a ticket
 // remembers of the log it proved, so that a later proof of the same ticket must continue that

@@ -52,6 +52,10 @@ DayNumber EconomyRules::Day(UnixSeconds now) const {
   return local >= 0 ? local / 86400 : (local - 86399) / 86400;
 }
 
+UnixSeconds EconomyRules::DayStart(DayNumber day) const {
+  return day * 86400 - static_cast<UnixSeconds>(dayOffsetMinutes) * 60;
+}
+
 bool ParseRules(const std::string& text, EconomyRules* rules, std::string* error) {
   EconomyRules r = *rules;
   try {
@@ -69,6 +73,7 @@ bool ParseRules(const std::string& text, EconomyRules* rules, std::string* error
     ReadInt(j, "draw_daily_cap", &r.drawDailyCap, 0, MAX_CAP);
     ReadInt(j, "rate", &r.rate, 1, 100000000);
     ReadInt(j, "eightieth_min_passes", &r.eightiethMinPasses, 1, 1000);
+    ReadInt(j, "replay_ticket_daily_cap", &r.replayTicketDailyCap, 1, MAX_CAP);
     ReadInt(j, "indulge_status", &r.indulgeStatus, 0, 1);
     ReadInt(j, "turntable_withdraw_amount", &r.turntableWithdrawAmount, 1, MAX_AMOUNT);
     if (j.contains("pass_bands")) {

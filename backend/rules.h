@@ -54,6 +54,7 @@ struct EconomyRules {
   int drawDailyCap = 10;
   int rate = 10000;  // coins per yuan
   int eightiethMinPasses = 5;
+  int replayTicketDailyCap = 100;  // game tickets a player may take a day (--verify-replays)
   int indulgeStatus = 0;
   std::vector<WithdrawOption> withdrawOptions{{"cash03", "0.3元", 3000}};
   Money turntableWithdrawAmount = 3000;
@@ -61,6 +62,7 @@ struct EconomyRules {
 
   Money PassAmount(int passNum) const;
   DayNumber Day(UnixSeconds now) const;
+  UnixSeconds DayStart(DayNumber day) const;  // the first second of the economy's day
 };
 
 // Reads a rules file over the defaults. False, with `error` set, for a file that cannot be read,

@@ -175,11 +175,35 @@ CREATE INDEX proven_merges_unspent ON proven_merges(player_id, ledger_id);
 const char* const SQLITE_4 = "ALTER TABLE proven_merges ADD COLUMN ad_ledger_id INTEGER REFERENCES ledger(id);";
 const char* const POSTGRES_4 = "ALTER TABLE proven_merges ADD COLUMN ad_ledger_id BIGINT REFERENCES ledger(id);";
 
+// 5: the ad network's confirmations of watched videos; a confirmation's ledger_id is the reward
+// that spent it (docs/economy.md).
+const char* const SQLITE_5 = R"SQL(
+CREATE TABLE ad_confirmations(
+  trans_id TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  placement TEXT NOT NULL,
+  made_at INTEGER NOT NULL,
+  received_at INTEGER NOT NULL,
+  ledger_id INTEGER REFERENCES ledger(id));
+CREATE INDEX ad_confirmations_unused ON ad_confirmations(player_id, placement, ledger_id);
+)SQL";
+
+const char* const POSTGRES_5 = R"SQL(
+CREATE TABLE ad_confirmations(
+  trans_id TEXT PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  placement TEXT NOT NULL,
+  made_at BIGINT NOT NULL,
+  received_at BIGINT NOT NULL,
+  ledger_id BIGINT REFERENCES ledger(id));
+CREATE INDEX ad_confirmations_unused ON ad_confirmations(player_id, placement, ledger_id);
+)SQL";
+
 }  // namespace
 
 const std::array<const char*, SCHEMA_VERSION>& SchemaSteps(SqlDialect dialect) {
-  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3, SQLITE_4};
-  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3, POSTGRES_4};
+  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3, SQLITE_4, SQLITE_5};
+  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3, POSTGRES_4, POSTGRES_5};
   return dialect == SqlDialect::Sqlite ? sqlite : postgres;
 }
 

@@ -458,10 +458,42 @@ bool SqliteStorage::CreditUnderCap(std::int64_t playerId, const Credit& credit, 
   return true;
 }
 
+std::string SqliteStorage::AdConfirmationFor(std::int64_t playerId, const Credit& credit) {
+  if (credit.adPlacement.empty()) return "-";
+  auto s = Prepare(
+      "SELECT trans_id FROM ad_confirmations WHERE player_id = ?1 AND placement = ?2 AND ledger_id IS NULL "
+      "AND received_at >= ?3 ORDER BY received_at, trans_id LIMIT 1");
+  s.Bind(1, playerId).Bind(2, credit.adPlacement).Bind(3, credit.adFreshFrom);
+  return s.Step() ? s.Text(0) : std::string();
+}
+
+void SqliteStorage::SpendAdConfirmation(const std::string& transId, std::int64_t ledgerId) {
+  if (transId == "-") return;
+  Prepare("UPDATE ad_confirmations SET ledger_id = ?1 WHERE trans_id = ?2").Bind(1, ledgerId).Bind(2, transId).Run();
+}
+
+bool SqliteStorage::RecordAdConfirmation(std::int64_t playerId, const std::string& transId,
+                                         const std::string& placement, UnixSeconds madeAt, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  Prepare(
+      "INSERT INTO ad_confirmations(trans_id, player_id, placement, made_at, received_at) VALUES(?1, ?2, ?3, ?4, ?5) "
+      "ON CONFLICT DO NOTHING")
+      .Bind(1, transId)
+      .Bind(2, playerId)
+      .Bind(3, placement)
+      .Bind(4, madeAt)
+      .Bind(5, now)
+      .Run();
+  return sqlite3_changes(db_) == 1;
+}
+
 MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
+  const std::string video = AdConfirmationFor(playerId, credit);
+  if (video.empty()) return MoveResult::NoAdConfirmation;
   if (!CreditUnderCap(playerId, credit, now)) return MoveResult::CapReached;
+  SpendAdConfirmation(video, sqlite3_last_insert_rowid(db_));
   t.Commit();
   return MoveResult::Done;
 }
@@ -597,6 +629,20 @@ int SqliteStorage::UnspentMerges(std::int64_t playerId) {
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
+int SqliteStorage::TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) {
+  auto s = Read("SELECT COUNT(*) FROM replay_tickets WHERE player_id = ?1 AND issued_at >= ?2");
+  s.Bind(1, playerId).Bind(2, since);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+std::vector<int> SqliteStorage::TicketMerges(const std::string& ticketId) {
+  std::vector<int> frames;
+  auto s = Read("SELECT frame FROM proven_merges WHERE ticket_id = ?1 ORDER BY frame");
+  s.Bind(1, ticketId);
+  while (s.Step()) frames.push_back(static_cast<int>(s.Int(0)));
+  return frames;
+}
+
 MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
@@ -609,12 +655,16 @@ MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credi
     if (!s.Step()) return MoveResult::NoProvenMerge;
     merge = s.Int(0);
   }
+  const std::string video = AdConfirmationFor(playerId, credit);
+  if (video.empty()) return MoveResult::NoAdConfirmation;
   if (!CreditUnderCap(playerId, credit, now)) return MoveResult::CapReached;
+  const std::int64_t ledgerId = sqlite3_last_insert_rowid(db_);
   Prepare(doubled ? "UPDATE proven_merges SET ad_ledger_id = ?1 WHERE id = ?2"
                   : "UPDATE proven_merges SET ledger_id = ?1 WHERE id = ?2")
-      .Bind(1, sqlite3_last_insert_rowid(db_))
+      .Bind(1, ledgerId)
       .Bind(2, merge)
       .Run();
+  SpendAdConfirmation(video, ledgerId);
   t.Commit();
   return MoveResult::Done;
 }

@@ -52,6 +52,8 @@ class SqliteStorage final : public Storage {
   int EightiethDays(std::int64_t playerId) override;
   int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) override;
 
+  bool RecordAdConfirmation(std::int64_t playerId, const std::string& transId, const std::string& placement,
+                            UnixSeconds madeAt, UnixSeconds now) override;
   MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
   MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                       std::int64_t* withdrawalId) override;
@@ -64,6 +66,8 @@ class SqliteStorage final : public Storage {
   int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
                   const std::vector<int>& mergeFrames, UnixSeconds now) override;
   int UnspentMerges(std::int64_t playerId) override;
+  int TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) override;
+  std::vector<int> TicketMerges(const std::string& ticketId) override;
   MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) override;
 
   int SchemaVersion();
@@ -91,6 +95,10 @@ class SqliteStorage final : public Storage {
   // Writes the credit's ledger row unless today's credits of its kind reached the cap (false
   // then, nothing written). Inside a transaction, mutex_ held.
   bool CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now);
+  // The oldest unused confirmation the credit's video needs ("" when there is none; the credit
+  // names no video: "-"), and marking it spent by a ledger row.
+  std::string AdConfirmationFor(std::int64_t playerId, const Credit& credit);
+  void SpendAdConfirmation(const std::string& transId, std::int64_t ledgerId);
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;  // one connection, one request at a time inside it

@@ -51,11 +51,17 @@ struct Credit {
   Money amount = 0;
   DayNumber day = 0;
   int dailyCap = 0;    // at most this many credits of this kind per day
+  // When set, the credit is a reward a video earned: paid only against one unused confirmation of
+  // the ad network for this player and placement received at or after `adFreshFrom`, which it
+  // spends in the same transaction (NoAdConfirmation otherwise).
+  std::string adPlacement = {};
+  UnixSeconds adFreshFrom = 0;
 };
 
 // NoProvenMerge: a pass reward asked for while replay proofs are required and the player has no
 // confirmed big merge that has not been rewarded.
-enum class MoveResult { Done, CapReached, NotEnoughBalance, NoProvenMerge };
+// NoAdConfirmation: see Credit's adPlacement.
+enum class MoveResult { Done, CapReached, NotEnoughBalance, NoProvenMerge, NoAdConfirmation };
 
 // A game ticket: the seed a board game of the player is played from, and what the proofs sent
 // with it have shown so far (docs/proof.md).
@@ -116,6 +122,11 @@ class Storage {
   virtual int EightiethDays(std::int64_t playerId) = 0;
   virtual int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) = 0;
 
+  // Rewarded videos: keeps the ad network's confirmation of a watched video for the player's next
+  // reward at that placement; false (nothing stored) for a transaction id received before.
+  virtual bool RecordAdConfirmation(std::int64_t playerId, const std::string& transId, const std::string& placement,
+                                    UnixSeconds madeAt, UnixSeconds now) = 0;
+
   // Money.
   virtual MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) = 0;
   virtual MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
@@ -138,6 +149,10 @@ class Storage {
                           const std::vector<int>& mergeFrames, UnixSeconds now) = 0;
   // Confirmed big merges of the player not rewarded yet.
   virtual int UnspentMerges(std::int64_t playerId) = 0;
+  // Tickets issued to the player at or after `since` (the day's limit on tickets).
+  virtual int TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) = 0;
+  // The frames of the big merges proven with the ticket, rising.
+  virtual std::vector<int> TicketMerges(const std::string& ticketId) = 0;
   // Pay, but only against one confirmed big merge not yet rewarded, which it marks as rewarded in
   // the same transaction (NoProvenMerge and nothing stored when there is none). A reward a video
   // doubled (`doubled`) is paid against a merge already rewarded and not doubled yet, the latest.
