@@ -1,5 +1,6 @@
 // The shared wire helpers: signed text and digest, key-piece join orders,
 // percent-encoding, Base64 and the timestamp/nonce readers.
+#include <cctype>
 #include <ctime>
 #include <string>
 
@@ -50,6 +51,10 @@ TEST(ProtocolSigning, SignatureComparison) {
   EXPECT_FALSE(protocol::SignatureEquals(sg, protocol::Md5Hex("y")));
   EXPECT_FALSE(protocol::SignatureEquals(sg, sg.substr(1)));
   EXPECT_FALSE(protocol::SignatureEquals(sg, ""));
+  std::string upper = sg;  // the digest's own letters in upper case: another signature
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  ASSERT_NE(upper, sg);
+  EXPECT_FALSE(protocol::SignatureEquals(sg, upper));
 }
 
 TEST(ProtocolBase64, RoundTripAndInvalidText) {
