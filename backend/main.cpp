@@ -19,6 +19,7 @@
 #include "backend/operator_console.h"
 #include "backend/sqlite_operator_storage.h"
 #include "backend/pg_storage.h"
+#include "backend/proof_queue.h"
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
 #include "backend/rules.h"
@@ -48,7 +49,8 @@ const char* const USAGE =
     "                    serve the operator console at /admin behind the token in FILE\n"
     "  --verify-replays  pay pass rewards only against big merges proven by a replay\n"
     "                    of the board game (POST /replay/proof; docs/proof.md); off by default\n"
-    "  --verify-workers N  verifier processes (default 2)\n"
+    "  --verify-workers N  verifier processes of a server on SQLite (default 2); with PostgreSQL\n"
+    "                    proofs wait in the database for --verify-worker processes (below)\n"
     "  --verify-budget S   seconds one proof may take for each half hour of play its log\n"
     "                    covers, S at least (default 30)\n"
     "  --verify-queue N  proofs that may wait for a free verifier (default 4); one more is\n"
@@ -69,7 +71,12 @@ const char* const USAGE =
     "  a simulated ad network: plays rewarded videos and confirms each watched one to the\n"
     "  game server at --ad-callback, signed with the private key in FILE (PEM)\n"
     "drovik-server --ad-keygen PRIVATE PUBLIC\n"
-    "  makes an Ed25519 key pair for the ad network (PEM files)\n";
+    "  makes an Ed25519 key pair for the ad network (PEM files)\n"
+    "drovik-server --verify-worker --db postgresql://... [--verify-budget S] [--verify-lease S]\n"
+    "                     [--assets DIR] [--proof-board NAME] [--quiet]\n"
+    "  a verifier of the proofs queued in that database by servers with --verify-replays; run any\n"
+    "  number, on any machine that reaches the database. --verify-lease S: a job held that long\n"
+    "  without a verdict goes to another verifier (default 300)\n";
 
 std::mutex g_logMutex;
 
@@ -173,6 +180,9 @@ int AdNetworkMain(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // A verifier process started by the server itself (backend/replay_proof.h).
+  // A verifier taking proofs from the database's queue, on any machine (backend/proof_queue.h).
+  if (argc >= 3 && std::string(argv[1]) == "--verify-worker" && std::string(argv[2]) == "--db")
+    return backend::RunProofQueueWorkerMain(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--verify-worker") return backend::RunVerifyWorker(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--ad-keygen") return AdKeygen(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--ad-network") return AdNetworkMain(argc, argv);
@@ -324,9 +334,20 @@ int main(int argc, char** argv) {
     };
   }
 
-  // Replay proofs: verifier processes, started on the first proof.
+  // Replay proofs: with PostgreSQL, a job queue in the database for verifier processes started
+  // apart (--verify-worker --db); with SQLite, verifier processes of this server's own, started
+  // on the first proof.
   std::unique_ptr<backend::ProofWorkerPool> proofs;
-  if (verifyReplays) {
+  std::unique_ptr<backend::ProofQueue> proofQueue;
+  if (verifyReplays && backend::IsPostgresAddress(db)) {
+    backend::ProofQueueOptions q;
+    q.address = db;
+    q.log = Log;
+    proofQueue = std::make_unique<backend::ProofQueue>(q);
+    config.proofs = proofQueue.get();
+    Log("replay proofs on: pass rewards need a proven big merge (proofs queued in the database for "
+        "drovik-server --verify-worker --db processes)");
+  } else if (verifyReplays) {
     if (!assetsDir.empty()) proofOptions.args.insert(proofOptions.args.end(), {"--assets", assetsDir});
     if (!proofBoard.empty()) proofOptions.args.insert(proofOptions.args.end(), {"--proof-board", proofBoard});
     proofOptions.log = Log;
@@ -349,7 +370,11 @@ int main(int argc, char** argv) {
     config.observe = [m = metrics.get()](std::string_view path, int status, int code, double seconds) {
       m->ObserveCall(path, status, code, seconds);
     };
-    if (config.proofs) {
+    if (proofQueue) {
+      proofQueue->SetObserver([m = metrics.get()](double seconds, double cpu, bool proven) {
+        m->ObserveProof(seconds, cpu, proven);
+      });
+    } else if (config.proofs) {
       meteredProofs = std::make_unique<backend::MeteredProofChecker>(*config.proofs, *metrics);
       config.proofs = meteredProofs.get();
     }

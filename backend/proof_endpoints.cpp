@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "backend/proof_queue.h"
 #include "backend/replay_proof.h"
 #include "backend/request_check.h"
 #include "protocol/signing.h"
@@ -109,6 +110,8 @@ Reply ProofIntake::Finish() {
                  {"frames", frames}, {"fromRecord", true}};
     return r;
   }
+  // Servers sharing a database queue the proof for the verifier processes, which record it.
+  if (auto* queue = dynamic_cast<ProofQueue*>(c_.proofs)) return queue->Prove(c_, ticket_, job_);
   ProofVerdict verdict = c_.proofs->Check(job_);
   if (!verdict.ok) return Refusal(CODE_PROOF_REFUSED, verdict.why);
   LogPrefixDigest(job_.log, verdict.frames, &digest, &frames);

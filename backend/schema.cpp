@@ -197,13 +197,54 @@ CREATE TABLE ad_confirmations(
   received_at BIGINT NOT NULL,
   ledger_id BIGINT REFERENCES ledger(id));
 CREATE INDEX ad_confirmations_unused ON ad_confirmations(player_id, placement, ledger_id);
+// 6: replay proofs waiting for a verifier and their verdicts, shared by the servers of one
+// PostgreSQL database (backend/proof_queue.h). SQLite gets the table too, unused: one server
+// verifies its proofs itself.
+const char* const SQLITE_6 = R"SQL(
+CREATE TABLE proof_jobs(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  ticket_id TEXT NOT NULL REFERENCES replay_tickets(id),
+  seed INTEGER NOT NULL,
+  claims TEXT NOT NULL,
+  log BLOB NOT NULL,
+  before_frames INTEGER NOT NULL,
+  before_digest TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  verdict TEXT,
+  why TEXT,
+  frames INTEGER,
+  added INTEGER,
+  cpu_seconds REAL,
+  finished_at INTEGER);
+)SQL";
+
+const char* const POSTGRES_6 = R"SQL(
+CREATE TABLE proof_jobs(
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  ticket_id TEXT NOT NULL REFERENCES replay_tickets(id),
+  seed BIGINT NOT NULL,
+  claims TEXT NOT NULL,
+  log BYTEA NOT NULL,
+  before_frames INTEGER NOT NULL,
+  before_digest TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  verdict TEXT,
+  why TEXT,
+  frames INTEGER,
+  added INTEGER,
+  cpu_seconds DOUBLE PRECISION,
+  finished_at BIGINT);
+CREATE INDEX proof_jobs_waiting ON proof_jobs(id) WHERE verdict IS NULL;
+CREATE INDEX proof_jobs_finished ON proof_jobs(finished_at) WHERE verdict IS NOT NULL;
 )SQL";
 
 }  // namespace
 
 const std::array<const char*, SCHEMA_VERSION>& SchemaSteps(SqlDialect dialect) {
-  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3, SQLITE_4, SQLITE_5};
-  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3, POSTGRES_4, POSTGRES_5};
+  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3, SQLITE_4, SQLITE_5, SQLITE_6};
+  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3, POSTGRES_4, POSTGRES_5, POSTGRES_6};
   return dialect == SqlDialect::Sqlite ? sqlite : postgres;
 }
 

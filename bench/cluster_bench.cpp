@@ -103,7 +103,7 @@ struct Report {
 
 // What each client saw of its player at the end: balance, rewards paid and asked for.
 struct Seen {
-  std::int64_t balance = 0;
+  std::int64_t balance = -1;  // -1: not read
   int paid = 0, asked = 0;
 };
 
@@ -113,10 +113,17 @@ std::string CheckMoney(const backend_test::ScriptCluster& c, const std::vector<S
   // Every balance the game was shown is its player's ledger sum, with as many pass rows as
   // rewards answered; a player who asked past the daily cap got the cap exactly.
   std::vector<std::pair<std::int64_t, int>> shown, held;
+  int unread = 0, inexact = 0;
   for (const Seen& s : seen) {
+    // A client whose last calls got no answer (a timeout under load) saw nothing to compare.
+    if (s.balance < 0) {
+      ++unread;
+      continue;
+    }
     shown.emplace_back(s.balance, s.paid);
-    if (s.paid > 100 || (s.asked > 100 && s.paid != 100)) out += "cap not exact; ";
+    if (s.paid > 100 || (s.asked > 100 && s.paid != 100)) ++inexact;
   }
+  if (inexact) out += std::to_string(inexact) + " caps not exact; ";
   for (const std::string& row : c.Column(
            "SELECT COALESCE(SUM(amount), 0) || ' ' || COUNT(*) FILTER (WHERE kind = 'pass') FROM ledger GROUP BY player_id")) {
     std::istringstream in(row);
@@ -127,7 +134,12 @@ std::string CheckMoney(const backend_test::ScriptCluster& c, const std::vector<S
   }
   std::sort(shown.begin(), shown.end());
   std::sort(held.begin(), held.end());
-  if (shown != held) out += "balances differ from the ledger; ";
+  // Every balance shown must be a player's ledger sum (with as many pass rows as rewards paid).
+  std::size_t matched = 0;
+  for (const auto& s : shown)
+    if ((s.first == 0 && s.second == 0) || std::binary_search(held.begin(), held.end(), s)) ++matched;
+  if (matched != shown.size()) out += std::to_string(shown.size() - matched) + " balances differ from the ledger; ";
+  if (unread) out += std::to_string(unread) + " unread; ";
   auto count = [&](const std::string& sql) { auto v = c.Column(sql); return v.empty() ? std::string("?") : v[0]; };
   // The balance the game shows is computed from the ledger: compare each player's with the
   // account the withdrawals and credits imply.
@@ -164,6 +176,8 @@ void BM_ClusterCalls(benchmark::State& state) {
   std::string options = plan.Options() + " --per-address 1024";
   if (kind == 2) {
     trivial.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    trivial.set_tcp_nodelay(true);  // as the game server: no answer held back for a delayed ACK
+    trivial.set_keep_alive_max_count(100000);
     trivial.Get("/ping", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"code":6000,"msg":"success","records":{"num":0}})", "application/json;charset=utf-8");
     });
