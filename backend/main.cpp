@@ -343,6 +343,8 @@ int main(int argc, char** argv) {
     backend::ProofQueueOptions q;
     q.address = db;
     q.log = Log;
+    // The proofs this process holds a request thread for while they wait for a verdict.
+    config.proofLimits.total = proofOptions.workers + verifyQueue;
     proofQueue = std::make_unique<backend::ProofQueue>(q);
     config.proofs = proofQueue.get();
     Log("replay proofs on: pass rewards need a proven big merge (proofs queued in the database for "

@@ -197,6 +197,8 @@ CREATE TABLE ad_confirmations(
   received_at BIGINT NOT NULL,
   ledger_id BIGINT REFERENCES ledger(id));
 CREATE INDEX ad_confirmations_unused ON ad_confirmations(player_id, placement, ledger_id);
+)SQL";
+
 // 6: replay proofs waiting for a verifier and their verdicts, shared by the servers of one
 // PostgreSQL database (backend/proof_queue.h). SQLite gets the table too, unused: one server
 // verifies its proofs itself.
