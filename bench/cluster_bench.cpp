@@ -20,6 +20,9 @@
 #include <tuple>
 #include <vector>
 
+#include "backend/proof_endpoints.h"
+#include "backend/replay_proof.h"
+#include "backend/replay_verifier.h"
 #include "bench/latency_figures.h"
 #include "tests/backend/script_cluster.h"
 #include "tests/backend/signed_client.h"
@@ -292,5 +295,98 @@ void ClusterArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ClusterCalls)->Apply(ClusterArgs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Proofs through the job queue: one server that only queues, 1, 2 or 4 verifier processes (each
+// on a CPU of its own where the machine allows), PROOFS players' bot games sent at once; proofs
+// per second from the first sent to the last answered, and the ratio to one verifier.
+constexpr int PROOFS = 16;
+std::map<int, double> g_proofRates;
+
+struct ProofReport {
+  ~ProofReport() {
+    if (g_proofRates.empty()) return;
+    std::printf("\n| verifiers | proofs/s | vs one |\n|---|---|---|\n");
+    for (const auto& [workers, rate] : g_proofRates) {
+      char vs[32] = "";
+      if (workers > 1 && g_proofRates.count(1) && g_proofRates[1] > 0) std::snprintf(vs, sizeof vs, "%.2f", rate / g_proofRates[1]);
+      std::printf("| %d | %.2f | %s |\n", workers, rate, vs);
+    }
+    std::fflush(stdout);
+  }
+} g_proofReport;
+
+std::string ProofText(const std::string& ticket, const std::vector<int>& frames, const std::string& log) {
+  nlohmann::json claims = nlohmann::json::array();
+  for (int f : frames) claims.push_back({{"f", f}, {"kind", std::string(backend::BIG_MERGE_KIND)}});
+  return nlohmann::json{{"drovik_proof", 1}, {"ticket", ticket}, {"claims", claims}}.dump() + "\n" + log;
+}
+
+void BM_ProofQueue(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(0));
+  if (!backend_test::ScriptCluster::Installed()) {
+    state.SkipWithError("nginx or PostgreSQL not installed");
+    return;
+  }
+  Plan& plan = Plan::Get();
+  std::string cpus;
+  if (plan.pinned)
+    for (int i = 0; i < workers; ++i) cpus += (i ? "," : "") + std::to_string(plan.cpus[static_cast<std::size_t>(i)]);
+  backend_test::ScriptCluster cluster;
+  std::string why;
+  std::string options = "--verifiers " + std::to_string(workers) + (cpus.empty() ? "" : " --verifier-cpus " + cpus) +
+                        " -- --verify-replays --proof-board large-pieces --verify-queue 64";
+  if (!cluster.Start(1, &why, options)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  struct Game {
+    std::unique_ptr<backend_test::SignedClient> client;
+    std::string body;
+    int merges = 0;
+    backend_test::Reply answer;
+  };
+  std::vector<Game> games(PROOFS);
+  for (int p = 0; p < PROOFS; ++p) {
+    Game& g = games[static_cast<std::size_t>(p)];
+    g.client = std::make_unique<backend_test::SignedClient>(cluster.Port());
+    g.client->Login("proof-bench-" + std::to_string(workers) + "-" + std::to_string(p));
+    std::vector<int> merges;
+    for (int tries = 0; tries < 5 && merges.empty(); ++tries) {
+      backend_test::Reply t = g.client->Get(std::string(backend::kTicketPath));
+      if (t.code != 6000) break;
+      // A game of half a minute: a re-play of some tenths of a second.
+      std::string log = backend::RecordBoardGame(t.records.at("seed").get<std::uint64_t>(), "large-pieces", 30, false, &merges);
+      g.body = ProofText(t.records.at("ticket").get<std::string>(), merges, log);
+    }
+    g.merges = static_cast<int>(merges.size());
+  }
+  double seconds = 0;
+  int proven = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    std::vector<std::thread> senders;
+    for (Game& g : games)
+      senders.emplace_back([&g] {
+        g.answer = g.client->Post(std::string(backend::kProofPath), {},
+                                  backend_test::Forge().Body(g.body).ContentType(std::string(backend::PROOF_CONTENT_TYPE)));
+      });
+    for (auto& t : senders) t.join();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  for (const Game& g : games) proven += g.answer.code == 6000 && g.merges > 0;
+  // Every proof answered once: one verdict per job, each merge recorded once.
+  std::string jobs = cluster.Column("SELECT COUNT(*) FROM proof_jobs WHERE verdict = 'proven'")[0];
+  std::string merges = cluster.Column("SELECT COUNT(*) FROM proven_merges")[0];
+  int expected = 0;
+  for (const Game& g : games) expected += g.merges;
+  if (proven != PROOFS || jobs != std::to_string(PROOFS) || merges != std::to_string(expected))
+    std::fprintf(stderr, "proof queue: %d of %d proven, %s verdicts, %s of %d merges\n", proven, PROOFS, jobs.c_str(),
+                 merges.c_str(), expected);
+  g_proofRates[workers] = seconds > 0 ? PROOFS / seconds : 0;
+  state.counters["proofs_per_s"] = g_proofRates[workers];
+  state.counters["proven"] = proven;
+}
+
+BENCHMARK(BM_ProofQueue)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
