@@ -18,8 +18,9 @@ class LiveBackend {
 public:
   // Starts the server; false with `error` set when it could not.
   // `proofs`: the re-player of replay proofs (the server then verifies replays), or none.
+  // `adKey`: the ad network's public key (rewarded videos are then checked), or none.
   bool Start(const std::string& name, std::string& error, backend::EconomyRules rules = {},
-             backend::ProofChecker* proofs = nullptr) {
+             backend::ProofChecker* proofs = nullptr, const backend::AdKey* adKey = nullptr) {
     dbPath_ = (std::filesystem::temp_directory_path() /
                ("drovik-live-" + std::to_string(::getpid()) + "-" + name + ".sqlite"))
                   .string();
@@ -29,6 +30,7 @@ public:
     backend::ServerConfig config;
     config.port = 0;
     config.proofs = proofs;
+    config.adNetworkKey = adKey;
     config.log = [this](const std::string& line) {
       std::lock_guard lock(mutex_);
       log_ += line + "\n";

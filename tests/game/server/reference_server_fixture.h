@@ -43,7 +43,9 @@ protected:
   }
 
   // `proofs`: the server verifies replay proofs with it (tests of the proof).
-  void StartServer(backend::EconomyRules rules = {}, backend::ProofChecker* proofs = nullptr) {
+  // `adKey`: the ad network's public key, for tests of rewarded videos.
+  void StartServer(backend::EconomyRules rules = {}, backend::ProofChecker* proofs = nullptr,
+                   const backend::AdKey* adKey = nullptr) {
     StopServer();
     live_ = std::make_unique<servertest::LiveBackend>();
     std::string error;
@@ -51,7 +53,7 @@ protected:
     std::string name = std::string("facade-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& ch : name)
       if (ch == '/') ch = '-';
-    ASSERT_TRUE(live_->Start(name, error, std::move(rules), proofs)) << error;
+    ASSERT_TRUE(live_->Start(name, error, std::move(rules), proofs, adKey)) << error;
     storage = &live_->storage();
     globalData::formalUrl = live_->Url();
   }
