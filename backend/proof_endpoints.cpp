@@ -80,35 +80,49 @@ bool ProofIntake::Take(std::string_view piece) {
     ticket_ = *ticket;
     job_.seed = ticket_.seed;
     job_.claims = head_.claims;
+    // Claims the ticket's proofs have all shown before add nothing, whatever the log: the answer
+    // is the record's, and the rest of the body is read past, neither kept nor re-played.
+    if (ticket_.provenFrames > 0 && !job_.claims.empty()) {
+      const std::vector<int> held = c_.storage.TicketMerges(ticket_.id);
+      fromRecord_ = std::all_of(job_.claims.begin(), job_.claims.end(), [&](const ProofClaim& claim) {
+        return claim.kind == BIG_MERGE_KIND && std::binary_search(held.begin(), held.end(), claim.frame);
+      });
+    }
+    if (fromRecord_) return true;
     const std::size_t headBytes = taken_ - piece.size();
     if (expected_ > headBytes) job_.log.reserve(expected_ - headBytes);
   }
-  job_.log.append(piece);
+  if (!fromRecord_) job_.log.append(piece);
   return true;
 }
 
 Reply ProofIntake::Finish() {
   if (refusal_) return *refusal_;
   if (!haveHead_) return Refusal(CODE_PROOF_REFUSED, "the proof has no first line");
+  std::vector<int> claimed;
+  for (const ProofClaim& claim : job_.claims) claimed.push_back(claim.frame);
+  auto fromRecord = [&] {
+    Reply r;
+    r.records = {{"confirmed", claimed}, {"added", 0}, {"unspent", c_.storage.UnspentMerges(c_.player)},
+                 {"frames", ticket_.provenFrames}, {"fromRecord", true}};
+    return r;
+  };
+  if (fromRecord_) return fromRecord();
   if (job_.log.empty()) return Refusal(CODE_PROOF_REFUSED, "the proof holds no log");
   int frames = 0;
   std::string digest;
   if (ticket_.provenFrames > 0 &&
       (!LogPrefixDigest(job_.log, ticket_.provenFrames, &digest, &frames) || digest != ticket_.provenDigest))
     return Refusal(CODE_PROOF_REFUSED, "the log does not continue the game this ticket has already proven");
-  std::vector<int> claimed;
-  for (const ProofClaim& claim : job_.claims) claimed.push_back(claim.frame);
+  // The very log proven before, with a claim its proof did not make: a re-play would show what
+  // it showed then, so it is not made (the game claims every merge of a log with it).
   if (ticket_.provenFrames > 0 && frames == ticket_.provenFrames) {
-    // The very log proven before: its answer is in the record, and a re-play would add nothing.
     const std::vector<int> held = c_.storage.TicketMerges(ticket_.id);
     for (const ProofClaim& claim : job_.claims)
       if (claim.kind != BIG_MERGE_KIND || !std::binary_search(held.begin(), held.end(), claim.frame))
         return Refusal(CODE_PROOF_REFUSED, "frame " + std::to_string(claim.frame) +
-                                                       " was not claimed when this log was proven");
-    Reply r;
-    r.records = {{"confirmed", claimed}, {"added", 0}, {"unspent", c_.storage.UnspentMerges(c_.player)},
-                 {"frames", frames}, {"fromRecord", true}};
-    return r;
+                                               " was not claimed when this log was proven");
+    return fromRecord();  // no claims: the log alone, proven before
   }
   // Servers sharing a database queue the proof for the verifier processes, which record it.
   if (auto* queue = dynamic_cast<ProofQueue*>(c_.proofs)) return queue->Prove(c_, ticket_, job_);

@@ -40,6 +40,7 @@ class ProofIntake {
   const Call& c_;
   std::string first_;
   bool haveHead_ = false;
+  bool fromRecord_ = false;  // every claim proven before: answered from the record
   ProofBody head_;
   ReplayTicket ticket_;
   ProofJob job_;

@@ -11,6 +11,11 @@
 //   games (the pieces of a real game, a soft body each), beside the cost of
 //   playing the same games headless without a log or check
 //   (`plain_play_ms_per_minute`, measured in the same run).
+//   BM_ProofFromRecord: what the server's proof call costs (its CPU, the
+//   re-play in process) for one whole game of the bot that aims, proven
+//   fresh, against playing that game headless (`fresh_over_play`), and then
+//   the same proof sent again, answered from the record without a re-play
+//   (`record_answer_ms`, the mean of 200).
 //   BM_ProofAimedGames/N: N whole games of the bot that aims like a player, on
 //   the game's own board, where it makes the largest candy; each big merge is
 //   proven as the game proves it (the log up to that frame, every merge so far
@@ -31,8 +36,13 @@
 
 #include <time.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "app/simulate.h"
+#include "backend/proof_endpoints.h"
 #include "backend/replay_proof.h"
+#include "backend/sqlite_storage.h"
 #include "backend/replay_verifier.h"
 #include "game/server/web_data_manager.h"
 
@@ -285,5 +295,71 @@ void BM_ProofAimedGames(benchmark::State& state) {
   WebDataManager::InstallLoginOnGameStart(true);
 }
 BENCHMARK(BM_ProofAimedGames)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The re-play in this process (the server hands it to a verifier process; the CPU is the same).
+struct InProcessChecker final : backend::ProofChecker {
+  backend::ProofVerdict Check(const backend::ProofJob& job) override { return backend::VerifyBoardLog(job, ""); }
+};
+
+void BM_ProofFromRecord(benchmark::State& state) {
+  WebDataManager::InstallLoginOnGameStart(false);
+  for (auto _ : state) {
+    // The first seed whose game has a big merge (most have).
+    std::uint64_t seed = 0;
+    std::vector<int> frames;
+    std::string log;
+    while (frames.empty() && seed < 10) log = backend::RecordBoardGame(++seed, "", 3600, false, &frames, app::BotAim::SameKind);
+    double before = CpuSeconds();
+    app::GameResult plain = app::PlayBoardGame(seed, 3600, app::BotAim::SameKind);
+    const double playCpu = CpuSeconds() - before;
+
+    const auto dir = std::filesystem::temp_directory_path() / ("drovik-proof-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string error;
+    auto storage = backend::SqliteStorage::Open((dir / "bench.sqlite").string(), &error);
+    const backend::UnixSeconds now = 1767225600;
+    const std::int64_t player = storage->FindOrCreatePlayer("bench-player", now);
+    backend::EconomyRules rules;
+    InProcessChecker checker;
+    protocol::Params none;
+    backend::Call call{*storage, rules, player, none, now, rules.Day(now), &checker};
+    backend::Reply ticket = backend::IssueReplayTicket(call);
+    // The ticket's seed is the server's; the bench plays its own seed, so the ticket is pointed at it.
+    backend::ReplayTicket t = *storage->FindTicket(ticket.records.at("ticket").get<std::string>());
+    t.seed = seed;
+    t.id += "b";
+    storage->IssueTicket(t);
+    nlohmann::json claims = nlohmann::json::array();
+    for (int f : frames) claims.push_back({{"f", f}, {"kind", std::string(backend::BIG_MERGE_KIND)}});
+    const std::string body = nlohmann::json{{"drovik_proof", 1}, {"ticket", t.id}, {"claims", claims}}.dump() + "\n" + log;
+
+    before = CpuSeconds();
+    backend::Reply fresh = backend::ProveReplay(call, body);
+    const double freshCpu = CpuSeconds() - before;
+    constexpr int AGAIN = 200;
+    int fromRecord = 0;
+    before = CpuSeconds();
+    for (int i = 0; i < AGAIN; ++i) fromRecord += backend::ProveReplay(call, body).records.value("fromRecord", false);
+    const double recordCpu = (CpuSeconds() - before) / AGAIN;
+    storage.reset();
+    std::filesystem::remove_all(dir);
+
+    state.counters["play_minutes"] = plain.length / 60;
+    state.counters["big_merges"] = double(frames.size());
+    state.counters["fresh_confirmed"] = fresh.code == 6000;
+    state.counters["fresh_over_play"] = playCpu > 0 ? freshCpu / playCpu : 0;
+    state.counters["answered_from_record"] = fromRecord;
+    state.counters["record_answer_ms"] = recordCpu * 1000;
+    std::fprintf(stderr,
+                 "proof from the record: a %.1f-minute game (%zu big merges, %.1f MB of log) proven fresh in %.0f ms CPU "
+                 "(%.2f times playing it, %.0f ms), %s; sent again %d times, %d answered from the record, %.3f ms CPU each\n",
+                 plain.length / 60, frames.size(), double(body.size()) / 1e6, freshCpu * 1000,
+                 playCpu > 0 ? freshCpu / playCpu : 0.0, playCpu * 1000, fresh.code == 6000 ? "confirmed" : fresh.msg.c_str(),
+                 AGAIN, fromRecord, recordCpu * 1000);
+  }
+  WebDataManager::InstallLoginOnGameStart(true);
+}
+BENCHMARK(BM_ProofFromRecord)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -94,8 +94,10 @@ TEST_F(ProofLimitsTest, ALogProvenBeforeIsAnsweredFromTheRecord) {
   ASSERT_EQ(first.code, protocol::kCodeSuccess) << first.msg;
   EXPECT_EQ(first.records.at("added").get<int>(), 1);
 
-  for (int copy = 0; copy < 3; ++copy) {
-    Reply again = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofText(ticket, {2})));
+  // Copies of it, and claims it proved with any log at all (here 2 MiB of noise): nothing to add.
+  const std::string noise(2u << 20, 'x');
+  for (const std::string& log : {LOG, LOG, noise}) {
+    Reply again = a.Post(std::string(backend::kProofPath), {}, ProofForge(ProofText(ticket, {2}, log)));
     ASSERT_EQ(again.code, protocol::kCodeSuccess) << again.msg;
     EXPECT_EQ(again.records.at("added").get<int>(), 0);
     EXPECT_TRUE(again.records.value("fromRecord", false));
