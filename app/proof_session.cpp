@@ -1,5 +1,7 @@
 #include "app/proof_session.h"
 
+#include <memory>
+
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -11,6 +13,12 @@
 #include "game/server/web_data_manager.h"
 
 namespace app {
+
+namespace {
+// A proof the server was too busy to take goes again after 2, 4, 6 ... seconds, five times at most.
+constexpr int BUSY_TRIES = 5;
+constexpr double BUSY_WAIT_SECONDS = 2;
+}  // namespace
 
 namespace {
 constexpr const char* BOARD_SCENE = "Game";
@@ -139,17 +147,31 @@ void ProofSession::GetPassAddNum() {
 
 void ProofSession::GetTimesAddEightieth() { Next()->GetTimesAddEightieth(); }
 
-void ProofSession::SendProof(Proof proof) {
-  ++inFlight_;
+void ProofSession::SendProof(Proof proof, int tries) {
+  if (tries == 0) ++inFlight_;
   engine::Debug::Log("PROOF: sending the proof of " + std::to_string(proof.merges.size()) + " big merge(s), " +
                      std::to_string(proof.frames) + " frames");
+  // Kept while it is on its way: a server whose verifiers are busy takes it again a while later.
+  auto kept = std::make_shared<Proof>(proof);
   WebDataManager::inst()->StartCoroutine(ReplayProof::SendProof(
       std::move(proof.ticket), std::move(proof.merges), std::move(proof.log),
-      [this](int code, const std::string& msg, const nlohmann::json&, const std::any&) {
+      [this, kept, tries](int code, const std::string& msg, const nlohmann::json&, const std::any&) {
         if (!installed_) return;
+        const bool busy = code == ReplayProof::CODE_VERIFIERS_BUSY || code == ReplayProof::CODE_PROOF_IN_FLIGHT;
+        if (busy && tries < BUSY_TRIES && !waiting_) {
+          engine::Debug::LogWarning("PROOF: the server is busy with proofs (code " + std::to_string(code) +
+                                    "); the proof goes again in a moment");
+          WebDataManager::inst()->StartCoroutine(SendLater(std::move(*kept), tries + 1));
+          return;
+        }
         if (!webRet::ok(code)) engine::Debug::LogWarning("PROOF: the proof was not confirmed (code " + std::to_string(code) + "): " + msg);
         Answered(code);
       }));
+}
+
+engine::Routine ProofSession::SendLater(Proof proof, int tries) {
+  co_await engine::WaitForSecondsRealtime(BUSY_WAIT_SECONDS * tries);
+  if (installed_) SendProof(std::move(proof), tries);
 }
 
 void ProofSession::Answered(int code) {

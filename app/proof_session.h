@@ -61,7 +61,9 @@ private:
     std::string log;
     int frames = 0;
   };
-  void SendProof(Proof proof);
+  // `tries`: how often the server was busy with it before (it is sent again a while later).
+  void SendProof(Proof proof, int tries = 0);
+  engine::Routine SendLater(Proof proof, int tries);
   void Gate(std::function<void()> claim);
   void Answered(int code);
   void ReleaseClaims();  // sends the held pass reward claims once no proof is on its way

@@ -34,6 +34,10 @@ public:
   static constexpr int CODE_PROOFS_OFF = 7106;
   static constexpr int CODE_PROOF_REFUSED = 7105;
   static constexpr int CODE_NO_PROVEN_MERGE = 7104;
+  // The server checks one proof of a player at a time, and a bounded number in all: a proof
+  // beyond them is refused at once with one of these and may be sent again a while later.
+  static constexpr int CODE_PROOF_IN_FLIGHT = 7107;
+  static constexpr int CODE_VERIFIERS_BUSY = 7108;
 
   // Asks for a ticket; `done(code, ticket)`: the ticket on success (6000),
   // nothing otherwise (CODE_PROOFS_OFF: the server does not verify replays).
