@@ -345,6 +345,7 @@ void BM_ProofFromRecord(benchmark::State& state) {
     storage.reset();
     std::filesystem::remove_all(dir);
 
+    state.counters["seed"] = double(seed);
     state.counters["play_minutes"] = plain.length / 60;
     state.counters["big_merges"] = double(frames.size());
     state.counters["fresh_confirmed"] = fresh.code == 6000;
