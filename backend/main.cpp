@@ -366,7 +366,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<backend::MetricsServer> metricsServer;
   if (metricsPort >= 0) {
     metrics = std::make_unique<backend::Metrics>();
-    if (auto* pg = dynamic_cast<backend::PgStorage*>(storage.get())) metrics->pool = [pg] { return pg->PoolUse(); };
+    if (auto* pg = dynamic_cast<backend::PgStorage*>(storage.get())) {
+      metrics->pool = [pg] { return pg->PoolUse(); };
+      metrics->nonceWrites = [pg] { return pg->NonceWrites(); };
+    }
     metrics->database = backend::CachedFigures(std::shared_ptr<backend::FiguresReader>(backend::FiguresReader::Open(db)),
                                                [&rules] { return rules.Day(protocol::UnixSecondsNow()); });
     config.observe = [m = metrics.get()](std::string_view path, int status, int code, double seconds) {

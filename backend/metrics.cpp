@@ -235,6 +235,11 @@ std::string Metrics::Render() {
     Head(&out, "drovik_db_connections_open", "gauge", "Database connections this process holds open.");
     out += "drovik_db_connections_open " + std::to_string(open) + "\n";
   }
+  if (nonceWrites) {
+    Head(&out, "drovik_nonce_writes_total", "counter",
+         "Statements that wrote the nonce window, each for the signed calls waiting together.");
+    out += "drovik_nonce_writes_total " + std::to_string(nonceWrites()) + "\n";
+  }
   if (database) {
     DatabaseFigures f = database();
     Head(&out, "drovik_database_up", "gauge", "1 when the figures below were read from the database just now.");

@@ -82,6 +82,8 @@ class PgStorage final : public Storage, public OperatorStorage {
   int SchemaVersion();
   // Connections serving a call now, and open ones (the metrics).
   std::pair<int, int> PoolUse();
+  // Statements that wrote the nonce window so far, each for a group of calls (the metrics).
+  std::uint64_t NonceWrites() const { return nonces_.Groups(); }
 
  private:
   class Conn;

@@ -24,6 +24,7 @@
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
 #include "bench/latency_figures.h"
+#include "tests/backend/prometheus_text.h"
 #include "tests/backend/script_cluster.h"
 #include "tests/backend/signed_client.h"
 
@@ -69,7 +70,23 @@ struct Row {
   bench_support::LatencyFigures f;
   int failed = 0;
   std::string invariants;
+  double callsPerNonceWrite = 0;  // signed calls over the statements that wrote their nonces
 };
+
+// From every server's /metrics: the signed calls served over the nonce window's writes.
+double CallsPerNonceWrite(const backend_test::ScriptCluster& c) {
+  double calls = 0, writes = 0;
+  for (int port : c.Numbers("METRICS_PORTS")) {
+    httplib::Client m("127.0.0.1", port);
+    auto res = m.Get("/metrics");
+    if (!res) continue;
+    backend_test::Scrape s = backend_test::ParseScrape(res->body);
+    calls += s.Sum("drovik_calls_total", "code=\"6000\"") + s.Sum("drovik_calls_total", "code=\"7101\"") -
+             s.Sum("drovik_calls_total", "path=\"/login\"");
+    writes += s.Get("drovik_nonce_writes_total", 0);
+  }
+  return writes > 0 ? calls / writes : 0;
+}
 
 // kind 0: signed calls (a pass counted, read, rewarded); 1: signed read-only calls; 2: the
 // trivial server behind nginx.
@@ -79,16 +96,18 @@ struct Report {
   ~Report() {
     if (g_rows.empty()) return;
     const char* const KIND[] = {"signed calls", "signed reads", "trivial server"};
-    std::printf("\n| calls | processes | clients | calls/s | p50 ms | p99 ms | failed | vs one | money invariants |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("\n| calls | processes | clients | calls/s | p50 ms | p99 ms | failed | vs one | calls per nonce write | money invariants |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& [key, r] : g_rows) {
       auto [kind, processes, clients] = key;
       char vs[32] = "";
       auto one = g_rows.find({kind, 1, clients});
       if (kind < 2 && processes > 1 && one != g_rows.end() && one->second.f.perSecond > 0)
         std::snprintf(vs, sizeof vs, "%.2f", r.f.perSecond / one->second.f.perSecond);
-      std::printf("| %s | %d | %d | %.0f | %.2f | %.2f | %d | %s | %s |\n", KIND[kind], processes, clients,
-                  r.f.perSecond, r.f.p50Ms, r.f.p99Ms, r.failed, vs, r.invariants.c_str());
+      char perWrite[32] = "";
+      if (r.callsPerNonceWrite > 0) std::snprintf(perWrite, sizeof perWrite, "%.1f", r.callsPerNonceWrite);
+      std::printf("| %s | %d | %d | %.0f | %.2f | %.2f | %d | %s | %s | %s |\n", KIND[kind], processes, clients,
+                  r.f.perSecond, r.f.p50Ms, r.f.p99Ms, r.failed, vs, perWrite, r.invariants.c_str());
     }
     for (int clients : {32, 128}) {
       auto trivial = g_rows.find({2, 1, clients});
@@ -277,7 +296,10 @@ void BM_ClusterCalls(benchmark::State& state) {
   }
   sched_setaffinity(0, sizeof before, &before);
   row.failed = failures.load();
-  if (kind < 2) row.invariants = kind == 0 ? CheckMoney(cluster, seen) : CheckMoney(cluster, {});
+  if (kind < 2) {
+    row.invariants = kind == 0 ? CheckMoney(cluster, seen) : CheckMoney(cluster, {});
+    row.callsPerNonceWrite = CallsPerNonceWrite(cluster);
+  }
   g_rows[{kind, processes, clients}] = row;
   bench_support::SetCounters(state, row.f, row.failed);
   if (trivialThread.joinable()) {
@@ -345,8 +367,10 @@ void BM_ProofQueue(benchmark::State& state) {
     int merges = 0;
     backend_test::Reply answer;
   };
-  std::vector<Game> games(PROOFS);
-  for (int p = 0; p < PROOFS; ++p) {
+  // One game more per verifier, sent first and not timed: each verifier starts its re-play
+  // process on its first job.
+  std::vector<Game> games(static_cast<std::size_t>(PROOFS + workers));
+  for (int p = 0; p < PROOFS + workers; ++p) {
     Game& g = games[static_cast<std::size_t>(p)];
     g.client = std::make_unique<backend_test::SignedClient>(cluster.Port());
     g.client->Login("proof-bench-" + std::to_string(workers) + "-" + std::to_string(p));
@@ -354,14 +378,24 @@ void BM_ProofQueue(benchmark::State& state) {
     for (int tries = 0; tries < 5 && merges.empty(); ++tries) {
       backend_test::Reply t = g.client->Get(std::string(backend::kTicketPath));
       if (t.code != 6000) break;
-      // A game of half a minute: a re-play of some tenths of a second.
-      std::string log = backend::RecordBoardGame(t.records.at("seed").get<std::uint64_t>(), "large-pieces", 30, false, &merges);
+      // A game of two minutes (or to its end): a re-play of some tenths of a second.
+      std::string log = backend::RecordBoardGame(t.records.at("seed").get<std::uint64_t>(), "large-pieces", 120, false, &merges);
       g.body = ProofText(t.records.at("ticket").get<std::string>(), merges, log);
     }
     g.merges = static_cast<int>(merges.size());
   }
   double seconds = 0;
   int proven = 0;
+  auto send = [](Game& g) {
+    g.answer = g.client->Post(std::string(backend::kProofPath), {},
+                              backend_test::Forge().Body(g.body).ContentType(std::string(backend::PROOF_CONTENT_TYPE)));
+  };
+  {
+    std::vector<std::thread> warm;
+    for (int w = 0; w < workers; ++w) warm.emplace_back([&, w] { send(games[static_cast<std::size_t>(PROOFS + w)]); });
+    for (auto& t : warm) t.join();
+  }
+  games.resize(PROOFS);
   for (auto _ : state) {
     auto start = Clock::now();
     std::vector<std::thread> senders;
@@ -375,8 +409,11 @@ void BM_ProofQueue(benchmark::State& state) {
   }
   for (const Game& g : games) proven += g.answer.code == 6000 && g.merges > 0;
   // Every proof answered once: one verdict per job, each merge recorded once.
-  std::string jobs = cluster.Column("SELECT COUNT(*) FROM proof_jobs WHERE verdict = 'proven'")[0];
-  std::string merges = cluster.Column("SELECT COUNT(*) FROM proven_merges")[0];
+  std::string jobs = cluster.Column("SELECT COUNT(*) FROM proof_jobs WHERE verdict = 'proven' AND id > " +
+                                    std::to_string(workers))[0];
+  std::string merges = cluster.Column(
+      "SELECT COUNT(*) FROM proven_merges m JOIN proof_jobs j ON j.ticket_id = m.ticket_id WHERE j.id > " +
+      std::to_string(workers))[0];
   int expected = 0;
   for (const Game& g : games) expected += g.merges;
   if (proven != PROOFS || jobs != std::to_string(PROOFS) || merges != std::to_string(expected))

@@ -116,6 +116,8 @@ TEST(MetricsText, LabelsOfOddPathsAndKindsStayOneWellFormedLine) {
   m.ObserveCall("/\n# TYPE forged counter", 404, 0, 0.003);
   m.ObserveProof(1.5, 1.25, true);
   m.ObserveProof(0.2, 0.1, false);
+  m.nonceWrites = [] { return std::uint64_t{41}; };
+  m.pool = [] { return std::pair<int, int>{3, 16}; };
   m.database = [] {
     backend::DatabaseFigures f;
     f.ok = true;
@@ -136,6 +138,9 @@ TEST(MetricsText, LabelsOfOddPathsAndKindsStayOneWellFormedLine) {
   EXPECT_EQ(s.Get(R"(drovik_proof_seconds_bucket{le="2.5"})"), 2);
   EXPECT_DOUBLE_EQ(s.Get("drovik_proof_cpu_seconds_total"), 1.35);
   EXPECT_EQ(s.types.count("forged"), 0u);
+  EXPECT_EQ(s.Get("drovik_nonce_writes_total"), 41);
+  EXPECT_EQ(s.Get("drovik_db_connections_in_use"), 3);
+  EXPECT_EQ(s.Get("drovik_db_connections_open"), 16);
 }
 
 }  // namespace

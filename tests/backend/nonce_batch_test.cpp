@@ -99,6 +99,10 @@ TEST(NonceGroups, TwoProcessesOnOneDatabaseTakeEachNonceOnce) {
   }
   for (auto& t : threads) t.join();
   for (int n = 0; n < NONCES; ++n) EXPECT_EQ(taken[n].load(), 1) << n;
+  // Each storage wrote at most one statement per call, fewer where calls waited together.
+  EXPECT_LE(a->NonceWrites() + b->NonceWrites(), static_cast<std::uint64_t>(THREADS * NONCES));
+  EXPECT_GT(a->NonceWrites(), 0u);
+  EXPECT_GT(b->NonceWrites(), 0u);
   EXPECT_EQ(cluster->Scalar("nonces", "SELECT COUNT(*) FROM nonces"), std::to_string(NONCES));
 }
 
