@@ -376,6 +376,7 @@ int main(int argc, char** argv) {
       m->ObserveCall(path, status, code, seconds);
     };
     if (proofQueue) {
+      metrics->proofsWaiting = [q = proofQueue.get()] { return q->Waiting(); };
       proofQueue->SetObserver([m = metrics.get()](double seconds, double cpu, bool proven) {
         m->ObserveProof(seconds, cpu, proven);
       });

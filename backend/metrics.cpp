@@ -218,8 +218,8 @@ std::string Metrics::Render() {
   Head(&out, "drovik_call_seconds", "histogram", "Time from a request's arrival to its answer.");
   callSeconds_.Write(&out, "drovik_call_seconds");
 
-  Head(&out, "drovik_proofs_in_flight", "gauge", "Proofs this process is waiting on a verifier for.");
-  out += "drovik_proofs_in_flight " + std::to_string(proofsInFlight_.load()) + "\n";
+  Head(&out, "drovik_proofs_in_flight", "gauge", "Proofs this process is waiting on a verifier (or the shared queue) for.");
+  out += "drovik_proofs_in_flight " + std::to_string(proofsWaiting ? proofsWaiting() : proofsInFlight_.load()) + "\n";
   Head(&out, "drovik_proofs_total", "counter", "Proofs re-played, by verdict.");
   out += "drovik_proofs_total{verdict=\"proven\"} " + std::to_string(proofsProven_.load()) + "\n";
   out += "drovik_proofs_total{verdict=\"denied\"} " + std::to_string(proofsDenied_.load()) + "\n";

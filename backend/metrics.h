@@ -84,6 +84,7 @@ class Metrics {
   // Gauges read at a scrape. Either may be empty.
   std::function<std::pair<int, int>()> pool;  // database connections in use, open
   std::function<std::uint64_t()> nonceWrites;  // statements that wrote the nonce window
+  std::function<int()> proofsWaiting;          // proofs queued in the database by this process
   std::function<DatabaseFigures()> database;
 
   std::string Render();

@@ -201,6 +201,11 @@ ProofVerdict ProofQueue::Check(const ProofJob&) {
 
 Reply ProofQueue::Prove(const Call& c, const ReplayTicket& before, const ProofJob& job) {
   const auto start = Clock::now();
+  struct Count {
+    std::atomic<int>& n;
+    explicit Count(std::atomic<int>& w) : n(w) { ++n; }
+    ~Count() { --n; }
+  } counted(waiting_);
   std::int64_t id = 0;
   {
     auto conn = TakeConn();

@@ -47,6 +47,8 @@ class ProofQueue final : public ProofChecker {
   Reply Prove(const Call& c, const ReplayTicket& before, const ProofJob& job);
   // Set before serving: called with every answered proof (the metrics).
   void SetObserver(std::function<void(double, double, bool)> observe) { options_.observe = std::move(observe); }
+  // Proofs of this process waiting for their verdict now.
+  int Waiting() const { return waiting_.load(); }
   // Not used: a queued proof is recorded by its verifier (always denied).
   ProofVerdict Check(const ProofJob& job) override;
 
@@ -62,6 +64,7 @@ class ProofQueue final : public ProofChecker {
   std::condition_variable answered_;
   std::set<std::int64_t> done_;  // jobs whose verdict was announced and not yet read
   std::atomic<bool> stopping_{false};
+  std::atomic<int> waiting_{0};
   std::thread listener_;
 };
 

@@ -18,6 +18,7 @@
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
 #include "tests/backend/pg_cluster.h"
+#include "tests/backend/prometheus_text.h"
 #include "tests/backend/server_process.h"
 #include "tests/backend/signed_client.h"
 #include "tests/support/spawn.h"
@@ -109,8 +110,10 @@ class ProofQueueTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("drovik-proof-queue-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    server = std::make_unique<ServerProcess>(cluster->Address("proofs"), dir, "server",
-                                             std::vector<std::string>{"--verify-replays", "--proof-board", "large-pieces"});
+    server = std::make_unique<ServerProcess>(
+        cluster->Address("proofs"), dir, "server",
+        std::vector<std::string>{"--verify-replays", "--proof-board", "large-pieces", "--metrics-port", "0",
+                                 "--metrics-port-file", (dir / "server.metrics").string()});
     ASSERT_GT(server->port, 0) << server->Errors();
   }
   void TearDown() override {
@@ -195,6 +198,19 @@ TEST_F(ProofQueueTest, TwoVerifiersOneKilledMidJobEveryProofIsAnsweredOnce) {
       << "the job in hand of the killed verifier was proven by the other\n" << other.Log();
   // The game server re-played nothing itself: no verifier process of its own.
   EXPECT_TRUE(Children(server->pid).empty());
+  // Its metrics: every proof answered proven, with the verifiers' time, and nothing queued.
+  int metricsPort = 0;
+  std::ifstream(dir / "server.metrics") >> metricsPort;
+  httplib::Client m("127.0.0.1", metricsPort);
+  auto res = m.Get("/metrics");
+  ASSERT_TRUE(res);
+  Scrape scrape = ParseScrape(res->body);
+  ASSERT_TRUE(scrape.ok) << scrape.why;
+  EXPECT_EQ(scrape.Get(R"(drovik_proofs_total{verdict="proven"})"), 4);
+  EXPECT_EQ(scrape.Get("drovik_proof_seconds_count"), 4);
+  EXPECT_GT(scrape.Get("drovik_proof_cpu_seconds_total"), 0);
+  EXPECT_EQ(scrape.Get("drovik_proofs_in_flight"), 0);
+  EXPECT_EQ(scrape.Get("drovik_proof_jobs_queued"), 0);
 }
 
 TEST_F(ProofQueueTest, AVerifierHungPastItsLeaseLosesTheJobAndItsVerdictIsNotWritten) {
