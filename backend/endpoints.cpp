@@ -42,6 +42,10 @@ Reply Paid(MoveResult result, ordered_json records) {
       return Refusal(CODE_NO_PROVEN_MERGE, "no proven big merge left to reward");
     case MoveResult::NoAdConfirmation:
       return Refusal(CODE_NO_AD_CONFIRMATION, "no watched video to reward");
+    case MoveResult::AlreadyPaid:
+      return Refusal(CODE_ALREADY_PAID, "already paid");
+    case MoveResult::NotEarned:
+      return Refusal(CODE_ALREADY_PAID, "the plain reward of this stage was not paid");
   }
   return Refusal(CODE_NOT_ENOUGH_BALANCE, "balance too low");
 }
@@ -74,6 +78,20 @@ std::uint64_t RandomBelow(std::uint64_t n) {
   std::uint64_t r = 0;
   if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1) throw std::runtime_error("no randomness");
   return r % n;  // n is small; the bias is far below a prize weight's precision
+}
+
+// The ledger key of a task stage paid: "stage N", and "stage N ad" for the video's doubling.
+std::string StageKey(int stage, bool ad) { return "stage " + std::to_string(stage) + (ad ? " ad" : ""); }
+
+std::pair<int, bool> ReadStageKey(const std::string& key) {
+  long long stage = 0;
+  const std::string_view prefix = "stage ";
+  if (key.compare(0, prefix.size(), prefix) != 0) return {0, false};
+  std::string_view rest = std::string_view(key).substr(prefix.size());
+  const bool ad = rest.size() > 3 && rest.substr(rest.size() - 3) == " ad";
+  if (ad) rest.remove_suffix(3);
+  if (!ParseInt(rest, 1, 1000000, &stage)) return {0, false};
+  return {static_cast<int>(stage), ad};
 }
 
 const WithdrawOption* FindOption(const EconomyRules& rules, const std::string& code) {
@@ -179,12 +197,20 @@ Reply RedPacket(const Call& c) {
 Reply PassReward(const Call& c) {
   long long passNum = 0;
   ParseInt(*c.Param("passNum"), 1, 1000000, &passNum);
+  if (c.rules.passRewardPerStage && c.storage.TotalPasses(c.player) < passNum)
+    return Refusal(CODE_STAGE_NOT_REACHED, "task stage not reached");
   Money amount = PassReward(c.rules, static_cast<int>(passNum), c.storage.Totals(c.player).balance, IsAd(c));
   std::string detail = "pass " + std::to_string(passNum) + (IsAd(c) ? " ad" : "");
   const Credit credit = ForVideo(c, {"pass", detail, amount, c.day, c.rules.passRewardDailyCap}, AD_PLACEMENT_PASS_DOUBLE);
+  OnceRule once;
+  if (c.rules.passRewardPerStage) {
+    once.onceKey = StageKey(static_cast<int>(passNum), IsAd(c));
+    if (IsAd(c)) once.afterKey = StageKey(static_cast<int>(passNum), false);
+  }
   // With replay proofs required, each reward spends one confirmed big merge, and the reward a
   // video doubles is paid once against a merge the plain reward spent.
-  return Paid(c.proofs ? c.storage.PayForMerge(c.player, credit, c.now, IsAd(c)) : c.storage.Pay(c.player, credit, c.now),
+  return Paid(c.proofs ? c.storage.PayForMerge(c.player, credit, c.now, IsAd(c), once)
+                       : c.storage.Pay(c.player, credit, c.now, once),
               {{"amount", std::to_string(amount)}});
 }
 
@@ -212,7 +238,19 @@ Reply AddPass(const Call& c) {
   return Ok();
 }
 
-Reply GetPassNum(const Call& c) { return Ok({{"passNumToday", c.storage.PassCount(c.player, c.day)}}); }
+// The day's count, the passes of every day (the level is that + 1), and the task stages paid,
+// plain and doubled by the video, so that a claimed task stays claimed on every install.
+Reply GetPassNum(const Call& c) {
+  ordered_json paid = ordered_json::array(), doubled = ordered_json::array();
+  for (const std::string& key : c.storage.OnceKeys(c.player, "pass")) {
+    auto [stage, ad] = ReadStageKey(key);
+    if (stage > 0) (ad ? doubled : paid).push_back(stage);
+  }
+  return Ok({{"passNumToday", c.storage.PassCount(c.player, c.day)},
+             {"passNumTotal", c.storage.TotalPasses(c.player)},
+             {"passStagesPaid", paid},
+             {"passStagesDoubled", doubled}});
+}
 
 Reply ClearReward(const Call& c) {
   long long amount = 0;
@@ -233,10 +271,33 @@ Reply WithdrawDictionary(const Call& c) {
   return Ok({{"withdrawCode", o.code}, {"withdrawName", o.name}, {"withdrawAmount", std::to_string(o.amount)}});
 }
 
+// Every withdrawal option and the gates beside the balance, for the game's withdrawal screen.
+Reply WithdrawOptions(const Call& c) {
+  ordered_json options = ordered_json::array();
+  for (const WithdrawOption& o : c.rules.withdrawOptions)
+    options.push_back({{"withdrawCode", o.code}, {"withdrawName", o.name}, {"withdrawAmount", std::to_string(o.amount)}});
+  return Ok({{"options", options},
+             {"minDays", c.rules.withdrawMinDays},
+             {"minLevel", c.rules.withdrawMinLevel},
+             {"dayPasses", c.rules.eightiethMinPasses}});
+}
+
 Reply WithdrawCreate(const Call& c) {
   const WithdrawOption* o = FindOption(c.rules, *c.Param("withdrawCode"));
   if (!o) return Refusal(protocol::kCodeBadParameter, "unknown withdrawCode");
+  if (c.storage.EightiethDays(c.player) < c.rules.withdrawMinDays)
+    return Refusal(CODE_GATES_NOT_MET, "每日合成" + std::to_string(c.rules.eightiethMinPasses) + "个西瓜共" +
+                                           std::to_string(c.rules.withdrawMinDays) + "天即可提现");
+  if (c.storage.TotalPasses(c.player) + 1 < c.rules.withdrawMinLevel)
+    return Refusal(CODE_GATES_NOT_MET, "到达" + std::to_string(c.rules.withdrawMinLevel) + "级即可提现");
   return Paid(c.storage.Withdraw(c.player, o->code, o->amount, c.now, nullptr), nullptr);
+}
+
+// The new player's gift of the rules file, once per player.
+Reply NewPlayerGift(const Call& c) {
+  if (c.rules.newPlayerGift <= 0) return Refusal(CODE_NO_GIFT, "no new player gift");
+  const Credit gift{"gift", "", c.rules.newPlayerGift, c.day, 1};
+  return Paid(c.storage.Pay(c.player, gift, c.now, OnceRule{"newPlayer", ""}), {{"amount", std::to_string(c.rules.newPlayerGift)}});
 }
 
 Reply SaveAttrCode(const Call& c) {
@@ -307,6 +368,8 @@ const std::vector<Endpoint>& Endpoints() {
       {"/project/getIndulgeStatus", "GET", {}, Indulge},
       {"/account/withdraw/dictionary", "GET", {Fixed("currencyType", "0")}, WithdrawDictionary},
       {"/account/withdraw/create", "GET", {Name("withdrawCode", 64), Fixed("captchaValue", "no")}, WithdrawCreate},
+      {"/account/withdraw/options", "GET", {}, WithdrawOptions},
+      {"/gift/newPlayer", "GET", {}, NewPlayerGift},
       {"/user/saveAttrCode", "GET", {Name("adid", 256), Fixed("attributionType", "appflyer")}, SaveAttrCode},
       // Beside the game's own calls: a ticket for a board game whose big merges are proven by replay.
       {"/replay/ticket", "GET", {}, IssueReplayTicket},

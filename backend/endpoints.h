@@ -17,6 +17,12 @@ namespace backend {
 class ProofChecker;
 class AdKey;
 
+// Refusals of the task stages, the withdrawal gates and the new player's gift (docs/backend.md).
+inline constexpr int CODE_STAGE_NOT_REACHED = 7111;  // fewer passes in all than the task's stage
+inline constexpr int CODE_ALREADY_PAID = 7112;       // this stage (or its doubling, or the gift) was paid
+inline constexpr int CODE_GATES_NOT_MET = 7113;      // too few days counted or too low a level to withdraw
+inline constexpr int CODE_NO_GIFT = 7114;            // this server offers no new player's gift
+
 struct Call {
   Storage& storage;
   const EconomyRules& rules;

@@ -94,6 +94,7 @@ struct GameServer::Impl {
       : storage(s), rules(std::move(r)), config(std::move(c)), proofGate(config.proofLimits) {}
 
   UnixSeconds Now() const { return config.clock ? config.clock() : protocol::UnixSecondsNow(); }
+  UnixSeconds EconomyNow(UnixSeconds now) const { return config.economyClockShift ? now + config.economyClockShift() : now; }
 
   void Envelope(httplib::Response& res, int code, const std::string& msg, const nlohmann::ordered_json& records,
                 UnixSeconds now) {
@@ -185,7 +186,9 @@ struct GameServer::Impl {
                           now + config.tokenGraceSeconds);
       res.set_header(std::string(protocol::kHeaderToken), fresh);
     }
-    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs, config.adNetworkKey};
+    const UnixSeconds economyNow = EconomyNow(now);
+    Call call{storage, rules, verdict.playerId, verdict.params, economyNow, rules.Day(economyNow), config.proofs,
+              config.adNetworkKey};
     Reply reply = endpoint.handler(call);
     Envelope(res, reply.code, reply.msg, reply.records, now);
   }
@@ -214,7 +217,9 @@ struct GameServer::Impl {
       return unread(place.code(), place.code() == CODE_PROOF_IN_FLIGHT
                                       ? "a proof of yours is being checked; send the next one after its answer"
                                       : "the verifiers are busy; send the proof again in a moment");
-    Call call{storage, rules, verdict.playerId, verdict.params, now, rules.Day(now), config.proofs, config.adNetworkKey};
+    const UnixSeconds economyNow = EconomyNow(now);
+    Call call{storage, rules, verdict.playerId, verdict.params, economyNow, rules.Day(economyNow), config.proofs,
+              config.adNetworkKey};
     ProofIntake intake(call);
     if (req.is_multipart_form_data()) return unread(CODE_PROOF_REFUSED, "a proof is sent as it stands, not as a form");
     if (req.has_header("Content-Length")) {

@@ -38,6 +38,9 @@ struct ServerConfig {
   std::function<void(const std::string&)> log;
   // Seconds since 1970 UTC; the system clock when empty.
   std::function<UnixSeconds()> clock;
+  // Tests only (--test-clock-file): seconds added to the clock the economy reads (days, payouts,
+  // ledger times); signatures, timestamps and tokens keep the real clock. Empty: none.
+  std::function<UnixSeconds()> economyClockShift;
   // The identity check at kIdentityCheckPath; without a sign key it refuses every check.
   IdentityConfig identity;
   // Replay proofs (--verify-replays): the re-player of proofs sent to "/replay/proof"; pass

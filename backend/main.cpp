@@ -65,6 +65,8 @@ const char* const USAGE =
     "  --metrics-port-file FILE  write the metrics port to FILE once listening\n"
     "  --ad-network-key FILE  pay a reward a video earns only against the ad network's\n"
     "                    confirmation, signed with the Ed25519 key whose public half is in FILE (PEM)\n"
+    "  --test-clock-file FILE  tests only: the economy's clock runs the number of seconds in FILE\n"
+    "                    ahead (read at every call; days, payouts); signatures keep the real clock\n"
     "\n"
     "drovik-server --ad-network --port N --ad-key FILE --ad-callback http://HOST:PORT\n"
     "                     [--ad-video-seconds S] [--host ADDRESS] [--port-file FILE] [--quiet]\n"
@@ -245,6 +247,15 @@ int main(int argc, char** argv) {
       if (!value(&metricsPortFile) || metricsPortFile.empty()) return Usage("--metrics-port-file needs a file");
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--test-clock-file") {
+      std::string clockFile;
+      if (!value(&clockFile) || clockFile.empty()) return Usage("--test-clock-file needs a file");
+      // Read at every call, so a test script moves the economy's days while the server runs.
+      config.economyClockShift = [clockFile]() -> backend::UnixSeconds {
+        std::ifstream in(clockFile);
+        long long shift = 0;
+        return (in >> shift) ? shift : 0;
+      };
     } else if (a == "--verify-replays") {
       verifyReplays = true;
     } else if (a == "--verify-workers") {

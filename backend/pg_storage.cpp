@@ -445,6 +445,32 @@ int PgStorage::EightiethDays(std::int64_t playerId) {
   return static_cast<int>(r.Int(0, 0));
 }
 
+int PgStorage::TotalPasses(std::int64_t playerId) {
+  auto c = Take();
+  auto r = c->Run("SELECT COALESCE(SUM(count), 0) FROM passes WHERE player_id = $1", {N(playerId)});
+  return static_cast<int>(r.Int(0, 0));
+}
+
+std::vector<std::string> PgStorage::OnceKeys(std::int64_t playerId, const std::string& kind) {
+  auto c = Take();
+  auto r = c->Run("SELECT detail FROM ledger WHERE player_id = $1 AND kind = $2 AND once_key = 1 ORDER BY id",
+                  {N(playerId), kind});
+  std::vector<std::string> keys;
+  for (int i = 0; i < r.Rows(); ++i) keys.push_back(r.Text(i, 0));
+  return keys;
+}
+
+MoveResult PgStorage::OnceKeyAllows(Lease& c, std::int64_t playerId, const Credit& credit, const OnceRule& once) {
+  auto stored = [&](const std::string& key) {
+    return c->Run("SELECT 1 FROM ledger WHERE player_id = $1 AND kind = $2 AND once_key = 1 AND detail = $3",
+                  {N(playerId), credit.kind, key})
+               .Rows() > 0;
+  };
+  if (!once.onceKey.empty() && stored(once.onceKey)) return MoveResult::AlreadyPaid;
+  if (!once.afterKey.empty() && !stored(once.afterKey)) return MoveResult::NotEarned;
+  return MoveResult::Done;
+}
+
 int PgStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) {
   auto c = Take();
   auto r = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
@@ -452,13 +478,16 @@ int PgStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayN
   return static_cast<int>(r.Int(0, 0));
 }
 
-std::int64_t PgStorage::CreditUnderCap(Lease& c, std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+std::int64_t PgStorage::CreditUnderCap(Lease& c, std::int64_t playerId, const Credit& credit, UnixSeconds now,
+                                       const OnceRule& once) {
   auto n = c->Run("SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND kind = $2 AND day = $3",
                   {N(playerId), credit.kind, N(credit.day)});
   if (n.Int(0, 0) >= credit.dailyCap) return 0;
   auto l = c->Run(
-      "INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES($1, $2, $3, $4, $5, $6) RETURNING id",
-      {N(playerId), credit.kind, credit.detail, N(credit.amount), N(credit.day), N(now)});
+      "INSERT INTO ledger(player_id, kind, detail, amount, day, created_at, once_key) "
+      "VALUES($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+      {N(playerId), credit.kind, once.onceKey.empty() ? credit.detail : once.onceKey, N(credit.amount),
+       N(credit.day), N(now), N(once.onceKey.empty() ? 0 : 1)});
   return l.Int(0, 0);
 }
 
@@ -486,7 +515,7 @@ bool PgStorage::RecordAdConfirmation(std::int64_t playerId, const std::string& t
   return r.Rows() == 1;
 }
 
-MoveResult PgStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+MoveResult PgStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once) {
   auto c = Take();
   c.Begin();
   // The player's row is the lock of every money movement: the count of today's credits and the
@@ -494,7 +523,8 @@ MoveResult PgStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSecon
   c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
   const std::string video = AdConfirmationFor(c, playerId, credit);
   if (video.empty()) return MoveResult::NoAdConfirmation;
-  const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now);
+  if (MoveResult allowed = OnceKeyAllows(c, playerId, credit, once); allowed != MoveResult::Done) return allowed;
+  const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now, once);
   if (!ledgerId) return MoveResult::CapReached;
   SpendAdConfirmation(c, video, ledgerId);
   c.Commit();
@@ -687,7 +717,8 @@ std::vector<int> PgStorage::TicketMerges(const std::string& ticketId) {
   return frames;
 }
 
-MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) {
+MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled,
+                                  const OnceRule& once) {
   auto c = Take();
   c.Begin();
   c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
@@ -698,7 +729,8 @@ MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, U
   if (m.Rows() == 0) return MoveResult::NoProvenMerge;
   const std::string video = AdConfirmationFor(c, playerId, credit);
   if (video.empty()) return MoveResult::NoAdConfirmation;
-  const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now);
+  if (MoveResult allowed = OnceKeyAllows(c, playerId, credit, once); allowed != MoveResult::Done) return allowed;
+  const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now, once);
   if (!ledgerId) return MoveResult::CapReached;
   c->Run(doubled ? "UPDATE proven_merges SET ad_ledger_id = $1 WHERE id = $2"
                  : "UPDATE proven_merges SET ledger_id = $1 WHERE id = $2",

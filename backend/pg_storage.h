@@ -52,11 +52,13 @@ class PgStorage final : public Storage, public OperatorStorage {
   int PassCount(std::int64_t playerId, DayNumber day) override;
   bool MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) override;
   int EightiethDays(std::int64_t playerId) override;
+  int TotalPasses(std::int64_t playerId) override;
+  std::vector<std::string> OnceKeys(std::int64_t playerId, const std::string& kind) override;
   int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) override;
 
   bool RecordAdConfirmation(std::int64_t playerId, const std::string& transId, const std::string& placement,
                             UnixSeconds madeAt, UnixSeconds now) override;
-  MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+  MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once = {}) override;
   MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                       std::int64_t* withdrawalId) override;
   int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
@@ -70,7 +72,8 @@ class PgStorage final : public Storage, public OperatorStorage {
   int UnspentMerges(std::int64_t playerId) override;
   int TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) override;
   std::vector<int> TicketMerges(const std::string& ticketId) override;
-  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) override;
+  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled,
+                         const OnceRule& once = {}) override;
 
   std::vector<PlayerRow> Players(std::optional<std::int64_t> id, int limit) override;
   std::vector<LedgerRow> Ledger(std::int64_t playerId, int limit) override;
@@ -95,10 +98,13 @@ class PgStorage final : public Storage, public OperatorStorage {
   // Writes the credit's ledger row unless today's credits of its kind reached the cap, giving
   // the row's id (0 then, nothing written). Inside the lease's transaction, the player's row
   // locked.
-  std::int64_t CreditUnderCap(Lease& c, std::int64_t playerId, const Credit& credit, UnixSeconds now);
   // As SqliteStorage's: the confirmation a video credit spends ("" none, "-" no video needed).
   std::string AdConfirmationFor(Lease& c, std::int64_t playerId, const Credit& credit);
   void SpendAdConfirmation(Lease& c, const std::string& transId, std::int64_t ledgerId);
+  std::int64_t CreditUnderCap(Lease& c, std::int64_t playerId, const Credit& credit, UnixSeconds now,
+                              const OnceRule& once = {});
+  // Done when the credit's once-key is unused and its after-key stored (inside the transaction).
+  MoveResult OnceKeyAllows(Lease& c, std::int64_t playerId, const Credit& credit, const OnceRule& once);
 
   std::string address_;
   std::mutex poolMutex_;

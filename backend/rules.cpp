@@ -76,6 +76,13 @@ bool ParseRules(const std::string& text, EconomyRules* rules, std::string* error
     ReadInt(j, "replay_ticket_daily_cap", &r.replayTicketDailyCap, 1, MAX_CAP);
     ReadInt(j, "indulge_status", &r.indulgeStatus, 0, 1);
     ReadInt(j, "turntable_withdraw_amount", &r.turntableWithdrawAmount, 1, MAX_AMOUNT);
+    if (j.contains("pass_reward_per_stage")) {
+      if (!j["pass_reward_per_stage"].is_boolean()) throw std::runtime_error("\"pass_reward_per_stage\" must be true or false");
+      r.passRewardPerStage = j["pass_reward_per_stage"].get<bool>();
+    }
+    ReadInt(j, "new_player_gift", &r.newPlayerGift, 0, MAX_AMOUNT);
+    ReadInt(j, "withdraw_min_days", &r.withdrawMinDays, 0, 10000);
+    ReadInt(j, "withdraw_min_level", &r.withdrawMinLevel, 0, 1000000);
     if (j.contains("pass_bands")) {
       r.passBands.clear();
       int last = 0;

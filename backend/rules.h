@@ -59,6 +59,17 @@ struct EconomyRules {
   std::vector<WithdrawOption> withdrawOptions{{"cash03", "0.3元", 3000}};
   Money turntableWithdrawAmount = 3000;
   std::int64_t payoutDelaySeconds = 600;  // a created withdrawal is paid out this long after
+  // Task stages: with this on, "/pass/reward" with passNum N pays only once the player has made
+  // N passes in all, once per player for the plain reward and once for the video's doubled one
+  // (after the plain one). Off, it pays any pass number under the daily cap (the built-in
+  // default, kept for tests of the bands; the shipped rules file turns it on).
+  bool passRewardPerStage = false;
+  // The new player's gift ("/gift/newPlayer"), paid once per player; 0 offers none.
+  Money newPlayerGift = 0;
+  // The withdrawal gates beside the balance: days counted by the eightieth counter and the
+  // level (passes made in all + 1); 0 checks nothing. The game's withdrawal screen shows them.
+  int withdrawMinDays = 0;
+  int withdrawMinLevel = 0;
 
   Money PassAmount(int passNum) const;
   DayNumber Day(UnixSeconds now) const;

@@ -197,6 +197,12 @@ CREATE TABLE ad_confirmations(
   received_at BIGINT NOT NULL,
   ledger_id BIGINT REFERENCES ledger(id));
 CREATE INDEX ad_confirmations_unused ON ad_confirmations(player_id, placement, ledger_id);
+
+// 7: credits paid once per player (a task stage, the new player's gift) carry their key as the
+// detail, marked by once_key; the index keeps a key from being paid twice.
+const char* const BOTH_7 = R"SQL(
+ALTER TABLE ledger ADD COLUMN once_key INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX ledger_once ON ledger(player_id, kind, detail) WHERE once_key = 1;
 )SQL";
 
 // 6: replay proofs waiting for a verifier and their verdicts, shared by the servers of one
@@ -245,8 +251,8 @@ CREATE INDEX proof_jobs_finished ON proof_jobs(finished_at) WHERE verdict IS NOT
 }  // namespace
 
 const std::array<const char*, SCHEMA_VERSION>& SchemaSteps(SqlDialect dialect) {
-  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3, SQLITE_4, SQLITE_5, SQLITE_6};
-  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3, POSTGRES_4, POSTGRES_5, POSTGRES_6};
+  static const std::array<const char*, SCHEMA_VERSION> sqlite{SQLITE_1, BOTH_2, SQLITE_3, SQLITE_4, SQLITE_5, SQLITE_6, BOTH_7};
+  static const std::array<const char*, SCHEMA_VERSION> postgres{POSTGRES_1, BOTH_2, POSTGRES_3, POSTGRES_4, POSTGRES_5, POSTGRES_6, BOTH_7};
   return dialect == SqlDialect::Sqlite ? sqlite : postgres;
 }
 

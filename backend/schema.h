@@ -9,7 +9,7 @@
 namespace backend {
 
 // The version a database has once every step has run.
-constexpr int SCHEMA_VERSION = 6;
+constexpr int SCHEMA_VERSION = 7;
 
 enum class SqlDialect { Sqlite, Postgres };
 

@@ -435,25 +435,51 @@ int SqliteStorage::EightiethDays(std::int64_t playerId) {
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
+int SqliteStorage::TotalPasses(std::int64_t playerId) {
+  auto s = Read("SELECT COALESCE(SUM(count), 0) FROM passes WHERE player_id = ?1");
+  s.Bind(1, playerId);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+std::vector<std::string> SqliteStorage::OnceKeys(std::int64_t playerId, const std::string& kind) {
+  auto s = Read("SELECT detail FROM ledger WHERE player_id = ?1 AND kind = ?2 AND once_key = 1 ORDER BY id");
+  s.Bind(1, playerId).Bind(2, kind);
+  std::vector<std::string> keys;
+  while (s.Step()) keys.push_back(s.Text(0));
+  return keys;
+}
+
+MoveResult SqliteStorage::OnceKeyAllows(std::int64_t playerId, const Credit& credit, const OnceRule& once) {
+  auto stored = [&](const std::string& key) {
+    auto s = Prepare("SELECT 1 FROM ledger WHERE player_id = ?1 AND kind = ?2 AND once_key = 1 AND detail = ?3");
+    s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, key);
+    return s.Step();
+  };
+  if (!once.onceKey.empty() && stored(once.onceKey)) return MoveResult::AlreadyPaid;
+  if (!once.afterKey.empty() && !stored(once.afterKey)) return MoveResult::NotEarned;
+  return MoveResult::Done;
+}
+
 int SqliteStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) {
   auto s = Read("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
   s.Bind(1, playerId).Bind(2, kind).Bind(3, day);
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
-bool SqliteStorage::CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+bool SqliteStorage::CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once) {
   {
     auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
     s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, credit.day);
     if (s.Step() && s.Int(0) >= credit.dailyCap) return false;
   }
-  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at, once_key) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
       .Bind(1, playerId)
       .Bind(2, credit.kind)
-      .Bind(3, credit.detail)
+      .Bind(3, once.onceKey.empty() ? credit.detail : once.onceKey)
       .Bind(4, credit.amount)
       .Bind(5, credit.day)
       .Bind(6, now)
+      .Bind(7, once.onceKey.empty() ? 0 : 1)
       .Run();
   return true;
 }
@@ -487,12 +513,13 @@ bool SqliteStorage::RecordAdConfirmation(std::int64_t playerId, const std::strin
   return sqlite3_changes(db_) == 1;
 }
 
-MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) {
+MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
   const std::string video = AdConfirmationFor(playerId, credit);
   if (video.empty()) return MoveResult::NoAdConfirmation;
-  if (!CreditUnderCap(playerId, credit, now)) return MoveResult::CapReached;
+  if (MoveResult allowed = OnceKeyAllows(playerId, credit, once); allowed != MoveResult::Done) return allowed;
+  if (!CreditUnderCap(playerId, credit, now, once)) return MoveResult::CapReached;
   SpendAdConfirmation(video, sqlite3_last_insert_rowid(db_));
   t.Commit();
   return MoveResult::Done;
@@ -643,7 +670,8 @@ std::vector<int> SqliteStorage::TicketMerges(const std::string& ticketId) {
   return frames;
 }
 
-MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) {
+MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled,
+                                      const OnceRule& once) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
   std::int64_t merge = 0;
@@ -657,7 +685,8 @@ MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credi
   }
   const std::string video = AdConfirmationFor(playerId, credit);
   if (video.empty()) return MoveResult::NoAdConfirmation;
-  if (!CreditUnderCap(playerId, credit, now)) return MoveResult::CapReached;
+  if (MoveResult allowed = OnceKeyAllows(playerId, credit, once); allowed != MoveResult::Done) return allowed;
+  if (!CreditUnderCap(playerId, credit, now, once)) return MoveResult::CapReached;
   const std::int64_t ledgerId = sqlite3_last_insert_rowid(db_);
   Prepare(doubled ? "UPDATE proven_merges SET ad_ledger_id = ?1 WHERE id = ?2"
                   : "UPDATE proven_merges SET ledger_id = ?1 WHERE id = ?2")

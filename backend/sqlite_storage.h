@@ -50,11 +50,13 @@ class SqliteStorage final : public Storage {
   int PassCount(std::int64_t playerId, DayNumber day) override;
   bool MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) override;
   int EightiethDays(std::int64_t playerId) override;
+  int TotalPasses(std::int64_t playerId) override;
+  std::vector<std::string> OnceKeys(std::int64_t playerId, const std::string& kind) override;
   int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) override;
 
   bool RecordAdConfirmation(std::int64_t playerId, const std::string& transId, const std::string& placement,
                             UnixSeconds madeAt, UnixSeconds now) override;
-  MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) override;
+  MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once = {}) override;
   MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                       std::int64_t* withdrawalId) override;
   int PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) override;
@@ -68,7 +70,8 @@ class SqliteStorage final : public Storage {
   int UnspentMerges(std::int64_t playerId) override;
   int TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) override;
   std::vector<int> TicketMerges(const std::string& ticketId) override;
-  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) override;
+  MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled,
+                         const OnceRule& once = {}) override;
 
   int SchemaVersion();
 
@@ -94,11 +97,13 @@ class SqliteStorage final : public Storage {
   std::int64_t ScalarLocked(const char* sql, std::int64_t playerId);
   // Writes the credit's ledger row unless today's credits of its kind reached the cap (false
   // then, nothing written). Inside a transaction, mutex_ held.
-  bool CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now);
   // The oldest unused confirmation the credit's video needs ("" when there is none; the credit
   // names no video: "-"), and marking it spent by a ledger row.
   std::string AdConfirmationFor(std::int64_t playerId, const Credit& credit);
   void SpendAdConfirmation(const std::string& transId, std::int64_t ledgerId);
+  bool CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once = {});
+  // Done when the credit's once-key is unused and its after-key stored (inside the transaction).
+  MoveResult OnceKeyAllows(std::int64_t playerId, const Credit& credit, const OnceRule& once);
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;  // one connection, one request at a time inside it

@@ -58,10 +58,20 @@ struct Credit {
   UnixSeconds adFreshFrom = 0;
 };
 
+// A credit paid once per player (a task stage, the new player's gift).
+struct OnceRule {
+  // When set, the credit is paid at most once per player under this key, which it is stored
+  // under as its detail: a second one is AlreadyPaid.
+  std::string onceKey;
+  // When set, the credit is paid only after one of its kind stored under this key (the video's
+  // doubling of a task stage after its plain reward); NotEarned otherwise.
+  std::string afterKey;
+};
+
 // NoProvenMerge: a pass reward asked for while replay proofs are required and the player has no
 // confirmed big merge that has not been rewarded.
-// NoAdConfirmation: see Credit's adPlacement.
-enum class MoveResult { Done, CapReached, NotEnoughBalance, NoProvenMerge, NoAdConfirmation };
+// NoAdConfirmation: see Credit's adPlacement. AlreadyPaid and NotEarned: see OnceRule.
+enum class MoveResult { Done, CapReached, NotEnoughBalance, NoProvenMerge, NoAdConfirmation, AlreadyPaid, NotEarned };
 
 // A game ticket: the seed a board game of the player is played from, and what the proofs sent
 // with it have shown so far (docs/proof.md).
@@ -120,6 +130,11 @@ class Storage {
   // Marks the day as one with enough passes; false (and nothing stored) below `minPasses`.
   virtual bool MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) = 0;
   virtual int EightiethDays(std::int64_t playerId) = 0;
+  // Passes of every day together: the player's level is this + 1.
+  virtual int TotalPasses(std::int64_t playerId) = 0;
+  // The ledger details of the player's credits of `kind` stored under a once-key, oldest first
+  // (the task stages paid, "stage N" and "stage N ad").
+  virtual std::vector<std::string> OnceKeys(std::int64_t playerId, const std::string& kind) = 0;
   virtual int CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) = 0;
 
   // Rewarded videos: keeps the ad network's confirmation of a watched video for the player's next
@@ -128,7 +143,7 @@ class Storage {
                                     UnixSeconds madeAt, UnixSeconds now) = 0;
 
   // Money.
-  virtual MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now) = 0;
+  virtual MoveResult Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once = {}) = 0;
   virtual MoveResult Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
                               std::int64_t* withdrawalId) = 0;
   // Marks the player's pending withdrawals created at or before `createdBefore` as paid out
@@ -156,7 +171,8 @@ class Storage {
   // Pay, but only against one confirmed big merge not yet rewarded, which it marks as rewarded in
   // the same transaction (NoProvenMerge and nothing stored when there is none). A reward a video
   // doubled (`doubled`) is paid against a merge already rewarded and not doubled yet, the latest.
-  virtual MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled) = 0;
+  virtual MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled,
+                                 const OnceRule& once = {}) = 0;
 };
 
 }  // namespace backend
