@@ -197,6 +197,7 @@ CREATE TABLE ad_confirmations(
   received_at BIGINT NOT NULL,
   ledger_id BIGINT REFERENCES ledger(id));
 CREATE INDEX ad_confirmations_unused ON ad_confirmations(player_id, placement, ledger_id);
+)SQL";
 
 // 7: credits paid once per player (a task stage, the new player's gift) carry their key as the
 // detail, marked by once_key; the index keeps a key from being paid twice.

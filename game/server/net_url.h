@@ -31,6 +31,8 @@ public:
   static inline const std::string getAccountWithdrawCreate = "/account/withdraw/create";
   static inline const std::string getSceneReward = "/scene/reward";  // reserved, no call
   static inline const std::string getUsersaveAttrCode = "/user/saveAttrCode";
+  static inline const std::string getWithdrawOptions = "/account/withdraw/options";
+  static inline const std::string getNewPlayerGift = "/gift/newPlayer";
   static inline const std::string getScenelist = "/scene/list";                      // reserved, no call
   static inline const std::string getWithdrawGetUserName = "/withdraw/getUserName";  // reserved, no call
 

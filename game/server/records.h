@@ -78,6 +78,7 @@ struct TimeEightieth {
 };
 struct PassNum {
   int32_t passNumToday = 0;
+  int32_t passNumTotal = -1;  // passes of every day; -1: the server did not say
 };
 struct IndulgeStatus {
   int32_t status = 0;
@@ -92,6 +93,11 @@ struct sceneReward {
 // The withdrawal option the server offers.
 struct AccountWithdrawDictionary {
   std::string withdrawCode, withdrawName, withdrawAmount;
+};
+// Every withdrawal option of the server and the gates beside the balance ("/account/withdraw/options").
+struct WithdrawOptions {
+  std::vector<AccountWithdrawDictionary> options;
+  int32_t minDays = 0, minLevel = 0, dayPasses = 0;
 };
 
 // Declared for the server's other replies; nothing reads them yet.
@@ -149,12 +155,15 @@ template <class V> void Fields(V& v, RedPacketReward& r) { v("amount", r.amount)
 template <class V> void Fields(V& v, PassReward& r) { v("amount", r.amount); }
 template <class V> void Fields(V& v, TurntableCashOpen& r) { v("amount", r.amount), v("id", r.id); }
 template <class V> void Fields(V& v, TimeEightieth& r) { v("times", r.times); }
-template <class V> void Fields(V& v, PassNum& r) { v("passNumToday", r.passNumToday); }
+template <class V> void Fields(V& v, PassNum& r) { v("passNumToday", r.passNumToday), v("passNumTotal", r.passNumTotal); }
 template <class V> void Fields(V& v, IndulgeStatus& r) { v("status", r.status); }
 template <class V> void Fields(V& v, NowRate& r) { v("rate", r.rate); }
 template <class V> void Fields(V& v, sceneReward& r) { v("amount", r.amount); }
 template <class V> void Fields(V& v, AccountWithdrawDictionary& r) {
   v("withdrawCode", r.withdrawCode), v("withdrawName", r.withdrawName), v("withdrawAmount", r.withdrawAmount);
+}
+template <class V> void Fields(V& v, WithdrawOptions& r) {
+  v("options", r.options), v("minDays", r.minDays), v("minLevel", r.minLevel), v("dayPasses", r.dayPasses);
 }
 template <class V> void Fields(V& v, transID& r) { v("ecpm", r.ecpm), v("transId", r.transId); }
 template <class V> void Fields(V& v, useAdGetData& r) {

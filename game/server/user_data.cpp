@@ -1,5 +1,7 @@
 #include "game/server/user_data.h"
 
+#include <cstdlib>
+
 #include "game/server/web_data_manager.h"
 
 UserData* UserData::inst() {
@@ -35,4 +37,23 @@ void UserData::TakeUserSave(const UserSaveNetWork& save) {
   IndulgeStatus = save.indulgeStatus;
   SingleSyntheticReward = save.singleSyntheticReward;
   MultipleSyntheticReward = save.multipleSyntheticReward;
+  // The saved levels are a copy; once the server's pass count is known it decides them.
+  if (PassNumTotal >= 0) TakePassTotal(PassNumTotal);
+}
+
+float UserData::FirstWithdrawCoins() const {
+  float smallest = 0;
+  for (const AccountWithdrawDictionary& o : WithdrawOptions) {
+    const float coins = std::strtof(o.withdrawAmount.c_str(), nullptr);
+    if (coins > 0 && (smallest == 0 || coins < smallest)) smallest = coins;
+  }
+  return smallest > 0 ? smallest : DEFAULT_FIRST_WITHDRAW_COINS;
+}
+
+void UserData::TakePassTotal(int32_t total) {
+  if (total < 0) return;
+  PassNumTotal = total;
+  AllBigSynthesisNum = total;
+  CurLevel = total + 1;
+  UserLevel = total + 1;
 }

@@ -20,7 +20,7 @@ public:
   std::string userName = "游客";
   std::string userGender = "保密";
   std::string userID;
-  float userCoinsNum = 0;  // the red-envelope balance, in yuan
+  float userCoinsNum = 0;  // the red-envelope balance as the server keeps it, in coins (1/10000 yuan)
   std::string UserUniqueID;
   int32_t CurLevel = 1;
   int32_t UserLevel = 1;
@@ -44,6 +44,34 @@ public:
   std::string authorizationToken;  // not the request credentials (those live in the preference store)
   std::string tttk;
   std::vector<getWithdrawGetUserNameList> OtherUserList;  // no reply fills it yet
+  // ---- the money loop beyond the progress document ----
+  // Passes of every day as the server counts them; -1 until it has said. Levels follow it.
+  int32_t PassNumTotal = -1;
+  // Task stages the server has paid (plain) and doubled by the video: a row of the task table
+  // whose stage is here stays claimed on every install.
+  std::vector<int32_t> PaidStages;
+  std::vector<int32_t> DoubledStages;
+  // The server's withdrawal options, smallest first as the rules list them, and the gates
+  // beside the balance; the built-in values until the server has answered.
+  std::vector<AccountWithdrawDictionary> WithdrawOptions;
+  int32_t WithdrawMinDays = 7;
+  int32_t WithdrawMinLevel = 40;
+  int32_t DayPasses = 5;  // passes of one day that count it for EightiethNum
+  // The new player's gift the server paid, in coins (text), or none; and how many answers to
+  // the gift's request have come (the newbie envelope waits for one).
+  std::optional<std::string> NewPlayerGiftAmount;
+  int NewPlayerGiftAnswers = 0;
+  // Balances the server has answered since the process started (the HUD counts up to each).
+  int accountReads = 0;
+
+  // The smallest withdrawal, in coins: the balance a player works towards (the reference
+  // server's 0.3 yuan until the server's options have been read).
+  float FirstWithdrawCoins() const;
+  static constexpr float DEFAULT_FIRST_WITHDRAW_COINS = 3000.f;
+  // Takes over the server's pass count: AllBigSynthesisNum is the count, CurLevel and
+  // UserLevel one more (the saved levels are a display copy; the server's count wins).
+  void TakePassTotal(int32_t total);
+
   // Progress saves sent and not answered yet, and whether the last answered
   // one failed: while either holds, the local progress is newer than the
   // server's copy, and a read of the slot does not replace it.

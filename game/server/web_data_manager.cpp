@@ -1,5 +1,7 @@
 #include "game/server/web_data_manager.h"
 
+#include <utility>
+
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -29,6 +31,25 @@ void OnRecord(int code, const nlohmann::json& records, const char* recordName, S
   if (!webRet::ok(code)) return;
   T record;
   if (ReadRecords(records, record, recordName)) store(record);
+}
+
+// A list of task stages in a pass-count reply; a missing list reads as none, one of the wrong
+// shape changes nothing (one warning).
+void ReadStageList(const nlohmann::json& records, const char* key, std::vector<int32_t>& out) {
+  const nlohmann::json* list = webjson::FindKey(records, key);
+  if (!list) return;
+  std::vector<int32_t> stages;
+  bool readable = list->is_array();
+  for (size_t i = 0; readable && i < list->size(); ++i) {
+    int32_t stage = 0;
+    readable = webjson::ReadInt((*list)[i], stage);
+    stages.push_back(stage);
+  }
+  if (!readable) {
+    Debug::LogWarning(std::string("SERVER: PassNum's ") + key + " is not a list of stages; nothing stored");
+    return;
+  }
+  out = std::move(stages);
 }
 
 }  // namespace
@@ -64,16 +85,42 @@ void WebDataManager::InstallLoginOnGameStart(bool enabled) {
   if (!enabled) return;
   g_loginListener = engine::SceneManager::AddSceneLoadedListener([](engine::Scene& scene) {
     if (scene.buildIndex != GAME_SCENE) return;
-    if (!engine::PreferenceStore::GetProtectedString("tttk").empty()) return;
-    WebDataManager::inst()->WXLoginFun();
+    WebDataManager* m = WebDataManager::inst();
+    if (!engine::PreferenceStore::GetProtectedString("tttk").empty()) m->ReadPlayerState();
+    else if (!m->LoginInFlight()) m->WXLoginFun();
   });
 }
 
-WebSaveQueBack WebDataManager::Bind(Reader reader) {
+void WebDataManager::ReadPlayerState() {
+  GetUserInfo();
+  GetUserContentInfo();
+  GetUserAccountInfo();
+  GetPassNum();
+  GetTimeEightieth();
+  GetWithdrawOptions();
+}
+
+WebSaveQueBack WebDataManager::Bind(Call call) {
   engine::Ref<WebDataManager> self(this);
-  return [self, reader](int code, const std::string& msg, const nlohmann::json& records, const std::any& param) {
-    if (WebDataManager* m = self.get()) (m->*reader)(code, msg, records, param);
+  return [self, call](int code, const std::string& msg, const nlohmann::json& records, const std::any& param) {
+    WebDataManager* m = self.get();
+    if (!m) return;
+    if (code == CODE_TOKEN_REFUSED && !call.retried && call.apiUrl != NetUrl::wxLoginUrl) {
+      // The server no longer knows the token: log in again, then send the call once more.
+      Call again = call;
+      again.retried = true;
+      m->WaitForLogin(std::move(again));
+      return;
+    }
+    if (call.reader) (m->*call.reader)(code, msg, records, param);
   };
+}
+
+void WebDataManager::WaitForLogin(Call call) {
+  waitingForLogin_.push_back(std::move(call));
+  if (loginInFlight_) return;
+  Debug::LogWarning("SERVER: the server no longer knows this install's login; logging in again");
+  WXLoginFun();
 }
 
 engine::Routine WebDataManager::Send(engine::Routine request) {
@@ -83,13 +130,18 @@ engine::Routine WebDataManager::Send(engine::Routine request) {
 }
 
 void WebDataManager::Get(const std::string& apiUrl, std::optional<WebParams> query, Reader reader) {
-  StartCoroutine(
-      Send(WebRequest::inst()->GetQueue(std::move(query), apiUrl, reader ? Bind(reader) : WebSaveQueBack{})));
+  SendCall(Call{false, apiUrl, std::move(query), reader, false});
 }
 
 void WebDataManager::Post(const std::string& apiUrl, std::optional<WebParams> body, Reader reader) {
-  StartCoroutine(
-      Send(WebRequest::inst()->PostQueue(std::move(body), apiUrl, reader ? Bind(reader) : WebSaveQueBack{})));
+  SendCall(Call{true, apiUrl, std::move(body), reader, false});
+}
+
+void WebDataManager::SendCall(Call call) {
+  WebSaveQueBack callback = Bind(call);
+  WebRequest* web = WebRequest::inst();
+  StartCoroutine(Send(call.post ? web->PostQueue(std::move(call.params), call.apiUrl, std::move(callback))
+                                : web->GetQueue(std::move(call.params), call.apiUrl, std::move(callback))));
 }
 
 // ---------------------------------------------------------------- login and profile
@@ -97,6 +149,7 @@ void WebDataManager::Post(const std::string& apiUrl, std::optional<WebParams> bo
 void WebDataManager::WXLoginFun() {
   engine::JavaObject activity =
       engine::JavaClass(engine::DesktopJavaRuntime::PLAYER_CLASS).GetStatic<engine::JavaObject>("currentActivity");
+  loginInFlight_ = true;
   activity.Call("WechatLogin");
 }
 
@@ -105,16 +158,21 @@ void WebDataManager::WxLogin(const std::string& code) {
 }
 
 void WebDataManager::OnWXLoginBack(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  loginInFlight_ = false;
+  std::vector<Call> waiting = std::move(waitingForLogin_);
+  waitingForLogin_.clear();
   if (webRet::ok(code)) {
     WXCallBack discarded;
     ReadRecords(records, discarded, "WXCallBack");
-    GetUserInfo();
-    GetUserContentInfo();
-    GetUserAccountInfo();
-    GetPassAddNum();
-  } else if (code == CODE_BOUND_ELSEWHERE || code == CODE_BOUND_ELSEWHERE_TOO) {
-    Debug::LogError("当前微信已绑定过其他设备，请重新尝试");
+    // A login reads the player's state; it makes no pass (only a big merge does).
+    ReadPlayerState();
+    for (Call& call : waiting) SendCall(std::move(call));
+    return;
   }
+  if (code == CODE_BOUND_ELSEWHERE || code == CODE_BOUND_ELSEWHERE_TOO) Debug::LogError("当前微信已绑定过其他设备，请重新尝试");
+  if (!waiting.empty())
+    Debug::LogWarning("SERVER: the login failed; " + std::to_string(waiting.size()) +
+                      " calls waiting for it are not sent");
 }
 
 void WebDataManager::GetUserInfo() { Get(NetUrl::userInfoUrl, std::nullopt, &WebDataManager::ReadUSerInfo); }
@@ -130,9 +188,7 @@ void WebDataManager::ReadUSerInfo(int code, const std::string&, const nlohmann::
     data->userGender = info.sex;
     data->UserUniqueID = info.id;
     if (UserInfoRead) UserInfoRead();
-  } else if (code == CODE_TOKEN_REFUSED) {
-    // The server no longer knows the token: log in again.
-    WXLoginFun();
+    if (PlayerStateRead) PlayerStateRead();
   }
 }
 
@@ -144,7 +200,12 @@ void WebDataManager::ReadUserContentInfo(int code, const std::string&, const nlo
                                          const std::any&) {
   if (!webRet::ok(code)) return;
   UserContentInfoRecords slots;
-  if (!ReadRecords(records, slots, "UserContentInfoRecords") || slots.content1.empty()) return;
+  // A save asked for before the login is made once the login's read of the slot is in.
+  const bool saveWaiting = std::exchange(saveAfterLogin_, false);
+  if (!ReadRecords(records, slots, "UserContentInfoRecords") || slots.content1.empty()) {
+    if (saveWaiting) UserData::inst()->SaveUserContent1();
+    return;
+  }
   UserInfoContent content;
   std::string why;
   switch (ReadUserInfoContent(slots.content1, content, why)) {
@@ -167,7 +228,17 @@ void WebDataManager::ReadUserContentInfo(int code, const std::string&, const nlo
         data->SaveUserContent1();
         return;
       }
+      if (saveWaiting) {
+        // The server's copy is the player's (a returning player on a new install); what the
+        // save before the login carried (a passed identity check) is kept on top of it.
+        const bool indulge = data->IndulgeStatus;
+        data->TakeUserSave(content.userSave);
+        data->IndulgeStatus = data->IndulgeStatus || indulge;
+        data->SaveUserContent1();
+        return;
+      }
       data->TakeUserSave(content.userSave);
+      if (PlayerStateRead) PlayerStateRead();
       return;
     }
   }
@@ -178,10 +249,16 @@ void WebDataManager::SetUserContentInfo(int contentIndex, const std::string& con
     Debug::LogWarning("SERVER: there is no text slot " + std::to_string(contentIndex) + "; nothing is sent");
     return;
   }
-  // Before the first login on this install (no signing key yet) the server cannot take a save, and
-  // a save refused then is not progress to send again: it would replace a returning player's copy.
+  // Before the first login on this install (no signing key yet) the server cannot take a save: the
+  // progress is saved once the login has read the server's copy, so that a returning player's
+  // copy is not replaced by this install's fresh one.
   const bool loggedIn = !engine::PreferenceStore::GetProtectedString("tttk").empty();
-  const bool progress = contentIndex == 1 && loggedIn;
+  if (contentIndex == 1 && !loggedIn) {
+    Debug::Log("SERVER: the progress is saved once the login has landed");
+    saveAfterLogin_ = true;
+    return;
+  }
+  const bool progress = contentIndex == 1;
   if (progress) ++UserData::inst()->progressSavesInFlight;
   Post(NetUrl::userContentUpdateUrl, WebParams{{"content" + std::to_string(contentIndex), content}},
        progress ? &WebDataManager::ReadProgressSave : &WebDataManager::ReadUserContent);
@@ -206,8 +283,11 @@ void WebDataManager::GetUserAccountInfo() {
 
 void WebDataManager::ReadUserAccountInfo(int code, const std::string&, const nlohmann::json& records,
                                          const std::any&) {
-  OnRecord<UserAccountInfo>(code, records, "UserAccountInfo",
-                            [](const UserAccountInfo& r) { UserData::inst()->userCoinsNum = r.coinTotal; });
+  OnRecord<UserAccountInfo>(code, records, "UserAccountInfo", [](const UserAccountInfo& r) {
+    UserData::inst()->userCoinsNum = r.coinTotal;
+    ++UserData::inst()->accountReads;
+    if (PlayerStateRead) PlayerStateRead();
+  });
 }
 
 void WebDataManager::GetUsersaveAttrCode(const std::string& AFid) {
@@ -237,6 +317,7 @@ void WebDataManager::ReadPassRedEnvelope(int code, const std::string&, const nlo
                                          const std::any&) {
   OnRecord<RedPacketReward>(code, records, "RedPacketReward",
                             [](const RedPacketReward& r) { UserData::inst()->RedPacketAmount = r.amount; });
+  if (webRet::ok(code)) GetUserAccountInfo();  // a credit: the balance is read again
 }
 
 void WebDataManager::GetPassReward(int level, bool isAdd) {
@@ -257,6 +338,10 @@ void WebDataManager::ReadPassReward(int code, const std::string&, const nlohmann
                          UserData::inst()->PassRewardAmount = r.amount;
                          if (PassRewardRead) PassRewardRead();
                        });
+  if (!webRet::ok(code)) return;
+  // A credit: the balance is read again, and the stages paid with the pass count.
+  GetUserAccountInfo();
+  GetPassNum();
 }
 
 void WebDataManager::GetPassClearReward(const std::string& amount) {
@@ -276,6 +361,7 @@ void WebDataManager::ReadTurntableCashOpen(int code, const std::string&, const n
                                            const std::any&) {
   OnRecord<TurntableCashOpen>(code, records, "TurntableCashOpen",
                               [](const TurntableCashOpen& r) { Debug::LogError(r.amount); });
+  if (webRet::ok(code)) GetUserAccountInfo();
 }
 
 void WebDataManager::GetTurntableCashDraw() {
@@ -286,13 +372,27 @@ void WebDataManager::GetPassAddNum() { Get(NetUrl::getPassAddNum, std::nullopt, 
 
 void WebDataManager::ReadPssdAddNum(int, const std::string&, const nlohmann::json&, const std::any&) {
   // Whatever the outcome, the day's count is read again.
-  GetPassNum();
+  Get(NetUrl::getPassNum, std::nullopt, &WebDataManager::ReadPassNumAfterAdd);
+}
+
+void WebDataManager::ReadPassNumAfterAdd(int code, const std::string& msg, const nlohmann::json& records,
+                                         const std::any& customParam) {
+  ReadPassNum(code, msg, records, customParam);
+  // The pass that completes the day counts it at once (the big merge asks only from the next pass on).
+  if (webRet::ok(code) && UserData::inst()->PassNumToday == UserData::inst()->DayPasses) GetTimesAddEightieth();
 }
 
 void WebDataManager::GetPassNum() { Get(NetUrl::getPassNum, std::nullopt, &WebDataManager::ReadPassNum); }
 
 void WebDataManager::ReadPassNum(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  OnRecord<PassNum>(code, records, "PassNum", [](const PassNum& r) { UserData::inst()->PassNumToday = r.passNumToday; });
+  OnRecord<PassNum>(code, records, "PassNum", [&records](const PassNum& r) {
+    UserData* data = UserData::inst();
+    data->PassNumToday = r.passNumToday;
+    data->TakePassTotal(r.passNumTotal);
+    ReadStageList(records, "passStagesPaid", data->PaidStages);
+    ReadStageList(records, "passStagesDoubled", data->DoubledStages);
+    if (PlayerStateRead) PlayerStateRead();
+  });
 }
 
 void WebDataManager::GetTimesAddEightieth() {
@@ -309,7 +409,10 @@ void WebDataManager::GetTimeEightieth() {
 
 void WebDataManager::ReadTimeEightieth(int code, const std::string&, const nlohmann::json& records, const std::any&) {
   OnRecord<TimeEightieth>(code, records, "TimeEightieth",
-                          [](const TimeEightieth& r) { UserData::inst()->EightiethNum = r.times; });
+                          [](const TimeEightieth& r) {
+                            UserData::inst()->EightiethNum = r.times;
+                            if (PlayerStateRead) PlayerStateRead();
+                          });
 }
 
 void WebDataManager::GetLuckDraw() {
@@ -337,6 +440,7 @@ void WebDataManager::ReadLuckDrawResult(int code, const std::string&, const nloh
     data->ItemName = r.itemName;
     data->ItemAmount = r.amount;
   });
+  if (webRet::ok(code)) GetUserAccountInfo();
 }
 
 void WebDataManager::GetWithdrawalsRecord(int page, int size) {
@@ -398,8 +502,37 @@ void WebDataManager::GetAccountWithdrawCreate(const std::string& withdrawCode) {
       &WebDataManager::AccountWithdrawCreate);
 }
 
-void WebDataManager::AccountWithdrawCreate(int code, const std::string&, const nlohmann::json&, const std::any&) {
-  if (webRet::ok(code)) Debug::Log("提现成功");
+void WebDataManager::AccountWithdrawCreate(int code, const std::string& msg, const nlohmann::json&, const std::any&) {
+  if (webRet::ok(code)) {
+    Debug::Log("提现成功");
+    GetUserAccountInfo();  // a debit: the balance is read again
+  }
+  if (WithdrawAnswered) WithdrawAnswered(code, msg);
+}
+
+void WebDataManager::GetWithdrawOptions() {
+  Get(NetUrl::getWithdrawOptions, std::nullopt, &WebDataManager::ReadWithdrawOptions);
+}
+
+void WebDataManager::ReadWithdrawOptions(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  OnRecord<WithdrawOptions>(code, records, "WithdrawOptions", [](const WithdrawOptions& r) {
+    UserData* data = UserData::inst();
+    if (!r.options.empty()) data->WithdrawOptions = r.options;
+    data->WithdrawMinDays = r.minDays;
+    data->WithdrawMinLevel = r.minLevel;
+    if (r.dayPasses > 0) data->DayPasses = r.dayPasses;
+    if (PlayerStateRead) PlayerStateRead();
+  });
+}
+
+void WebDataManager::GetNewPlayerGift() { Get(NetUrl::getNewPlayerGift, std::nullopt, &WebDataManager::ReadNewPlayerGift); }
+
+void WebDataManager::ReadNewPlayerGift(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  std::optional<std::string> amount;
+  OnRecord<PassReward>(code, records, "NewPlayerGift", [&amount](const PassReward& r) { amount = r.amount; });
+  UserData::inst()->NewPlayerGiftAmount = amount;
+  ++UserData::inst()->NewPlayerGiftAnswers;
+  if (amount) GetUserAccountInfo();  // a credit: the balance is read again
 }
 
 void WebDataManager::showad() { Debug::Log("播放广告"); }

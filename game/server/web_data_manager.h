@@ -12,12 +12,20 @@
 // "WebDataManager"). A successful login reads the profile, the progress, the
 // account and the day's pass count.
 //
+// A session at every start: when the game scene loads, the login runs if no
+// signing key is stored, and otherwise the player's state is read
+// (ReadPlayerState). Any call the server answers with 8005 (it no longer
+// knows the token) logs in again, once, and is then sent again; a progress
+// save made before any login waits for the login and its read of the slot.
+// After every reply that credits or debits, the balance is read again.
+//
 // Main thread only.
 #pragma once
 #include <any>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -68,12 +76,30 @@ class WebDataManager : public engine::Component, public PassCalls {
   static inline std::function<void()> PassRewardRead;
   // Called when the player's profile has been read (a login landed).
   static inline std::function<void()> UserInfoRead;
+  // Called when a reply has changed what the HUD shows (balance, passes, levels, days,
+  // withdrawal options), so the open HUD shows it at once and counts up to a new balance.
+  static inline std::function<void()> PlayerStateRead;
+  // Called with the server's answer to a withdrawal (code, msg), so the open withdrawal screen shows it.
+  static inline std::function<void(int code, const std::string& msg)> WithdrawAnswered;
   // When set, a pass reward claim is handed to it as `claim`, to be sent
   // now or later (after a proof of the merge: the application's proof session).
   static inline std::function<void(std::function<void()> claim)> PassRewardGate;
 
-  // Requests sent by this facade whose handling has not ended yet.
-  int RequestsInFlight() const { return requestsInFlight_; }
+  // Requests sent by this facade whose handling has not ended yet, and calls waiting for a login.
+  int RequestsInFlight() const {
+    return requestsInFlight_ + static_cast<int>(waitingForLogin_.size()) + (loginInFlight_ ? 1 : 0);
+  }
+  // True from a login asked for (WXLoginFun) until its reply has been read.
+  bool LoginInFlight() const { return loginInFlight_; }
+
+  // Reads what the game shows of the player from the server: profile, progress, account, the
+  // day's and every day's passes with the stages paid, the eightieth counter and the withdrawal
+  // options. At every load of the game scene with a stored key, and after every login.
+  void ReadPlayerState();
+  // The server's withdrawal options and gates (UserData::WithdrawOptions and the gates).
+  void GetWithdrawOptions();
+  // The new player's gift: paid once per player by the server, then the balance is read again.
+  void GetNewPlayerGift();
 
   // ---- login and profile ----
   void WXLoginFun();
@@ -128,10 +154,15 @@ class WebDataManager : public engine::Component, public PassCalls {
   void AccountWithdrawDictionaryFunc(int code, const std::string& msg, const nlohmann::json& records,
                                      const std::any& customParam);
   void AccountWithdrawCreate(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadWithdrawOptions(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadNewPlayerGift(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  // The day's count after a pass was added: the pass that completes the day counts it.
+  void ReadPassNumAfterAdd(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
 
-  // The WeChat login when the game scene has loaded and no signing key is
-  // stored (a first start, or a store that lost it): installed once by the
-  // game's set-up; `enabled` false leaves loads alone (tests of other parts).
+  // At every load of the game scene: the WeChat login when no signing key is
+  // stored (a first start, or a store that lost it), else ReadPlayerState.
+  // Installed once by the game's set-up; `enabled` false leaves loads alone
+  // (tests of other parts).
   static void InstallLoginOnGameStart(bool enabled);
 
   template <class V>
@@ -145,14 +176,30 @@ protected:
 
 private:
   using Reader = void (WebDataManager::*)(int, const std::string&, const nlohmann::json&, const std::any&);
-  // The reply callback that runs `reader` on this facade while it exists.
-  WebSaveQueBack Bind(Reader reader);
+  // One call as sent, kept to be sent again after a new login.
+  struct Call {
+    bool post = false;
+    std::string apiUrl;
+    std::optional<WebParams> params;
+    Reader reader = nullptr;
+    bool retried = false;  // sent again after an 8005 once already
+  };
+  // The reply callback that runs the call's reader on this facade while it exists; an 8005
+  // logs in again and sends the call once more instead.
+  WebSaveQueBack Bind(Call call);
   void Get(const std::string& apiUrl, std::optional<WebParams> query, Reader reader);
   void Post(const std::string& apiUrl, std::optional<WebParams> body, Reader reader);
+  void SendCall(Call call);
+  // Holds `call` until the next login has landed, asking for one when none is under way.
+  void WaitForLogin(Call call);
   // The reply to a save of slot 1: the bookkeeping of UserData's progress
   // saves, then ReadUserContent.
   void ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
   // Runs one request, counted in requestsInFlight_ while it runs.
   engine::Routine Send(engine::Routine request);
   int requestsInFlight_ = 0;
+  bool loginInFlight_ = false;
+  std::vector<Call> waitingForLogin_;
+  // A progress save asked for before any login: sent once the login's read of the slot is in.
+  bool saveAfterLogin_ = false;
 };

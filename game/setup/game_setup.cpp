@@ -12,7 +12,9 @@
 #include "game/sdk/sdk_module.h"
 #include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/game_main_view.h"
 #include "game/ui/screens/rewards/task_reward_view.h"
+#include "game/ui/screens/rewards/withdraw_cash_view.h"
 #include "game/ui/ui_registration.h"
 
 namespace game {
@@ -38,7 +40,21 @@ void InitGame() {
     auto* ui = engine::FindObjectOfType<UIManager>(true);
     if (auto* popup = ui ? ui->GetView<TaskRewardView>(UIType::Game_Task_Reward_View) : nullptr) popup->ReuUI();
   };
-  // A first start (no signing key stored) logs in when the board comes up.
+  // What a reply changed shows at once on the open HUD and withdrawal screen.
+  WebDataManager::PlayerStateRead = [] {
+    auto* ui = engine::FindObjectOfType<UIManager>(true);
+    if (!ui) return;
+    if (auto* hud = ui->GetView<GameMainView>(UIType::Game_Main_View)) hud->Refresh();
+    auto* cash = ui->GetView<WithdrawCashView>(UIType::Game_Cash_View);
+    if (cash && cash->gameObject()->activeInHierarchy()) cash->RefreshMoney();
+  };
+  WebDataManager::WithdrawAnswered = [](int code, const std::string& msg) {
+    auto* ui = engine::FindObjectOfType<UIManager>(true);
+    if (auto* cash = ui ? ui->GetView<WithdrawCashView>(UIType::Game_Cash_View) : nullptr)
+      cash->OnWithdrawAnswered(code, msg);
+  };
+  // Every load of the board reads the player from the server; a first start
+  // (no signing key stored) logs in.
   WebDataManager::InstallLoginOnGameStart(true);
 }
 

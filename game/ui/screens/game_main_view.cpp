@@ -30,6 +30,7 @@ void SetText(const engine::Ref<engine::Text>& t, const std::string& s) {
 
 using screens::General;
 using screens::Whole;
+using screens::Yuan;
 
 void Open(UIType type) { UIManager::Instance()->ShowView(type, UIViewAniType::None, false); }
 
@@ -75,36 +76,70 @@ void GameMainView::OnClickCloseSynthesisPopupBtn() { Show(synthesisPopupObj, fal
 void GameMainView::Refresh() {
   const UserData& user = *UserData::inst();
   const float coins = user.userCoinsNum;
-  if (coins >= FIRST_WITHDRAW_AMOUNT && user.EightiethNum >= BIG_MERGE_DAYS_NEEDED) {
+  const float first = user.FirstWithdrawCoins();
+  // The level badge once balance and days are there: the level is what is left to reach.
+  if (coins >= first && user.EightiethNum >= user.WithdrawMinDays) {
     Show(userLevelObj, true);
     SetText(userLevelText, std::to_string(user.UserLevel));
   } else {
     Show(userLevelObj, false);
   }
-  // Widened first: the float nearest to 0.3 lies just above 0.3.
-  const bool reached = double(coins) >= BALANCE_SHOWN_AT;
+  const bool reached = coins >= first;
   Show(redEnvelopeBalanceObj, reached);
   Show(redEnvelopeBalanceObj1, !reached);
-  SetText(redEnvelopeBalanceText, Whole(coins));
-  SetText(cashBalanceText, Whole(coins));
+  if (!balanceShown_ || !gameObject()->activeInHierarchy()) {
+    // The first balance, or one read while the HUD is away: drawn as it is.
+    balanceShown_ = true;
+    if (count_.IsRunning()) StopCoroutine(count_);
+    count_ = {};
+    countTarget_ = coins;
+    ShowBalance(coins);
+  } else if (coins != countTarget_ || (!count_.IsRunning() && shownCoins_ != coins)) {
+    // A count stopped by the HUD closing goes on from where it stood.
+    if (count_.IsRunning()) StopCoroutine(count_);
+    countTarget_ = coins;
+    count_ = StartCoroutine(CountBalance(shownCoins_, coins));
+  }
   JudgeCashBalancePopup();
   SetText(allBigSynthesisNumText, std::to_string(user.AllBigSynthesisNum));
+}
+
+void GameMainView::ShowBalance(float coins) {
+  shownCoins_ = coins;
+  SetText(redEnvelopeBalanceText, Yuan(coins));
+  SetText(cashBalanceText, Yuan(coins));
+}
+
+engine::Routine GameMainView::CountBalance(float from, float to) {
+  float elapsed = 0;
+  while (elapsed < COUNT_SECONDS) {
+    ShowBalance(from + (to - from) * (elapsed / COUNT_SECONDS));
+    co_await engine::NextFrame();
+    elapsed += engine::Time::unscaledDeltaTime();
+  }
+  ShowBalance(to);
+  count_ = {};
 }
 
 void GameMainView::JudgeCashBalancePopup() {
   const UserData& user = *UserData::inst();
   const float coins = user.userCoinsNum;
-  if (coins < FIRST_WITHDRAW_AMOUNT) {
+  const float first = user.FirstWithdrawCoins();
+  if (coins < first) {
     Show(cashBalancePopupObj, true);
     Show(cashBalancePopupObj1, false);
-    const float missing = FIRST_WITHDRAW_AMOUNT - coins;
     SetText(cashBalancePopupText,
-            TextFormat::Format("再赚<color=#FFE340>{0}</color>元可提现<color=#FFE340>888元</color>", {General(missing)}));
-  } else if (user.EightiethNum <= BIG_MERGE_DAYS_NEEDED - 1) {
+            TextFormat::Format("再赚<color=#FFE340>{0}</color>元可提现<color=#FFE340>{1}元</color>",
+                               {Yuan(double(first) - coins, true), Yuan(first)}));
+  } else if (user.EightiethNum < user.WithdrawMinDays) {
+    // The big merges still needed for the days: the days left at a full day each, less what
+    // today already has when today is not counted yet.
+    const int daysLeft = user.WithdrawMinDays - user.EightiethNum;
+    const bool todayCounted = user.PassNumToday >= user.DayPasses;
+    const int merges = daysLeft * user.DayPasses - (todayCounted ? 0 : user.PassNumToday);
     Show(cashBalancePopupObj, false);
     Show(cashBalancePopupObj1, true);
-    SetText(cashBalancePopupText1,
-            TextFormat::Format("再合<color=#FFE340>{0}</color>个", {BIG_MERGE_DAYS_NEEDED - user.EightiethNum}));
+    SetText(cashBalancePopupText1, TextFormat::Format("再合<color=#FFE340>{0}</color>个", {std::max(merges, 1)}));
   }
   // Otherwise both popups keep what the last refresh left.
 }

@@ -1,7 +1,9 @@
 // GameMainView: the HUD over the board for the whole game: balance, level
 // badge, big-merge count, the withdrawal popups, the marquee of other
 // players' withdrawals, and the red-envelope icon placed at each merge.
-// Every number comes from UserData and is read when the HUD becomes active.
+// Every number comes from UserData: read when the HUD becomes active and
+// whenever a server reply changes it (WebDataManager::PlayerStateRead, put in
+// by the game's set-up). Money shows in yuan; a new balance counts up.
 //
 // Its template holds "SoftCandyBig" (an inactive image the HUD flies for
 // every BoardEvents::bigCandyFlight, game/ui/framework/big_candy_flight.h)
@@ -34,8 +36,11 @@ class GameMainView : public BaseView {
   // Opens the red-envelope popup on the first and second call of every
   // three; the third logs the interstitial line instead.
   void MultipleSyntheticRewards();
-  // Recomputes every text and badge from UserData.
+  // Recomputes every text and badge from UserData; a balance that changed
+  // counts up (or down) to the new one over COUNT_SECONDS.
   void Refresh();
+  // The balance the two balance texts show at this moment, in coins.
+  float ShownCoins() const { return shownCoins_; }
   // Shows the running score of the board; called for every
   // BoardEvents::scoreChanged while the view exists.
   void ShowScore(int32_t score);
@@ -51,8 +56,8 @@ class GameMainView : public BaseView {
   engine::Ref<engine::GameObject> userLevelObj;
   engine::Ref<engine::Text> userLevelText;
   engine::Ref<engine::Button> redEnvelopeBalanceBtn;
-  engine::Ref<engine::GameObject> redEnvelopeBalanceObj;   // balance reached 0.3
-  engine::Ref<engine::GameObject> redEnvelopeBalanceObj1;  // balance below 0.3
+  engine::Ref<engine::GameObject> redEnvelopeBalanceObj;   // balance reached the smallest withdrawal
+  engine::Ref<engine::GameObject> redEnvelopeBalanceObj1;  // balance below it
   engine::Ref<engine::Text> redEnvelopeBalanceText;
   engine::Ref<engine::Text> cashBalanceText;
   engine::Ref<engine::GameObject> redDotCashBalanceObj;
@@ -85,9 +90,7 @@ class GameMainView : public BaseView {
   int32_t m_RanDomName = 0;         // index of the last name drawn for the marquee
   int32_t m_MultipleSynthetic = 0;  // calls of MultipleSyntheticRewards, modulo three
 
-  static constexpr float FIRST_WITHDRAW_AMOUNT = 888.f;  // yuan
-  static constexpr double BALANCE_SHOWN_AT = 0.3;        // yuan
-  static constexpr int BIG_MERGE_DAYS_NEEDED = 5;
+  static constexpr float COUNT_SECONDS = 0.8f;  // a new balance counts up over this long
   static constexpr float MARQUEE_ROW_STEP = 127.f;  // canvas units between rows
   static constexpr float MARQUEE_ROW_X = -1.f;
   static constexpr double MARQUEE_PAUSE = 3.0;  // seconds a name stays
@@ -146,6 +149,8 @@ private:
   engine::Routine DelayedLayoutRebuild();
   engine::Routine LoopObjects();
   engine::Routine MoveRedEnvlope();
+  engine::Routine CountBalance(float from, float to);
+  void ShowBalance(float coins);
   // One marquee step: a new name into `text`, `out` slides up and away,
   // `waiting` jumps below, `in` slides into view.
   void MarqueeStep(engine::Text* text, engine::RectTransform* out, engine::RectTransform* waiting,
@@ -154,6 +159,10 @@ private:
   std::string DrawNameLine();
 
   engine::Coroutine flight_;
+  engine::Coroutine count_;
+  float shownCoins_ = 0;     // what the balance texts show
+  float countTarget_ = 0;    // where the running count ends
+  bool balanceShown_ = false;  // a balance has been drawn once (the first one is drawn at once)
   int rewardListener_ = 0;  // on BoardEvents::reward while the view exists
   int scoreListener_ = 0;   // on BoardEvents::scoreChanged while the view exists
   int flightListener_ = 0;  // on BoardEvents::bigCandyFlight while the view exists

@@ -18,4 +18,20 @@ std::string Whole(float value) {
   return std::string(buf) == "-0" ? "0" : buf;
 }
 
+double CoinsToYuan(double coins) { return coins / COINS_PER_YUAN; }
+
+std::string Yuan(double coins, bool roundUp) {
+  if (!std::isfinite(coins)) return "0";
+  // In fen (1/100 yuan = 100 coins), exactly for whole coins.
+  const double fen = roundUp ? std::ceil(std::round(coins) / 100.0) : std::floor(std::round(coins) / 100.0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", fen / 100.0);
+  std::string text = buf;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
+
 }  // namespace screens

@@ -11,4 +11,12 @@ std::string General(float value);
 // that is not finite).
 std::string Whole(float value);
 
+// Money: the server keeps coins, 1/10000 yuan; every screen shows yuan through these two.
+inline constexpr double COINS_PER_YUAN = 10000.0;
+double CoinsToYuan(double coins);
+// Coins as a yuan text with two decimals where needed ("0.35", "0.3", "12"): rounded down to
+// the fen, so a screen never shows money that is not there; `roundUp` for an amount still
+// missing, so it is never shown smaller than it is.
+std::string Yuan(double coins, bool roundUp = false);
+
 }  // namespace screens

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/game/server/reference_server_fixture.h"
+#include "game/ui/screens/screen_text.h"
 
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -102,11 +103,11 @@ protected:
     facade()->GetPassReward(data()->CurLevel, false);
     facade()->GetPassRedEnvelope(false);
     Settle();
-    // A task claimed, then a level passed: each saved at once.
+    // A task claimed, then a merge reward counted: each saved at once.
     data()->TaskCollection.push_back(round);
     data()->SaveUserContent1();
     Settle();
-    data()->CurLevel += 1;
+    data()->SingleSyntheticReward += 1;
     data()->SaveUserContent1();
     Settle();
     // The four profile calls last, so the round ends on what the server holds.
@@ -163,22 +164,34 @@ TEST_P(ServerFaultTest, TheGameGoesOnAndAGoodReplyBringsEverythingBack) {
   EXPECT_EQ(ServerTime(), time) << "no good \"Date\" came, so the server time stays";
   // The local progress keeps both changes of the round whatever the replies said.
   EXPECT_EQ(data()->TaskCollection, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(data()->CurLevel, 3);
+  EXPECT_EQ(data()->SingleSyntheticReward, 2);
+  EXPECT_EQ(data()->CurLevel, data()->AllBigSynthesisNum + 1) << "the level is the pass count last read";
   if (c.realReplies) {
     EXPECT_EQ(faults_->Faulted(), 0);
     EXPECT_EQ(storage->Slots(Player())[0], data()->UserSaveDocument()) << "the real replies still save";
   } else {
     EXPECT_GT(faults_->Faulted(), 0);
     EXPECT_EQ(Credentials(), credentials) << "the stored token or key changed";
-    EXPECT_EQ(Hud(), hud) << "the HUD shows something a broken reply said";
-    EXPECT_EQ(FromServer(), fromServer) << "the player state took something a broken reply said";
+    // A call that got through on a retry may have credited the player; the balance is then read
+    // again. So the HUD and the player state hold what they held, or the server's own balance.
+    const std::string serverCoins = "coins=" + std::to_string(storage->Totals(Player()).balance);
+    auto withoutCoins = [](std::string s) {
+      const size_t at = s.find(" coins="), end = s.find(' ', at + 1);
+      return s.erase(at, end - at);
+    };
+    EXPECT_EQ(withoutCoins(FromServer()), withoutCoins(fromServer)) << "the player state took something a broken reply said";
+    EXPECT_TRUE(FromServer() == fromServer || FromServer().find(serverCoins + " ") != std::string::npos) << FromServer();
+    const std::string serverHud = Hud().substr(0, Hud().find(" envelope="));
+    EXPECT_TRUE(Hud() == hud || serverHud == "balance=" + screens::Yuan(storage->Totals(Player()).balance))
+        << "the HUD shows something a broken reply said: " << Hud();
     EXPECT_EQ(storage->Slots(Player())[0], savedBefore);
   }
 
   faults_->Clear();
   PlayRound(3);
   EXPECT_EQ(data()->TaskCollection, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(data()->CurLevel, 4);
+  EXPECT_EQ(data()->SingleSyntheticReward, 3);
+  EXPECT_EQ(data()->CurLevel, storage->TotalPasses(Player()) + 1) << "the server's pass count wins";
   EXPECT_EQ(storage->Slots(Player())[0], data()->UserSaveDocument()) << "the progress of every round is on the server";
   const auto profile = storage->Profile(Player());
   ASSERT_TRUE(profile);
@@ -189,16 +202,18 @@ TEST_P(ServerFaultTest, TheGameGoesOnAndAGoodReplyBringsEverythingBack) {
   EXPECT_TRUE(DateTime::TryParse(WebRequest::ResponseHeaderTime)) << WebRequest::ResponseHeaderTime;
   EXPECT_EQ(WebRequest::inst()->retryTimes, 2) << "the retry budget is back";
 
-  // The HUD shows what a fresh start of the game would show.
-  const std::string recovered = FromServer(), balance = gm()->gameMainView->cashBalanceText->text();
+  // A fresh start of the game, then two credits: the HUD ends on the server's balance.
+  const std::string recovered = FromServer();
   *data() = UserData();
   LogIn("dev-faults-player");
+  EXPECT_EQ(FromServer().substr(0, FromServer().find(" passes=")), recovered.substr(0, recovered.find(" passes=")));
   facade()->GetPassReward(data()->CurLevel, false);
   facade()->GetPassRedEnvelope(false);
   Settle();
   gm()->gameMainView->Refresh();
-  EXPECT_EQ(gm()->gameMainView->cashBalanceText->text(), balance);
-  EXPECT_EQ(FromServer().substr(0, FromServer().find(" passes=")), recovered.substr(0, recovered.find(" passes=")));
+  Step(60);  // the count up to the new balance
+  EXPECT_EQ(data()->userCoinsNum, float(storage->Totals(Player()).balance)) << "read again after each credit";
+  EXPECT_EQ(gm()->gameMainView->cashBalanceText->text(), screens::Yuan(storage->Totals(Player()).balance));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ServerFaultTest,

@@ -29,6 +29,7 @@ TEST_F(FacadeTest, ALoginBringsProfileProgressAccountAndPassCountWhateverTheirOr
                            R"("multipleSyntheticReward":2}})"}},
                       0);
   ASSERT_EQ(storage->Pay(player, {"pass", "test", 12345, 0, 100}, 0), backend::MoveResult::Done);
+  for (int i = 0; i < 3; ++i) storage->AddPass(player, backend::EconomyRules().Day(std::time(nullptr)));
 
   // The next start of the game: a fresh player state.
   *data() = UserData();
@@ -39,20 +40,20 @@ TEST_F(FacadeTest, ALoginBringsProfileProgressAccountAndPassCountWhateverTheirOr
   EXPECT_EQ(data()->userName, profile->nickname);
   EXPECT_EQ(data()->userGender, "保密");
   EXPECT_EQ(data()->userCoinsNum, 12345.f);
-  EXPECT_EQ(data()->CurLevel, 4);
-  EXPECT_EQ(data()->UserLevel, 12);
+  EXPECT_EQ(data()->CurLevel, 4) << "three passes: level 4";
+  EXPECT_EQ(data()->UserLevel, 4) << "the server's pass count wins over the saved level";
+  EXPECT_EQ(data()->AllBigSynthesisNum, 3);
   EXPECT_EQ(data()->TaskCollection, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(data()->WithdrawalGearReceive, (std::vector<std::string>{"a"}));
   EXPECT_EQ(data()->TurntableLevelNum, (std::vector<int32_t>{5}));
   EXPECT_TRUE(data()->IndulgeStatus);
   EXPECT_EQ(data()->SingleSyntheticReward, 30);
   EXPECT_EQ(data()->MultipleSyntheticReward, 2);
-  EXPECT_EQ(data()->PassNumToday, 2) << "each login counts a pass and reads the count";
+  EXPECT_EQ(data()->PassNumToday, 3) << "a login reads the count and counts no pass";
 }
 
 TEST_F(FacadeTest, ANullProgressSlotGetsTheLocalProgressAndReadsItBack) {
-  data()->CurLevel = 3;
-  data()->UserLevel = 9;
+  // The levels are the server's pass count (none yet) whichever reply comes first.
   data()->TaskCollection = {2, 5};
   data()->WithdrawalGearReceive = {"0.3"};
   data()->TurntableLevelNum = {1};
@@ -61,13 +62,13 @@ TEST_F(FacadeTest, ANullProgressSlotGetsTheLocalProgressAndReadsItBack) {
   data()->MultipleSyntheticReward = 1;
   LogIn("dev-facade-null");
   const std::string expected =
-      R"({"userSave":{"curLevel":3,"userLevel":9,"taskCollection":[2,5],"withdrawalGearReceive":["0.3"],)"
+      R"({"userSave":{"curLevel":1,"userLevel":1,"taskCollection":[2,5],"withdrawalGearReceive":["0.3"],)"
       R"("turntablesNum":0,"turntableUsageCount":0,"turntableLevelNum":[1],"indulgeStatus":true,)"
       R"("singleSyntheticReward":40,"multipleSyntheticReward":1}})";
   EXPECT_EQ(storage->Slots(Player())[0], expected);
   EXPECT_EQ(ServerCalls("POST /user/content/update 200 code=6000"), 1);
   EXPECT_EQ(ServerCalls("GET /user/content/infoV2 200 code=6000"), 2) << "read again after the save";
-  EXPECT_EQ(data()->CurLevel, 3);
+  EXPECT_EQ(data()->CurLevel, 1);
   EXPECT_EQ(data()->TaskCollection, (std::vector<int32_t>{2, 5}));
 }
 
@@ -76,12 +77,12 @@ TEST_F(FacadeTest, ASavedDocumentAlwaysHoldsZeroTurntableCounters) {
   storage->WriteSlots(Player(), {{0, R"({"userSave":{"curLevel":2,"turntablesNum":9,"turntableUsageCount":4}})"}}, 0);
   facade()->GetUserContentInfo();
   Settle();
-  ASSERT_EQ(data()->CurLevel, 2);
+  ASSERT_EQ(data()->CurLevel, 1) << "the server's pass count (none) wins over the saved level 2";
   data()->TaskCollection.push_back(8);
   data()->SaveUserContent1();
   Settle();
   EXPECT_EQ(storage->Slots(Player())[0],
-            R"({"userSave":{"curLevel":2,"userLevel":0,"taskCollection":[8],"withdrawalGearReceive":[],)"
+            R"({"userSave":{"curLevel":1,"userLevel":1,"taskCollection":[8],"withdrawalGearReceive":[],)"
             R"("turntablesNum":0,"turntableUsageCount":0,"turntableLevelNum":[],"indulgeStatus":false,)"
             R"("singleSyntheticReward":0,"multipleSyntheticReward":0}})");
   EXPECT_EQ(data()->TaskCollection, (std::vector<int32_t>{8})) << "the server's copy read back";
@@ -122,7 +123,7 @@ TEST_F(FacadeTest, AnEmptyProgressSlotSendsNothing) {
   EXPECT_EQ(ServerCalls("/user/content/update"), 1) << "only the first login's save";
 }
 
-TEST_F(FacadeTest, OnlyCode8005OnTheProfileStartsTheLoginAgain) {
+TEST_F(FacadeTest, Code8005OnAnyCallLogsInAgainOnceAndSendsTheCallAgain) {
   struct Case {
     const char* name;
     void (*spoil)();            // what goes wrong with the stored credentials
@@ -134,7 +135,7 @@ TEST_F(FacadeTest, OnlyCode8005OnTheProfileStartsTheLoginAgain) {
       {"unknown token on the profile", [] { engine::PreferenceStore::SetProtectedString("WXToken", "stale"); },
        &WebDataManager::GetUserInfo, "GET /user/info 200 code=8005", true},
       {"unknown token on the account", [] { engine::PreferenceStore::SetProtectedString("WXToken", "stale"); },
-       &WebDataManager::GetUserAccountInfo, "GET /account/info 200 code=8005", false},
+       &WebDataManager::GetUserAccountInfo, "GET /account/info 200 code=8005", true},
       {"bad signature on the profile", [] { engine::PreferenceStore::SetProtectedString("tttk", "c3RhbGU="); },
        &WebDataManager::GetUserInfo, "GET /user/info 200 code=8001", false},
   };
@@ -149,15 +150,17 @@ TEST_F(FacadeTest, OnlyCode8005OnTheProfileStartsTheLoginAgain) {
     (facade()->*c.call)();
     Settle();
     ASSERT_TRUE(StepUntil([&] { return ServerCalls(c.refused) > 0; }));
-    EXPECT_EQ(data()->userName, name) << "a refusal changes nothing";
+    // A refusal changes nothing; a login again (the desktop's own code) reads that player.
+    if (!c.logsInAgain) EXPECT_EQ(data()->userName, name) << "a refusal changes nothing";
     EXPECT_EQ(WechatLogins(), logins + (c.logsInAgain ? 1 : 0));
     if (c.logsInAgain) {
       // The desktop's WeChat answers with the installation's code, and the game is logged in again.
       ASSERT_TRUE(StepUntil([&] { return ServerCalls("POST /login 200") == serverLogins + 1; }));
       Settle();
-      facade()->GetUserInfo();
+      EXPECT_EQ(ServerCalls(c.refused), 1) << "sent again once, and answered";
+      (facade()->*c.call)();
       Settle();
-      EXPECT_EQ(ServerCalls("GET /user/info 200 code=8005"), 1);
+      EXPECT_EQ(ServerCalls(c.refused), 1);
     }
   }
 }
@@ -211,29 +214,36 @@ TEST_F(FacadeTest, PassRewardSendsItsParametersInOrderAndStoresTheAmount) {
 
 TEST_F(FacadeTest, APassCountIsReadAgainWhateverBecameOfTheAdd) {
   LogIn("dev-facade-count");
-  ASSERT_EQ(data()->PassNumToday, 1);
+  ASSERT_EQ(data()->PassNumToday, 0) << "a login counts no pass";
   // A failed add (404 after the retries) still reads the count.
   storage->AddPass(Player(), backend::EconomyRules().Day(std::time(nullptr)));
   facade()->ReadPssdAddNum(404, "", nullptr, {});
   Settle();
-  EXPECT_EQ(data()->PassNumToday, 2);
+  EXPECT_EQ(data()->PassNumToday, 1);
   // With the server gone the add fails for good and the count is still asked for.
   StopServer();
   testsupport::LogRecorder log;
   facade()->GetPassAddNum();
   Settle();
   EXPECT_TRUE(log.Contains("/pass/get/num?pn="));
-  EXPECT_EQ(data()->PassNumToday, 2) << "a failed read leaves the count";
+  EXPECT_EQ(data()->PassNumToday, 1) << "a failed read leaves the count";
 }
 
 TEST_F(FacadeTest, TheEightiethCounterGrowsFromTheFifthPassOfTheDay) {
   LogIn("dev-facade-80");
   for (int i = 0; i < 4; ++i) facade()->GetPassAddNum();
   Settle();
+  ASSERT_EQ(data()->PassNumToday, 4);
+  EXPECT_EQ(data()->EightiethNum, 0);
+  facade()->GetPassAddNum();
+  Settle();
   ASSERT_EQ(data()->PassNumToday, 5);
+  EXPECT_EQ(data()->EightiethNum, 1) << "the pass that completes the day counts it";
+  EXPECT_EQ(data()->AllBigSynthesisNum, 5);
+  EXPECT_EQ(data()->CurLevel, 6);
   facade()->GetTimesAddEightieth();
   Settle();
-  EXPECT_EQ(data()->EightiethNum, 1);
+  EXPECT_EQ(data()->EightiethNum, 1) << "a day counts once";
 }
 
 // A history screen that notes each redraw and what it was drawn from.

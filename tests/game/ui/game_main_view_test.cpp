@@ -36,13 +36,17 @@ protected:
 
 // ---- balance, badge and popups ----
 
+// Balances are coins (1/10000 yuan) and show in yuan; the first withdrawal is
+// the server's smallest option (0.3 yuan until the options are read), the days
+// seven of five big merges each.
 struct BalanceCase {
   std::string name;
   float coins;
   int eightieth;
+  int passesToday;
   bool badge;
   bool reached;        // redEnvelopeBalanceObj shown, Obj1 hidden
-  std::string whole;   // both balance texts
+  std::string yuan;    // both balance texts
   bool firstPopup;
   bool secondPopup;
   std::string firstText;   // checked when firstPopup
@@ -51,8 +55,8 @@ struct BalanceCase {
 
 void PrintTo(const BalanceCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Earn(const std::string& n) {
-  return "再赚<color=#FFE340>" + n + "</color>元可提现<color=#FFE340>888元</color>";
+std::string Earn(const std::string& n, const std::string& first = "0.3") {
+  return "再赚<color=#FFE340>" + n + "</color>元可提现<color=#FFE340>" + first + "元</color>";
 }
 std::string Merge(const std::string& n) { return "再合<color=#FFE340>" + n + "</color>个"; }
 
@@ -62,6 +66,7 @@ TEST_P(HudBalanceTest, RefreshShowsTheBalance) {
   const BalanceCase& c = GetParam();
   UserData::inst()->userCoinsNum = c.coins;
   UserData::inst()->EightiethNum = c.eightieth;
+  UserData::inst()->PassNumToday = c.passesToday;
   UserData::inst()->UserLevel = 37;
   GameMainView* hud = OpenHud();  // activation refreshes
   ASSERT_NE(hud, nullptr);
@@ -71,14 +76,14 @@ TEST_P(HudBalanceTest, RefreshShowsTheBalance) {
   }
   EXPECT_EQ(Shown(hud->redEnvelopeBalanceObj), c.reached);
   EXPECT_EQ(Shown(hud->redEnvelopeBalanceObj1), !c.reached);
-  EXPECT_EQ(hud->redEnvelopeBalanceText->text(), c.whole);
-  EXPECT_EQ(hud->cashBalanceText->text(), c.whole);
+  EXPECT_EQ(hud->redEnvelopeBalanceText->text(), c.yuan);
+  EXPECT_EQ(hud->cashBalanceText->text(), c.yuan);
   EXPECT_EQ(Shown(hud->cashBalancePopupObj), c.firstPopup);
   EXPECT_EQ(Shown(hud->cashBalancePopupObj1), c.secondPopup);
-  if (c.firstPopup) {
+  if (c.firstPopup && !c.firstText.empty()) {
     EXPECT_EQ(hud->cashBalancePopupText->text(), c.firstText);
   }
-  if (c.secondPopup) {
+  if (c.secondPopup && !c.secondText.empty()) {
     EXPECT_EQ(hud->cashBalancePopupText1->text(), c.secondText);
   }
 }
@@ -86,18 +91,45 @@ TEST_P(HudBalanceTest, RefreshShowsTheBalance) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HudBalanceTest,
     ::testing::Values(
-        BalanceCase{"Zero", 0.f, 0, false, false, "0", true, false, Earn("888"), ""},
-        BalanceCase{"NearestFloatToPointThreeReaches", 0.3f, 0, false, true, "0", true, false, Earn("887.7"), ""},
-        BalanceCase{"JustBelowPointThree", 0.29f, 0, false, false, "0", true, false, Earn("887.71"), ""},
-        BalanceCase{"TwelvePointNine", 12.9f, 0, false, true, "12", true, false, Earn("875.1"), ""},
-        BalanceCase{"ExactlyEightEightEight", 888.f, 2, false, true, "888", false, true, "", Merge("3")},
-        BalanceCase{"EnoughCoinsFourDays", 1000.5f, 4, false, true, "1000", false, true, "", Merge("1")},
-        BalanceCase{"LargeBalanceIsPlainDigits", 123456789.f, 0, false, true, "123456792", false, true, "",
-                    Merge("5")}),
+        BalanceCase{"Zero", 0.f, 0, 0, false, false, "0", true, false, Earn("0.3"), ""},
+        BalanceCase{"OneCoinShortIsAFenToEarn", 2999.f, 0, 0, false, false, "0.29", true, false, Earn("0.01"), ""},
+        BalanceCase{"HalfAFenShowsRoundedDown", 1250.f, 0, 0, false, false, "0.12", true, false, Earn("0.18"), ""},
+        BalanceCase{"ExactlyTheFirstWithdrawal", 3000.f, 2, 0, false, true, "0.3", false, true, "", Merge("25")},
+        BalanceCase{"TodayPartlyMerged", 3500.f, 6, 3, false, true, "0.35", false, true, "", Merge("2")},
+        BalanceCase{"TodayCountedAlready", 5000.f, 6, 5, false, true, "0.5", false, true, "", Merge("5")},
+        BalanceCase{"BalanceAndDaysShowTheLevel", 3000.f, 7, 0, true, true, "0.3", true, false, "", ""},  // popups as the template has them
+        BalanceCase{"LargeBalanceInYuan", 123456789.f, 0, 0, false, true, "12345.67", false, true, "", Merge("35")}),
     [](const auto& info) { return info.param.name; });
 
-// With enough coins and five days the badge shows and the popups keep the
-// state the previous refresh left.
+TEST_F(HudTest, TheFirstWithdrawalIsTheServersSmallestOption) {
+  UserData::inst()->WithdrawOptions = {{"cash1", "1元", "10000"}, {"cash05", "0.5元", "5000"}};
+  UserData::inst()->userCoinsNum = 4000.f;
+  GameMainView* hud = OpenHud();
+  EXPECT_FALSE(Shown(hud->redEnvelopeBalanceObj));
+  EXPECT_EQ(hud->cashBalancePopupText->text(), Earn("0.1", "0.5"));
+}
+
+TEST_F(HudTest, ANewBalanceCountsUpToWhatTheServerHolds) {
+  UserData::inst()->userCoinsNum = 500.f;
+  GameMainView* hud = OpenHud();
+  EXPECT_EQ(hud->cashBalanceText->text(), "0.05") << "the first balance shows at once";
+  UserData::inst()->userCoinsNum = 2500.f;
+  hud->Refresh();
+  std::vector<float> shown;
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    shown.push_back(hud->ShownCoins());
+  }
+  EXPECT_GT(shown.front(), 500.f);
+  EXPECT_LT(shown[10], 2500.f) << "a count, not a jump";
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]);
+  EXPECT_EQ(shown.back(), 2500.f);
+  EXPECT_EQ(hud->cashBalanceText->text(), "0.25");
+  EXPECT_EQ(hud->redEnvelopeBalanceText->text(), "0.25");
+}
+
+// With the balance and the days there, the level badge shows and the popups
+// keep the state the previous refresh left.
 struct KeepCase {
   std::string name;
   float coinsBefore;
@@ -116,8 +148,8 @@ TEST_P(HudKeepsPopupsTest, BadgeShowsAndPopupsStay) {
   UserData::inst()->userCoinsNum = c.coinsBefore;
   UserData::inst()->EightiethNum = c.daysBefore;
   GameMainView* hud = OpenHud();
-  UserData::inst()->userCoinsNum = 900.f;
-  UserData::inst()->EightiethNum = 5;
+  UserData::inst()->userCoinsNum = 5000.f;
+  UserData::inst()->EightiethNum = 7;
   UserData::inst()->UserLevel = 40;
   hud->Refresh();
   EXPECT_TRUE(Shown(hud->userLevelObj));
@@ -129,8 +161,8 @@ TEST_P(HudKeepsPopupsTest, BadgeShowsAndPopupsStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HudKeepsPopupsTest,
-                         ::testing::Values(KeepCase{"AfterTheFirstPopup", 0.f, 0, true, false, Earn("888")},
-                                           KeepCase{"AfterTheSecondPopup", 888.f, 1, false, true, Merge("4")}),
+                         ::testing::Values(KeepCase{"AfterTheFirstPopup", 0.f, 0, true, false, Earn("0.3")},
+                                           KeepCase{"AfterTheSecondPopup", 3000.f, 1, false, true, Merge("30")}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(HudTest, CountsOfBigMergesAreShownAtTheNextActivationOnly) {

@@ -1,6 +1,9 @@
 #include "game/ui/screens/rewards/newbie_guide_view.h"
 
+#include <cstdlib>
+
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "engine/core/scene.h"
 #include "engine/render/animation.h"
 #include "engine/storage/preference_store.h"
@@ -8,6 +11,9 @@
 #include "game/resources/audio_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/framework/view_ani.h"
+#include "game/server/user_data.h"
+#include "game/server/web_data_manager.h"
+#include "game/ui/screens/screen_text.h"
 
 namespace {
 
@@ -150,13 +156,24 @@ float NewbieGuideView::PlayClip(engine::GameObject* target, const char* clip) {
 }
 
 engine::Routine NewbieGuideView::NumberAddAni() {
+  // The envelope holds the new player's gift the server pays, or shows no amount.
+  UserData* user = UserData::inst();
+  const int answers = user->NewPlayerGiftAnswers;
+  if (step4GreenText) step4GreenText->SetText("");
+  WebDataManager::inst()->GetNewPlayerGift();
+  float waited = 0;
+  while (user->NewPlayerGiftAnswers == answers && waited < GIFT_WAIT_SECONDS) {
+    co_await engine::NextFrame();
+    waited += engine::Time::deltaTime();
+  }
+  const double coins = user->NewPlayerGiftAnswers != answers && user->NewPlayerGiftAmount
+                           ? std::strtod(user->NewPlayerGiftAmount->c_str(), nullptr)
+                           : 0.0;
+  if (!(coins > 0)) co_return;  // nothing paid: no amount
   PlaySound("new_cash_sound_change");
-  int current = COUNT_FROM;
-  while (true) {
-    current += COUNT_STEP;
-    if (step4GreenText) step4GreenText->SetText(current > COUNT_TO ? std::to_string(COUNT_TO) : std::to_string(current));
+  for (int tick = 1; tick <= COUNT_TICKS; ++tick) {
+    if (step4GreenText) step4GreenText->SetText(screens::Yuan(coins * tick / COUNT_TICKS) + "元");
     co_await engine::WaitForSeconds(COUNT_TICK);
-    if (current >= COUNT_TO) break;
   }
 }
 

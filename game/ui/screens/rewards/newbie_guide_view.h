@@ -28,14 +28,16 @@ class NewbieGuideView : public BaseView {
 
   static constexpr const char* GUIDANCE_STEPS_KEY = "GuidanceSteps";
   static constexpr const char* DAY_REWARD_TYPE_KEY = "dayRewardType";
-  static constexpr int COUNT_FROM = 100, COUNT_TO = 999, COUNT_STEP = 9;
+  static constexpr int COUNT_TICKS = 100;          // the gift counts up from 0 in this many steps
   static constexpr float COUNT_TICK = 0.02f;       // seconds per count-up step
+  static constexpr float GIFT_WAIT_SECONDS = 5.f;  // for the server's answer; then no amount
   static constexpr float GREEN_PULSE_PAUSE = 5.f;  // seconds between green pulses
 
   // Enters step `_step` (1 to 4; any other does nothing).
   void Gudiances(int _step);
 
-  // The step-4 routines.
+  // The step-4 routines. NumberAddAni asks the server for the new player's gift and counts the
+  // envelope up to it in yuan; with nothing paid the envelope shows no amount.
   engine::Routine NumberAddAni();
   engine::Routine PlayAnimationAndWaitGreen();
   engine::Routine PlayAnimationAndWaitRed();

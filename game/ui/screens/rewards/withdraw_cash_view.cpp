@@ -1,6 +1,8 @@
 #include "game/ui/screens/rewards/withdraw_cash_view.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/assets/resources.h"
@@ -24,16 +26,51 @@ void WithdrawCashView::OnEnter() {
   for (size_t i = 0; i < withDrawBtnList.size() && i < 3; ++i)
     if (withDrawBtnList[i])
       withDrawBtnList[i]->onValueChanged.AddListener([this, i](bool on) {
-        if (on) nowSelectedNum = WITHDRAW_AMOUNTS[i];
+        if (on) Select(i);
       });
 }
 
 void WithdrawCashView::OnActive() {
   if (tipObj) tipObj->SetActive(false);
-  nowMoneyNum = UserData::inst()->userCoinsNum / 10000.f;
-  if (cashNum) cashNum->SetText(screens::Whole(nowMoneyNum) + "<size=80>元</size>");
+  RefreshMoney();
   if (!withDrawBtnList.empty() && withDrawBtnList[0]) withDrawBtnList[0]->SetIsOn(true);
   CreateItem();
+}
+
+void WithdrawCashView::RefreshMoney() {
+  const UserData& user = *UserData::inst();
+  nowMoneyNum = float(screens::CoinsToYuan(user.userCoinsNum));
+  if (cashNum) cashNum->SetText(screens::Yuan(user.userCoinsNum) + "<size=80>元</size>");
+  for (size_t i = 0; i < withDrawBtnList.size(); ++i) {
+    engine::Toggle* toggle = withDrawBtnList[i].get();
+    if (!toggle) continue;
+    const bool offered = i < user.WithdrawOptions.size();
+    toggle->gameObject()->SetActive(offered);
+    if (!offered) continue;
+    const float coins = std::strtof(user.WithdrawOptions[i].withdrawAmount.c_str(), nullptr);
+    if (auto* label = toggle->gameObject()->GetComponentInChildren<engine::Text>(true))
+      label->SetText(screens::Yuan(coins) + "<size=44>元</size>");
+  }
+  for (size_t i = 0; i < withDrawBtnList.size(); ++i)
+    if (withDrawBtnList[i] && withDrawBtnList[i]->isOn()) Select(i);
+}
+
+void WithdrawCashView::Select(size_t option) {
+  const UserData& user = *UserData::inst();
+  if (option >= user.WithdrawOptions.size()) return;
+  const AccountWithdrawDictionary& o = user.WithdrawOptions[option];
+  nowSelectedNum = float(screens::CoinsToYuan(std::strtod(o.withdrawAmount.c_str(), nullptr)));
+  nowSelectedCode = o.withdrawCode;
+}
+
+std::vector<int32_t> WithdrawCashView::ClaimedIds() const {
+  const UserData& user = *UserData::inst();
+  std::vector<int32_t> ids = user.TaskCollection;
+  for (const auto& [id, row] : Dic_CashRewardDatas)
+    if (std::find(user.PaidStages.begin(), user.PaidStages.end(), row.stage) != user.PaidStages.end() &&
+        std::find(ids.begin(), ids.end(), id) == ids.end())
+      ids.push_back(id);
+  return ids;
 }
 
 void WithdrawCashView::CashRewardTable(const std::string& filename) {
@@ -69,7 +106,7 @@ std::vector<CashRewardData>& WithdrawCashView::DeleteCompleted(const std::vector
 }
 
 void WithdrawCashView::CreateItem() {
-  levelStage = UserData::inst()->TaskCollection;
+  levelStage = ClaimedIds();
   DeleteCompleted(levelStage);
   if (!ItemObject || !RootTransForm) return;
   for (const CashRewardData& row : List_OnlyTenDatas) {
@@ -119,14 +156,27 @@ void WithdrawCashView::Close() {
 
 void WithdrawCashView::WithDrawFunc() {
   const UserData& user = *UserData::inst();
-  if (nowMoneyNum < nowSelectedNum) {
+  // In coins, as the server compares: a float yuan could fall a hair short of the option.
+  const double selectedCoins = std::round(double(nowSelectedNum) * screens::COINS_PER_YUAN);
+  if (nowSelectedCode.empty() || double(user.userCoinsNum) < selectedCoins) {
     ShowTip("余额不足，继续合成赚钱吧");
-  } else if (user.EightiethNum <= DAYS_NEEDED - 1) {
-    ShowTip(TextFormat::Format("每日合成5个西瓜共7天即可提现，目前累计{0}天", {user.EightiethNum}));
-  } else if (user.UserLevel <= LEVEL_NEEDED - 1) {
-    ShowTip(TextFormat::Format("到达40级即可提现，目前为{0}级", {user.UserLevel}));
+  } else if (user.EightiethNum < user.WithdrawMinDays) {
+    ShowTip(TextFormat::Format("每日合成" + std::to_string(user.DayPasses) + "个西瓜共" +
+                                   std::to_string(user.WithdrawMinDays) + "天即可提现，目前累计{0}天",
+                               {user.EightiethNum}));
+  } else if (user.UserLevel < user.WithdrawMinLevel) {
+    ShowTip(TextFormat::Format("到达" + std::to_string(user.WithdrawMinLevel) + "级即可提现，目前为{0}级",
+                               {user.UserLevel}));
+  } else if (!withdrawSent_) {
+    withdrawSent_ = true;
+    WebDataManager::inst()->GetAccountWithdrawCreate(nowSelectedCode);
   }
-  // Otherwise every check passed; the withdrawal itself is not made here.
+}
+
+void WithdrawCashView::OnWithdrawAnswered(int code, const std::string& msg) {
+  withdrawSent_ = false;
+  if (webRet::ok(code)) ShowTip(SENT_TIP);
+  else ShowTip(msg.empty() ? std::string("提现失败，请稍后再试") : msg);
 }
 
 void WithdrawCashView::ShowTip(const std::string& text) {

@@ -4,7 +4,11 @@
 // of the cash reward table. A claim reports the task to the server, records
 // it in the player's progress and opens the pass reward popup.
 //
-// The balance UserData::userCoinsNum is read here in units of 1/10000 yuan.
+// The balance UserData::userCoinsNum is in coins (1/10000 yuan) and shows in
+// yuan. The amounts are the server's withdrawal options (the first three), the
+// gates its days and level; a withdrawal that passes them is sent to the
+// server, and its answer shows in the tip. A task stays claimed when its ID is
+// in the saved progress or the server has paid its stage.
 // The list content's first child is the row template and is never deleted.
 #pragma once
 #include <cstdint>
@@ -27,11 +31,9 @@ class WithdrawCashView : public BaseView {
   WithdrawCashView() = default;
 
   static constexpr const char* CASH_REWARD_TABLE = "Json/CashRewardTable";
-  static constexpr float WITHDRAW_AMOUNTS[3] = {888.f, 1288.f, 1688.f};  // yuan, one per toggle
   static constexpr int32_t ROWS_SHOWN = 10;
-  static constexpr int32_t DAYS_NEEDED = 7;    // days with five big merges
-  static constexpr int32_t LEVEL_NEEDED = 40;
   static constexpr float TIP_SECONDS = 2.f;
+  static constexpr const char* SENT_TIP = "提现申请已提交，请等待审核";
 
   // Reads the table at that resource path into Dic_CashRewardDatas. A
   // repeated ID is a packing mistake: it throws.
@@ -43,17 +45,25 @@ class WithdrawCashView : public BaseView {
   std::vector<CashRewardData>& DeleteCompleted(const std::vector<int32_t>& ints);
   // Removes every row but the list content's first child.
   void DeleteAllChildren();
-  // The withdrawal button: a tip for the first check that fails.
+  // The withdrawal button: a tip for the first check that fails; when all
+  // pass, the withdrawal of the selected option is sent to the server.
   void WithDrawFunc();
+  // Balance and amounts again from UserData (a reply changed them while the screen is open).
+  void RefreshMoney();
+  // The server's answer to the withdrawal sent: a success tip, or its refusal text.
+  void OnWithdrawAnswered(int code, const std::string& msg);
+  // The claimed IDs: the saved progress's, and those of rows whose stage the server has paid.
+  std::vector<int32_t> ClaimedIds() const;
 
   engine::Ref<engine::Text> cashNum;
   engine::Ref<engine::Button> RecordBtn;
-  std::vector<engine::Ref<engine::Toggle>> withDrawBtnList;  // 888, 1288, 1688 yuan
+  std::vector<engine::Ref<engine::Toggle>> withDrawBtnList;  // the server's first three options
   engine::Ref<engine::Button> withDrawBtn;
   engine::Ref<engine::Button> closeViewBtn;
   engine::Ref<engine::GameObject> tipObj;
   engine::Ref<engine::Text> tipText;
   float nowSelectedNum = 0;  // yuan
+  std::string nowSelectedCode;  // the option's withdrawCode
   float nowMoneyNum = 0;     // yuan, at the last activation
   std::vector<int32_t> levelStage;  // the claimed ids the last row build used
   std::map<int32_t, CashRewardData> Dic_CashRewardDatas;
@@ -86,5 +96,7 @@ private:
   void Close();
   void Claim(size_t index);
   void ShowTip(const std::string& text);
+  void Select(size_t option);
+  bool withdrawSent_ = false;  // a withdrawal is on its way; the button waits for its answer
   engine::Routine CloseTipPanel();
 };

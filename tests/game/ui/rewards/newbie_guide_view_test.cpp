@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "game/server/user_data.h"
+#include "game/server/web_data_manager.h"
+#include "game/server/web_request.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"
 #include "tests/game/ui/rewards/rewards_fixture.h"
 
@@ -17,6 +20,13 @@ using testsupport::LogRecorder;
 
 class GuideTest : public RewardsTest {
 protected:
+  // The envelope's gift request goes nowhere here: its failures must not use up the request
+  // layer's retry budget, shared by the whole process, for the tests after these.
+  void TearDown() override {
+    RewardsTest::TearDown();
+    WebRequest::Reset();
+    *UserData::inst() = UserData();
+  }
   NewbieGuideView* OpenGuide() { return Open<NewbieGuideView>(UIType::Game_Newbie_Guide_View); }
   static int Steps() { return PreferenceStore::GetInt("GuidanceSteps", -1); }
   static std::vector<bool> Panels(const NewbieGuideView& g) {
@@ -108,17 +118,21 @@ TEST_F(GuideTest, StepFourCountsUpOpensTheGreenEnvelopeThenTheRedOne) {
   EXPECT_EQ(Steps(), 4);
   EXPECT_EQ(Panels(*guide), (std::vector<bool>{false, false, false, true}));
   EXPECT_FALSE(guide->step4GreenBtn->interactable());
-  // 100 ticks of 0.02 s: 109, 118, ... 991, then "999".
+  // The envelope asks for the new player's gift: no amount until the server pays one, then a
+  // count-up to it in yuan, 100 ticks of 0.02 s.
+  EXPECT_EQ(guide->step4GreenText->text(), "");
+  Frames(1, 0.02f);
+  EXPECT_EQ(guide->step4GreenText->text(), "");
+  WebDataManager::inst()->ReadNewPlayerGift(6000, "", nlohmann::json{{"amount", "500"}}, {});
   std::vector<std::string> counts;
   for (int i = 0; i < 120; ++i) {
-    counts.push_back(guide->step4GreenText->text());
     Frames(1, 0.02f);
+    counts.push_back(guide->step4GreenText->text());
   }
-  EXPECT_EQ(counts.front(), "109");
-  EXPECT_EQ(counts[1], "118");
-  EXPECT_EQ(counts[98], "991");
-  EXPECT_EQ(counts[99], "999");
-  EXPECT_EQ(counts.back(), "999");
+  EXPECT_EQ(counts.front(), "0元");
+  EXPECT_EQ(counts[9], "0元") << "0.005 yuan, rounded down to the fen";
+  EXPECT_EQ(counts[19], "0.01元");
+  EXPECT_EQ(counts.back(), "0.05元");
   EXPECT_TRUE(guide->step4GreenBtn->interactable());  // after the clip "GreenAni"
   EXPECT_FALSE(guide->step4Red->activeSelf());
   guide->step4GreenBtn->Press();
@@ -128,6 +142,23 @@ TEST_F(GuideTest, StepFourCountsUpOpensTheGreenEnvelopeThenTheRedOne) {
   guide->step4RedBtn->Press();
   EXPECT_FALSE(guide->step[3]->activeSelf());
   EXPECT_EQ(Steps(), 4);
+}
+
+TEST_F(GuideTest, TheEnvelopeShowsNoAmountWhenTheServerPaysNoGift) {
+  for (int code : {7112, 7114, 404}) {
+    SCOPED_TRACE(code);
+    PreferenceStore::SetInt("GuidanceSteps", 2);
+    NewbieGuideView* guide = OpenGuide();
+    ASSERT_NE(guide, nullptr);
+    guide->step2Btn->Press();
+    Seconds(1.f);
+    guide->step3Btn->Press();
+    WebDataManager::inst()->ReadNewPlayerGift(code, "", nullptr, {});
+    Seconds(3.f);
+    EXPECT_EQ(guide->step4GreenText->text(), "");
+    EXPECT_FALSE(UserData::inst()->NewPlayerGiftAmount);
+    engine::Engine::Reset();
+  }
 }
 
 TEST_F(GuideTest, TheGuideOpensWhenTheBoardFirstLoadsForANewPlayer) {

@@ -29,21 +29,27 @@ protected:
   }
 };
 
+// The reference server's options, as "/account/withdraw/options" gives them.
+void ServerOptions() {
+  UserData::inst()->WithdrawOptions = {{"cash03", "0.3元", "3000"}, {"cash05", "0.5元", "5000"}, {"cash1", "1元", "10000"}};
+}
+
 struct TipCase {
   std::string name;
   float coins;      // 1/10000 yuan
-  int amount;       // the toggle turned on: 0 (888), 1 (1288), 2 (1688)
+  int amount;       // the toggle turned on: 0 (0.3), 1 (0.5), 2 (1 yuan)
   int eightieth;
   int level;
-  std::string tip;  // "" = no tip
+  std::string tip;  // "" = no tip: the withdrawal is sent
 };
 void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
 
 class CashTipTest : public CashViewTest, public ::testing::WithParamInterface<TipCase> {};
 
-TEST_P(CashTipTest, TheFirstFailingCheckGivesTheTip) {
+TEST_P(CashTipTest, TheFirstFailingCheckGivesTheTipAndPassingSendsTheWithdrawal) {
   const TipCase& c = GetParam();
   UserData* user = UserData::inst();
+  ServerOptions();
   user->userCoinsNum = c.coins;
   user->EightiethNum = c.eightieth;
   user->UserLevel = c.level;
@@ -51,10 +57,16 @@ TEST_P(CashTipTest, TheFirstFailingCheckGivesTheTip) {
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->withDrawBtnList.size(), 3u);
   view->withDrawBtnList[size_t(c.amount)]->SetIsOn(true);
+  LogRecorder log;
   view->withDrawBtn->Press();
   EXPECT_EQ(Shown(view->tipObj), !c.tip.empty());
   if (!c.tip.empty()) {
     EXPECT_EQ(view->tipText->text(), c.tip);
+  }
+  const std::string code = user->WithdrawOptions[size_t(c.amount)].withdrawCode;
+  EXPECT_EQ(log.Contains("/account/withdraw/create?"), c.tip.empty());
+  if (c.tip.empty()) {
+    EXPECT_TRUE(log.Contains("withdrawCode=" + code + "&captchaValue=no")) << "the chosen option's code";
   }
 }
 
@@ -62,29 +74,55 @@ const char* kShort = "余额不足，继续合成赚钱吧";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CashTipTest,
-    ::testing::Values(TipCase{"JustShortOf888", 8879999.f, 0, 7, 40, kShort},
-                      TipCase{"Exactly888PassesAll", 8880000.f, 0, 7, 40, ""},
-                      TipCase{"SixDays", 8880000.f, 0, 6, 40, "每日合成5个西瓜共7天即可提现，目前累计6天"},
-                      TipCase{"SevenDaysLevel39", 8880000.f, 0, 7, 39, "到达40级即可提现，目前为39级"},
+    ::testing::Values(TipCase{"OneCoinShortOfTheFirst", 2999.f, 0, 7, 40, kShort},
+                      TipCase{"ExactlyTheFirstIsSent", 3000.f, 0, 7, 40, ""},
+                      TipCase{"SixDays", 3000.f, 0, 6, 40, "每日合成5个西瓜共7天即可提现，目前累计6天"},
+                      TipCase{"SevenDaysLevel39", 3000.f, 0, 7, 39, "到达40级即可提现，目前为39级"},
                       TipCase{"BalanceCheckedFirst", 100.f, 0, 0, 1, kShort},
-                      TipCase{"Enough888ButNot1288", 12879999.f, 1, 7, 40, kShort},
-                      TipCase{"Enough1688", 16880000.f, 2, 7, 40, ""}),
+                      TipCase{"EnoughForTheFirstButNotTheSecond", 4999.f, 1, 7, 40, kShort},
+                      TipCase{"EnoughForTheLast", 10000.f, 2, 7, 40, ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(CashViewTest, ActivationShowsTheBalanceAndSelectsTheFirstAmount) {
+TEST_F(CashViewTest, ActivationShowsTheBalanceInYuanAndTheServersOptions) {
+  ServerOptions();
   UserData::inst()->userCoinsNum = 12345678.f;
   WithdrawCashView* view = OpenCash();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->cashNum->text(), "1234<size=80>元</size>");
+  EXPECT_EQ(view->cashNum->text(), "1234.56<size=80>元</size>");
   EXPECT_FLOAT_EQ(view->nowMoneyNum, 1234.5678f);
-  EXPECT_EQ(view->nowSelectedNum, 888.f);
+  EXPECT_FLOAT_EQ(view->nowSelectedNum, 0.3f);
+  EXPECT_EQ(view->nowSelectedCode, "cash03");
+  const std::vector<std::string> labels{"0.3<size=44>元</size>", "0.5<size=44>元</size>", "1<size=44>元</size>"};
+  for (size_t i = 0; i < labels.size(); ++i)
+    EXPECT_EQ(view->withDrawBtnList[i]->gameObject()->GetComponentInChildren<engine::Text>(true)->text(), labels[i]);
   EXPECT_FALSE(Shown(view->tipObj));
   // Another amount; leaving and coming back turns toggle 0 on again.
   view->withDrawBtnList[2]->SetIsOn(true);
-  EXPECT_EQ(view->nowSelectedNum, 1688.f);
+  EXPECT_FLOAT_EQ(view->nowSelectedNum, 1.f);
+  EXPECT_EQ(view->nowSelectedCode, "cash1");
   view->closeViewBtn->Press();
   view = OpenCash();
-  EXPECT_EQ(view->nowSelectedNum, 888.f);
+  EXPECT_FLOAT_EQ(view->nowSelectedNum, 0.3f);
+}
+
+TEST_F(CashViewTest, TheServersAnswerToAWithdrawalShowsInTheTip) {
+  ServerOptions();
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  view->OnWithdrawAnswered(7113, "到达40级即可提现");
+  EXPECT_EQ(view->tipText->text(), "到达40级即可提现") << "the server's refusal text";
+  Seconds(2.1f);
+  view->OnWithdrawAnswered(6000, "success");
+  EXPECT_TRUE(Shown(view->tipObj));
+  EXPECT_EQ(view->tipText->text(), WithdrawCashView::SENT_TIP);
+}
+
+TEST_F(CashViewTest, ARowWhoseStageTheServerPaidStaysClaimed) {
+  UserData::inst()->TaskCollection = {1};
+  UserData::inst()->PaidStages = {2, 5};  // rows 2 and 4: claimed on another install
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(ShownIds(*view), (std::vector<int32_t>{3, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
 TEST_F(CashViewTest, EachPressHidesTheTipTwoSecondsAfterItself) {
