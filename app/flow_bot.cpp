@@ -11,6 +11,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/settings.h"
@@ -40,6 +41,7 @@
 #include "game/ui/screens/rewards/user_view.h"
 #include "game/ui/screens/rewards/withdraw_cash_view.h"
 #include "game/ui/screens/rewards/withdraw_record_panel.h"
+#include "game/ui/screens/screen_text.h"
 
 namespace app {
 
@@ -99,6 +101,12 @@ bool WindowOpen() {
          Open<GameOverView>();
 }
 bool HudFree() { return Hud() && !WindowOpen(); }
+
+// The big-merge count the HUD shows (the server's count of passes).
+int HudPasses() {
+  GameMainView* hud = Hud();
+  return hud && hud->allBigSynthesisNumText ? std::atoi(hud->allBigSynthesisNumText->text().c_str()) : 0;
+}
 
 // The first claimable task row of the open withdrawal screen.
 const engine::Button* ClaimButton() {
@@ -164,6 +172,9 @@ FlowBot::FlowBot() {
   idNumber_ = engine::Settings::GetString("flow.idNumber", "");
   boardSeconds_ = std::max(1.0, engine::Settings::GetDouble("flow.boardSeconds", 600));
   shotDir_ = engine::Settings::GetString("flow.shots", "");
+  passesWanted_ = std::max(0, engine::Settings::GetInt("flow.passes", 1));
+  passSeconds_ = std::max(1.0, engine::Settings::GetDouble("flow.passSeconds", 3600));
+  aim_.seed(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL);
 
   auto calledSinceStep = [this](const char* path) {
     for (size_t i = callsAtStepStart_; i < calls_.size(); ++i)
@@ -232,6 +243,14 @@ FlowBot::FlowBot() {
        [] { return Hud() && Shown(Hud()->synthesisPopupObj); }, {}},
       {"big-merge popup: close", "the board", 10, [] { return Hud() && Shown(Hud()->synthesisPopupObj); }, [this] { Tap(Hud()->closeSynthesisPopupBtn.get()); },
        [] { return Hud() && !Shown(Hud()->synthesisPopupObj); }, {}},
+      {"board: play until a pass", "a pass counted on the HUD", passSeconds_ + 60,
+       [this] { return passesWanted_ <= 0 || (HudFree() && Board()); },
+       [this] { passesAtStart_ = HudPasses(); },
+       [this] {
+         return passesWanted_ <= 0 ||
+                (HudPasses() >= passesAtStart_ + passesWanted_ && HudFree() && !drop_.pressing() && pending_.empty());
+       },
+       [this] { PlayForPasses(); }},
       {"HUD: cash balance", "the withdrawal screen", 10, [] { return HudFree(); }, [this] { Tap(Hud()->cashBalanceBtn.get()); },
        [] { return Open<WithdrawCashView>() != nullptr; }, {}},
       {"withdrawal: history", "the withdrawal history", 30, [] { return Open<WithdrawCashView>() != nullptr; }, [this] { Tap(Open<WithdrawCashView>()->RecordBtn.get()); },
@@ -276,6 +295,20 @@ FlowBot::FlowBot() {
          return true;
        },
        {}},
+      {"withdrawal: history after the withdrawal", "the withdrawal history with its rows", 30,
+       [] { return Open<WithdrawCashView>() != nullptr; }, [this] { Tap(Open<WithdrawCashView>()->RecordBtn.get()); },
+       [this, calledSinceStep] {
+         WithdrawRecordPanel* panel = Open<WithdrawRecordPanel>();
+         if (!panel || !calledSinceStep("/account/withdraw/list") || !panel->RootTransForm) return false;
+         historyAfter_.clear();
+         for (WothDorwRecordItem* row : panel->RootTransForm->gameObject()->GetComponentsInChildren<WothDorwRecordItem>())
+           if (Shown(row) && row->transferStatusDesc) historyAfter_.push_back(row->transferStatusDesc->text());
+         return true;
+       },
+       {}},
+      {"withdrawal history: close again", "the withdrawal screen", 10, [] { return Open<WithdrawRecordPanel>() != nullptr; },
+       [this] { Tap(Open<WithdrawRecordPanel>()->CloseBtn.get()); },
+       [] { return !Open<WithdrawRecordPanel>() && Open<WithdrawCashView>(); }, {}},
       {"withdrawal: close", "the board", 10, [] { return Open<WithdrawCashView>() != nullptr; },
        [this] {
          Shot("withdrawal");
@@ -303,6 +336,19 @@ FlowBot::FlowBot() {
          Tap(Open<GameOverView>()->playAgainBtn.get());
        },
        [this] { return boardEnded_ || (!Open<GameOverView>() && HudFree() && Board() && Board()->CurFruit()); }, {}},
+      {"HUD: the balance the server holds", "the HUD's balance in yuan equal to the server's last answer", 15,
+       [] { return HudFree(); }, {},
+       [this] {
+         const Call* account = nullptr;
+         for (const Call& c : calls_)
+           if (c.path == "/account/info" && c.code == 6000 && c.coins.is_number()) account = &c;
+         GameMainView* hud = Hud();
+         if (!account || !hud || !hud->cashBalanceText) return false;
+         if (hud->cashBalanceText->text() != screens::Yuan(account->coins.get<double>())) return false;
+         hudAtEnd_ = hud->cashBalanceText->text();
+         return true;
+       },
+       {}},
   };
   stepStart_ = Now();
   loadListener_ = engine::SceneManager::AddSceneLoadedListener([this](engine::Scene&) { ++sceneLoads_; });
@@ -447,6 +493,33 @@ float FlowBot::AimX(FruitManager* fm, Fruit* cur) const {
   return w * (COLUMN_LEFT + step * float(best));
 }
 
+float FlowBot::AimSameKind(FruitManager* board, Fruit* piece) {
+  const float random = std::uniform_real_distribution<float>(0.f, float(engine::Screen::width()))(aim_);
+  if (!piece || !board->m_SpawnFruitPosTrans || !board->m_MainCamera) return random;
+  engine::Transform* target = nullptr;
+  for (engine::Transform* child : board->m_SpawnFruitPosTrans->children()) {
+    Fruit* f = child->gameObject()->GetComponent<Fruit>();
+    if (!f || f == piece || child->gameObject()->IsDestroyRequested() || f->FruitType() != piece->FruitType()) continue;
+    if (!target || child->position().y > target->position().y) target = child;
+  }
+  return target ? board->m_MainCamera->WorldToScreenPoint(target->position()).x : random;
+}
+
+// A player after a pass aims at pieces of the same kind, and plays again after a game over.
+void FlowBot::PlayForPasses() {
+  if (GameOverView* over = Open<GameOverView>()) {
+    if (pending_.empty() && !drop_.pressing() && engine::Time::frameCount() - lastPlayAgainFrame_ > 30) {
+      lastPlayAgainFrame_ = engine::Time::frameCount();
+      ++gamesForPasses_;
+      Tap(over->playAgainBtn.get());
+    }
+    return;
+  }
+  FruitManager* board = Board();
+  if (!board || WindowOpen()) return;
+  if (drop_.BeforeFrame(board, [&](Fruit* cur) { return AimSameKind(board, cur); })) ++drops_;
+}
+
 void FlowBot::DropPieces() {
   FruitManager* board = Board();
   if (drop_.BeforeFrame(board, [&](Fruit* cur) { return AimX(board, cur); }) && ++drops_ == MID_GAME_DROPS)
@@ -465,8 +538,10 @@ void FlowBot::OnReply(const engine::RecordedReply& r) {
   nlohmann::json body = engine::ParseJsonOrDiscard(r.body);
   if (body.is_object()) {
     if (auto it = body.find("code"); it != body.end()) c.code = *it;
-    if (auto rec = body.find("records"); rec != body.end() && rec->is_object())
+    if (auto rec = body.find("records"); rec != body.end() && rec->is_object()) {
       if (auto a = rec->find("amount"); a != rec->end()) c.amount = *a;
+      if (auto t = rec->find("coinTotal"); t != rec->end()) c.coins = *t;
+    }
   }
   calls_.push_back(std::move(c));
 }
@@ -495,6 +570,9 @@ nlohmann::json FlowBot::Report(uint64_t seed, int frames) const {
   r["calls"] = calls;
   r["taskClaimed"] = claimed_;
   r["withdrawalTip"] = withdrawTip_;
+  r["historyAfterWithdrawal"] = historyAfter_;
+  r["passPhase"] = {{"passesWanted", passesWanted_}, {"playAgains", gamesForPasses_},
+                    {"passesAtStart", passesAtStart_}, {"passesAtEnd", HudPasses()}};
   r["board"] = gameOver_;
   r["boardEndedEarly"] = boardEnded_;
   r["drops"] = drops_;
@@ -505,6 +583,14 @@ nlohmann::json FlowBot::Report(uint64_t seed, int frames) const {
     if (c.amount.is_string() && c.code == 6000) credited += std::atoll(c.amount.get<std::string>().c_str());
   nlohmann::json balance = {{"userCoinsNum", user.userCoinsNum}, {"creditedThisRun", credited}};
   if (GameMainView* hud = Hud(); hud && hud->cashBalanceText) balance["hud"] = hud->cashBalanceText->text();
+  // The server's balance as its last account answer gave it, and whether the HUD showed it in yuan.
+  const Call* account = nullptr;
+  for (const Call& c : calls_)
+    if (c.path == "/account/info" && c.code == 6000 && c.coins.is_number()) account = &c;
+  balance["serverCoins"] = account ? account->coins : nlohmann::json(nullptr);
+  balance["serverYuan"] = account ? nlohmann::json(screens::Yuan(account->coins.get<double>())) : nlohmann::json(nullptr);
+  balance["hudAtEnd"] = hudAtEnd_;
+  balance["hudMatchesServer"] = account && !hudAtEnd_.empty() && hudAtEnd_ == screens::Yuan(account->coins.get<double>());
   r["balance"] = balance;
   return r;
 }

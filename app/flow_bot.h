@@ -21,7 +21,12 @@
 //                              even without game over (short test runs); then
 //                              there is no "play again"
 //   flow.shots                 a folder: four moments drawn there as PNG
+//   flow.passes                passes (largest-candy merges) to make on the
+//                              board before the task claim (default 1; 0 for a
+//                              player prepared on the server with a pass)
+//   flow.passSeconds           game seconds the board gets for those passes
 #pragma once
+#include <random>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -83,6 +88,9 @@ private:
   void DropPieces();
   static constexpr int COLUMNS = 7;
   float AimX(Quorbex::FruitManager* fm, Quorbex::Fruit* cur) const;
+  // Over the highest other piece of its own kind (the board's same-kind bot): for passes.
+  float AimSameKind(Quorbex::FruitManager* fm, Quorbex::Fruit* cur);
+  void PlayForPasses();
   void Fail(const std::string& why);
   void Shot(const std::string& name);
   double Now() const;
@@ -108,6 +116,12 @@ private:
   bool claimed_ = false;
   double boardStart_ = 0;
   bool boardEnded_ = false;  // flow.boardSeconds ran out before game over
+  int passesWanted_ = 1;
+  double passSeconds_ = 3600;
+  int passesAtStart_ = -1;   // the HUD's big-merge count when the pass phase began
+  int gamesForPasses_ = 0;   // play-agains during the pass phase
+  int lastPlayAgainFrame_ = -1000;
+  std::mt19937_64 aim_;      // random x where no piece of the kind lies
 
   // What the report tells.
   struct Visit {
@@ -127,6 +141,7 @@ private:
     long status;
     nlohmann::json code;    // the envelope code as sent (number or text), null when the body is no envelope
     nlohmann::json amount;  // records.amount when the reply has one
+    nlohmann::json coins;   // records.coinTotal of an account reply
   };
   std::vector<Call> calls_;
   struct StepDone {
@@ -137,6 +152,8 @@ private:
   std::vector<StepDone> stepsDone_;
   nlohmann::json gameOver_;  // the board's game at game over
   std::string withdrawTip_;  // the tip the withdrawal button showed
+  std::vector<std::string> historyAfter_;  // the history rows' states after the withdrawal
+  std::string hudAtEnd_;     // the HUD's balance once it agreed with the server's last answer
   int claimedTask_ = 0;      // the task row id claimed
 };
 

@@ -166,13 +166,31 @@ void WebDataManager::OnWXLoginBack(int code, const std::string&, const nlohmann:
     ReadRecords(records, discarded, "WXCallBack");
     // A login reads the player's state; it makes no pass (only a big merge does).
     ReadPlayerState();
-    for (Call& call : waiting) SendCall(std::move(call));
+    for (Call& call : waiting) {
+      // A progress save waits for the login's read of the slot instead: sent now, it would replace
+      // a returning player's copy with this install's fresh one.
+      if (call.reader == &WebDataManager::ReadProgressSave) {
+        EndWaitingSave(false);
+        saveAfterLogin_ = true;
+        continue;
+      }
+      SendCall(std::move(call));
+    }
     return;
   }
   if (code == CODE_BOUND_ELSEWHERE || code == CODE_BOUND_ELSEWHERE_TOO) Debug::LogError("当前微信已绑定过其他设备，请重新尝试");
   if (!waiting.empty())
     Debug::LogWarning("SERVER: the login failed; " + std::to_string(waiting.size()) +
                       " calls waiting for it are not sent");
+  // A save among them did not reach the server: the next read of the slot sends the local progress.
+  for (const Call& call : waiting)
+    if (call.reader == &WebDataManager::ReadProgressSave) EndWaitingSave(true);
+}
+
+void WebDataManager::EndWaitingSave(bool failed) {
+  UserData* data = UserData::inst();
+  if (data->progressSavesInFlight > 0) --data->progressSavesInFlight;
+  if (failed) data->progressSaveFailed = true;
 }
 
 void WebDataManager::GetUserInfo() { Get(NetUrl::userInfoUrl, std::nullopt, &WebDataManager::ReadUSerInfo); }
@@ -249,15 +267,8 @@ void WebDataManager::SetUserContentInfo(int contentIndex, const std::string& con
     Debug::LogWarning("SERVER: there is no text slot " + std::to_string(contentIndex) + "; nothing is sent");
     return;
   }
-  // Before the first login on this install (no signing key yet) the server cannot take a save: the
-  // progress is saved once the login has read the server's copy, so that a returning player's
-  // copy is not replaced by this install's fresh one.
-  const bool loggedIn = !engine::PreferenceStore::GetProtectedString("tttk").empty();
-  if (contentIndex == 1 && !loggedIn) {
-    Debug::Log("SERVER: the progress is saved once the login has landed");
-    saveAfterLogin_ = true;
-    return;
-  }
+  // Sent whatever the install holds: before any login the server answers 8005 and the save waits
+  // for the login (see OnWXLoginBack), the same way in a replay of the game as in the game.
   const bool progress = contentIndex == 1;
   if (progress) ++UserData::inst()->progressSavesInFlight;
   Post(NetUrl::userContentUpdateUrl, WebParams{{"content" + std::to_string(contentIndex), content}},

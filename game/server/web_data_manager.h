@@ -192,6 +192,9 @@ private:
   void SendCall(Call call);
   // Holds `call` until the next login has landed, asking for one when none is under way.
   void WaitForLogin(Call call);
+  // A progress save that waited for a login is not sent: its bookkeeping ends (`failed`: it is
+  // then sent again at the next read of the slot).
+  void EndWaitingSave(bool failed);
   // The reply to a save of slot 1: the bookkeeping of UserData's progress
   // saves, then ReadUserContent.
   void ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
@@ -200,6 +203,6 @@ private:
   int requestsInFlight_ = 0;
   bool loginInFlight_ = false;
   std::vector<Call> waitingForLogin_;
-  // A progress save asked for before any login: sent once the login's read of the slot is in.
+  // A progress save refused before any login: made again once the login's read of the slot is in.
   bool saveAfterLogin_ = false;
 };

@@ -46,7 +46,10 @@ void InitGame() {
     if (!ui) return;
     if (auto* hud = ui->GetView<GameMainView>(UIType::Game_Main_View)) hud->Refresh();
     auto* cash = ui->GetView<WithdrawCashView>(UIType::Game_Cash_View);
-    if (cash && cash->gameObject()->activeInHierarchy()) cash->RefreshMoney();
+    if (cash && cash->gameObject()->activeInHierarchy()) {
+      cash->RefreshMoney();
+      cash->RefreshRows();
+    }
   };
   WebDataManager::WithdrawAnswered = [](int code, const std::string& msg) {
     auto* ui = engine::FindObjectOfType<UIManager>(true);

@@ -1,11 +1,14 @@
 // The full flow: drovik --headless --full-flow plays a short seeded game
 // through the game's own screens against the reference backend started
 // here (game server and identity service on a free loopback port). The
-// player is prepared on the server one level up, so the first task of the
-// withdrawal screen can be claimed. The report must show every screen, the
-// calls with their codes, the doubled reward and a balance equal to the
-// server's ledger; the same seed must play the same run again, and the
-// recorded log must replay bit for bit. To look at a run:
+// player is prepared on the server with one pass made, so the first task of
+// the withdrawal screen can be claimed without playing the board to a pass.
+// The report must show every screen, the calls with their codes, the new
+// player's gift, the doubled reward and the HUD showing in yuan the balance
+// of the server's ledger; the same seed must play the same run again, and the
+// recorded log must replay bit for bit. A second case prepares a player one
+// pass short of the withdrawal's gates, who makes that pass on the board and
+// withdraws. To look at a run:
 // DROVIK_FLOW_SHOTS=DIR draws its four moments there, DROVIK_FLOW_REPORT=FILE
 // keeps the report, DROVIK_FLOW_BOARD_SECONDS=600 plays the board to game over.
 #include <gtest/gtest.h>
@@ -29,7 +32,9 @@
 #include "backend/rules.h"
 #include "backend/sqlite_storage.h"
 #include "game/server/user_save_net_work.h"
+#include "game/ui/screens/screen_text.h"
 #include "game/util/c_func.h"
+#include "protocol/clock.h"
 #include "tests/backend/signed_client.h"
 #include "tests/support/spawn.h"
 
@@ -91,20 +96,28 @@ protected:
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
 
-  // Prepares the player of `code` one level up on the server (the first task, stage 1, is then
-  // claimable), plays the full flow as that player in a fresh data folder and gives the report
-  // (null when the run failed). `log`: where to record the run, empty for none.
-  json PlayAs(const std::string& code, const std::string& name, const std::string& log) {
+  // The player of `code`, made on the server by a login.
+  std::int64_t MakePlayer(const std::string& code) {
     backend_test::SignedClient client(server_->Port());
     EXPECT_EQ(client.Login(code).code, 6000);
-    UserSaveNetWork save;
-    save.curLevel = 2;
-    EXPECT_EQ(client.Post("/user/content/update", {{"content1", UserInfoContent{save}.ToJson()}}).code, 6000);
+    return std::stoll(client.Get("/user/info").records["id"].get<std::string>());
+  }
+  backend::DayNumber Today() const { return rules_.Day(protocol::UnixSecondsNow()); }
+
+  // Prepares the player of `code` with one pass made on the server (the first task, stage 1, is
+  // then claimable), plays the full flow as that player in a fresh data folder and gives the
+  // report (null when the run failed). `log`: where to record the run, empty for none.
+  json PlayAs(const std::string& code, const std::string& name, const std::string& log) {
+    storage_->AddPass(MakePlayer(code), Today());
+    return Play(code, name, log, {"--set", "flow.passes=0"});
+  }
+  json Play(const std::string& code, const std::string& name, const std::string& log, std::vector<std::string> extra) {
     const std::string base = Url(), report = (dir_ / (name + ".json")).string(), err = (dir_ / (name + ".err")).string();
     std::vector<std::string> args = {
         "--headless", "--full-flow", "--seed", "5", "--data-dir", (dir_ / name).string(), "--report", report,
         "--set", "server.base=" + base, "--set", "resources.base=" + base + "/res", "--set", "identityServiceBase=" + base,
         "--set", "desktopWechat.codeSecret=" + code, "--set", "flow.boardSeconds=" + Env("DROVIK_FLOW_BOARD_SECONDS", "20")};
+    args.insert(args.end(), extra.begin(), extra.end());
     if (!log.empty()) {
       for (const std::string& a : {std::string("--record"), log, std::string("--set"), "flow.shots=" + Env("DROVIK_FLOW_SHOTS", "")})
         args.push_back(a);
@@ -118,7 +131,13 @@ protected:
   }
 
   fs::path dir_;
-  backend::EconomyRules rules_;
+  backend::EconomyRules rules_ = FlowRules();
+  static backend::EconomyRules FlowRules() {
+    backend::EconomyRules rules;
+    rules.passRewardPerStage = true;
+    rules.newPlayerGift = 500;
+    return rules;
+  }
   std::unique_ptr<backend::SqliteStorage> storage_;
   std::unique_ptr<backend::GameServer> server_;
 };
@@ -163,17 +182,23 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   EXPECT_EQ(rewards[0]["step"], "withdrawal: claim a task");
   EXPECT_EQ(rewards[1]["step"], "pass reward: watch the video for double");
   for (const json& c : rewards) EXPECT_EQ(c["code"], 6000);
+  ASSERT_EQ(calls("/gift/newPlayer").size(), 1u);
+  EXPECT_EQ(calls("/gift/newPlayer")[0]["amount"], "500") << "the newbie envelope's gift";
   const backend::Money first = std::stoll(rewards[0]["amount"].get<std::string>());
   const backend::Money doubled = std::stoll(rewards[1]["amount"].get<std::string>());
-  EXPECT_EQ(first, backend::PassReward(rules_, 1, 0, false));
-  EXPECT_EQ(doubled, backend::PassReward(rules_, 1, first, true)) << "the video's reward is the doubled one";
+  EXPECT_EQ(first, backend::PassReward(rules_, 1, 500, false));
+  EXPECT_EQ(doubled, backend::PassReward(rules_, 1, 500 + first, true)) << "the video's reward is the doubled one";
 
-  // What the replies credited is the server's ledger. The game reads its balance at login only
-  // (no call re-reads it after a reward), so it still holds the login's 0.
+  // What the replies credited is the server's ledger, and the HUD ends showing it in yuan.
   const backend::AccountTotals totals = storage_->Totals(1);  // the first player, made by its login
-  EXPECT_EQ(totals.balance, first + doubled);
+  EXPECT_EQ(totals.balance, 500 + first + doubled);
   EXPECT_EQ(r["balance"]["creditedThisRun"].get<long long>(), totals.balance);
-  EXPECT_DOUBLE_EQ(r["balance"]["userCoinsNum"].get<double>(), 0.0);
+  EXPECT_DOUBLE_EQ(r["balance"]["userCoinsNum"].get<double>(), double(totals.balance));
+  EXPECT_DOUBLE_EQ(r["balance"]["serverCoins"].get<double>(), double(totals.balance));
+  EXPECT_EQ(r["balance"]["hudAtEnd"], screens::Yuan(double(totals.balance)));
+  EXPECT_TRUE(r["balance"]["hudMatchesServer"].get<bool>());
+  for (const json& c : calls("/pass/add/num"))
+    EXPECT_EQ(c["step"].get<std::string>().rfind("board:", 0), 0u) << "only a big merge counts a pass, no login";
 
   // The recorded run replays bit for bit without the server.
   server_->Stop();

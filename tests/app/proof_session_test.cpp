@@ -161,8 +161,7 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
   session.Install();
   LogIn("dev-game-proof-tap");
   VantorSDK::SDKManager::CreateBridge();  // the SDK's bridge, as the game makes it at start-up
-  // A player past two tasks' stages: the first two rows of the task table can be claimed.
-  UserData::inst()->CurLevel = 3;
+  // The levels come from the server's pass count: each big merge below opens the next task.
   ASSERT_TRUE(Play(session, nullptr, [&] { return session.hasTicket(); })) << ServerLog();
   Settle();
   ASSERT_TRUE(engine::SceneManager::LoadScene("Game"));

@@ -48,6 +48,7 @@ public:
   }
   // The server's data, for tests that set up or check what it keeps.
   backend::SqliteStorage& storage() { return *storage_; }
+  const std::string& DbPath() const { return dbPath_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
   std::string Log() {
     std::lock_guard lock(mutex_);

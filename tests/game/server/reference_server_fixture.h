@@ -91,6 +91,9 @@ protected:
     return n;
   }
 
+  // The server's database file (for the operator's own connection).
+  std::string DbPath() const { return live_ ? live_->DbPath() : std::string(); }
+
   // Everything the server has logged so far.
   std::string ServerLog() { return live_ ? live_->Log() : ""; }
 

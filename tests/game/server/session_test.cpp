@@ -9,6 +9,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/platform/java/java_bridge.h"
+#include "engine/platform/settings.h"
 
 namespace facadetest {
 namespace {
@@ -114,15 +115,18 @@ TEST_F(SessionTest, ASaveBeforeAnyLoginWaitsForTheLoginAndKeepsAReturningPlayers
       for (const char* key : {"tttk", "WXToken"}) engine::PreferenceStore::DeleteProtectedKey(key);
       *UserData::inst() = UserData();
     }
-    const int updates = ServerCalls("/user/content/update");
-    // The identity check passes in the login scene, before any login on this install.
+    const int updates = ServerCalls("POST /user/content/update 200 code=6000");
+    const int logins = WechatLogins();
+    // The identity check passes in the login scene, before any login on this install: the server
+    // refuses the save (no token), which logs in (the desktop's WeChat answers as this player).
+    engine::Settings::Set("desktopWechat.codeSecret", code);
     data()->IndulgeStatus = true;
     data()->SaveUserContent1();
     Settle();
-    EXPECT_EQ(ServerCalls("/user/content/update"), updates) << "nothing can be saved yet";
-    LogIn(code);
-    Settle();
-    EXPECT_GT(ServerCalls("/user/content/update"), updates) << "saved once the login landed";
+    engine::Settings::Set("desktopWechat.codeSecret", "");
+    EXPECT_EQ(WechatLogins(), logins + 1);
+    EXPECT_GE(ServerCalls("POST /user/content/update 200 code=8005"), 1);
+    EXPECT_GT(ServerCalls("POST /user/content/update 200 code=6000"), updates) << "saved once the login landed";
     UserInfoContent saved;
     std::string why;
     ASSERT_EQ(ReadUserInfoContent(storage->Slots(Player())[0], saved, why), ContentRead::Read) << why;

@@ -55,6 +55,12 @@ void WithdrawCashView::RefreshMoney() {
     if (withDrawBtnList[i] && withDrawBtnList[i]->isOn()) Select(i);
 }
 
+void WithdrawCashView::RefreshRows() {
+  for (auto& go : challengeTaskDatas)
+    if (NewTaskITem* item = go ? go->GetComponent<NewTaskITem>() : nullptr; item && item->_data)
+      item->GetItemDatas(*item->_data);
+}
+
 void WithdrawCashView::Select(size_t option) {
   const UserData& user = *UserData::inst();
   if (option >= user.WithdrawOptions.size()) return;

@@ -50,6 +50,9 @@ class WithdrawCashView : public BaseView {
   void WithDrawFunc();
   // Balance and amounts again from UserData (a reply changed them while the screen is open).
   void RefreshMoney();
+  // Each row's state again from UserData (a pass count came in while the screen is open); the
+  // rows stay the same objects, so a press under way is not lost.
+  void RefreshRows();
   // The server's answer to the withdrawal sent: a success tip, or its refusal text.
   void OnWithdrawAnswered(int code, const std::string& msg);
   // The claimed IDs: the saved progress's, and those of rows whose stage the server has paid.
