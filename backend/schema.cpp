@@ -199,12 +199,6 @@ CREATE TABLE ad_confirmations(
 CREATE INDEX ad_confirmations_unused ON ad_confirmations(player_id, placement, ledger_id);
 )SQL";
 
-// 7: credits paid once per player (a task stage, the new player's gift) carry their key as the
-// detail, marked by once_key; the index keeps a key from being paid twice.
-const char* const BOTH_7 = R"SQL(
-ALTER TABLE ledger ADD COLUMN once_key INTEGER NOT NULL DEFAULT 0;
-CREATE UNIQUE INDEX ledger_once ON ledger(player_id, kind, detail) WHERE once_key = 1;
-)SQL";
 
 // 6: replay proofs waiting for a verifier and their verdicts, shared by the servers of one
 // PostgreSQL database (backend/proof_queue.h). SQLite gets the table too, unused: one server
@@ -247,6 +241,13 @@ CREATE TABLE proof_jobs(
   finished_at BIGINT);
 CREATE INDEX proof_jobs_waiting ON proof_jobs(id) WHERE verdict IS NULL;
 CREATE INDEX proof_jobs_finished ON proof_jobs(finished_at) WHERE verdict IS NOT NULL;
+)SQL";
+
+// 7: credits paid once per player (a task stage, the new player's gift) carry their key as the
+// detail, marked by once_key; the index keeps a key from being paid twice.
+const char* const BOTH_7 = R"SQL(
+ALTER TABLE ledger ADD COLUMN once_key INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX ledger_once ON ledger(player_id, kind, detail) WHERE once_key = 1;
 )SQL";
 
 }  // namespace
