@@ -158,6 +158,12 @@ TEST(ClusterThroughNginx, NewPlayersFlowsGoOnWhenOneOfTwoProcessesIsKilled) {
   ASSERT_TRUE(s.ok) << s.why;
   EXPECT_GT(s.Get(R"(drovik_calls_total{path="/account/info",status="200",code="6000"})", 0), 0);
   EXPECT_GE(s.Get("drovik_withdrawals_pending"), withdrawn);
+  EXPECT_GE(s.Get("drovik_db_connections_open"), 1);
+  EXPECT_GE(s.Get("drovik_db_connections_open"), s.Get("drovik_db_connections_in_use"));
+  // Every signed call it served had its nonce written, some of them together.
+  const double signedCalls = s.Sum("drovik_calls_total", "status=\"200\"") - s.Sum("drovik_calls_total", "path=\"/login\"");
+  EXPECT_GT(s.Get("drovik_nonce_writes_total"), 0);
+  EXPECT_LE(s.Get("drovik_nonce_writes_total"), signedCalls);
   // nginx never hands the metrics out to players.
   httplib::Client front("127.0.0.1", port);
   auto hidden = front.Get("/metrics");
