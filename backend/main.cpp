@@ -183,7 +183,8 @@ int AdNetworkMain(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A verifier process started by the server itself (backend/replay_proof.h).
   // A verifier taking proofs from the database's queue, on any machine (backend/proof_queue.h).
-  if (argc >= 3 && std::string(argv[1]) == "--verify-worker" && std::string(argv[2]) == "--db")
+  // (The server's own verifier children get a descriptor number first.)
+  if (argc >= 3 && std::string(argv[1]) == "--verify-worker" && std::string(argv[2]).rfind("--", 0) == 0)
     return backend::RunProofQueueWorkerMain(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--verify-worker") return backend::RunVerifyWorker(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--ad-keygen") return AdKeygen(argc, argv);
