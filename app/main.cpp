@@ -3,6 +3,7 @@
 //
 // Exit status: 0 done; 1 a run-time failure (data folder, log file, assets,
 // start scene, report or screenshot); 2 a bad command line or setting.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -39,7 +40,8 @@ namespace {
 
 constexpr int EXIT_RUN_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-// The longest headless full-flow run when --frames does not say: 30 minutes of play.
+// The longest headless full-flow run when --frames does not say: 30 minutes of play, and
+// flow.passSeconds more for the board's passes.
 constexpr int FLOW_FRAME_CAP = 30 * 60 * 60;
 
 int Fail(int code, const std::string& message) {
@@ -204,7 +206,9 @@ int main(int argc, char** argv) {
   if (opt.frames || (flow && eo.headless)) {
     // Headless frames draw nothing, except those written to a file: drawing
     // changes no game state, so a run gives the same game with or without pictures.
-    const int last = opt.frames.value_or(FLOW_FRAME_CAP);
+    // The full flow's board gets flow.passSeconds for its passes on top (docs/flow.md).
+    const int last = opt.frames.value_or(
+        FLOW_FRAME_CAP + (flow ? int(std::max(0.0, engine::Settings::GetDouble("flow.passSeconds", 3600)) * 60) : 0));
     for (int i = 1; i <= last && !engine::Engine::QuitRequested(); ++i) {
       beforeFrame();
       const std::string flowShot = flow ? flow->TakeShot() : std::string();

@@ -203,7 +203,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the game queue is shared b
 json GameResult::ToJson() const {
   return {{"seed", seed},   {"length", length}, {"ended", ended},         {"frames", frames},
           {"score", score}, {"drops", drops},   {"merges", merges},       {"bigMerges", bigMerges},
-          {"mergesByKind", mergesByKind}};
+          {"mergesByKind", mergesByKind}, {"bigMergeTimes", bigMergeTimes}};
 }
 
 bool GameResult::FromJson(const json& j, GameResult& out) {
@@ -218,6 +218,7 @@ bool GameResult::FromJson(const json& j, GameResult& out) {
     g.merges = j.at("merges").get<int>();
     g.bigMerges = j.at("bigMerges").get<int>();
     g.mergesByKind = j.at("mergesByKind").get<std::map<std::string, int>>();
+    if (j.contains("bigMergeTimes")) g.bigMergeTimes = j.at("bigMergeTimes").get<std::vector<double>>();
     out = std::move(g);
     return true;
   } catch (const json::exception&) {
@@ -249,7 +250,10 @@ GameResult PlayBoardGame(uint64_t seed, double maxSeconds, BotAim aim) {
     const std::string kind = m["made"].get<std::string>();
     ++r.mergesByKind[kind];
     ++r.merges;
-    if (kind == Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType::SoftCandy10)) ++r.bigMerges;
+    if (kind == Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType::SoftCandy10)) {
+      ++r.bigMerges;
+      r.bigMergeTimes.push_back(m["time"].get<double>());
+    }
   }
   return r;
 }
@@ -285,6 +289,65 @@ json PassRewardsPerDay(const std::vector<GameResult>& games, const backend::Econ
   return out;
 }
 
+// The task stages of the game's cash reward table, in order (the stages the server pays).
+std::vector<int> TaskStages() {
+  std::vector<int> stages;
+  std::ifstream in(std::string(DROVIK_SOURCE_DIR) + "/assets/Json/CashRewardTable.json");
+  const json table = json::parse(in, nullptr, false);
+  if (table.is_object() && table.contains("Datas") && table["Datas"].is_array())
+    for (const json& row : table["Datas"])
+      if (row.is_object() && row.value("stage", 0) > 0) stages.push_back(row.value("stage", 0));
+  std::sort(stages.begin(), stages.end());
+  return stages;
+}
+
+// A new player who plays `minutes` a day, the games in seed order, and claims every task as
+// soon as the passes reach its stage, doubling each by the video; priced as the server pays
+// (the new player's gift first, a stage's plain reward and its doubling once, the daily cap).
+// Gives the minutes of play to the first claim, the first day a withdrawal of the smallest
+// option passes the server's gates, and the yuan paid a day over the first week.
+json PlayerEconomy(const std::vector<GameResult>& games, const backend::EconomyRules& rules,
+                   const std::vector<int>& stages, double minutes) {
+  constexpr int HORIZON = 60;  // days looked at for the first withdrawal
+  const backend::Money first = backend::WithdrawThreshold(rules);
+  backend::Money balance = rules.newPlayerGift, paidWeek = rules.newPlayerGift;
+  int passes = 0, daysCounted = 0, claims = 0;
+  size_t nextStage = 0, next = 0;
+  double playedBefore = 0, firstClaimMinutes = -1;
+  int withdrawalDay = 0;
+  for (int day = 1; day <= HORIZON && !games.empty() && !withdrawalDay; ++day) {
+    double played = 0;
+    int today = 0, creditsToday = 0;
+    while (played < minutes * 60) {
+      const GameResult& g = games[next++ % games.size()];
+      for (double at : g.bigMergeTimes) {
+        ++passes;
+        if (++today == rules.eightiethMinPasses) ++daysCounted;
+        while (nextStage < stages.size() && stages[nextStage] <= passes && creditsToday + 2 <= rules.passRewardDailyCap) {
+          const int stage = stages[nextStage++];
+          const backend::Money plain = backend::PassReward(rules, stage, balance, false);
+          balance += plain;
+          const backend::Money doubled = backend::PassReward(rules, stage, balance, true);
+          balance += doubled;
+          creditsToday += 2;
+          if (day <= DAYS) paidWeek += plain + doubled;
+          if (++claims == 1) firstClaimMinutes = (playedBefore + played + at) / 60;
+        }
+      }
+      played += g.length;
+    }
+    playedBefore += played;
+    if (balance >= first && daysCounted >= rules.withdrawMinDays && passes + 1 >= rules.withdrawMinLevel)
+      withdrawalDay = day;
+  }
+  return {{"minutesToFirstClaim", firstClaimMinutes < 0 ? json(nullptr) : json(firstClaimMinutes)},
+          {"dayOfFirstWithdrawal", withdrawalDay ? json(withdrawalDay) : json(nullptr)},
+          {"yuanPerDayFirstWeek", double(paidWeek) / double(rules.rate) / DAYS},
+          {"tasksClaimed", claims},
+          {"passes", passes},
+          {"daysCounted", daysCounted}};
+}
+
 json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules& rules) {
   std::vector<double> length, score, merges, big, drops;
   std::map<std::string, double> byKind;
@@ -309,6 +372,9 @@ json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules
   }
   json perDay = json::object();
   for (double m : PLAY_MINUTES) perDay[std::to_string(int(m)) + "MinutesADay"] = PassRewardsPerDay(games, rules, m, DAYS);
+  json economy = json::object();
+  const std::vector<int> stages = TaskStages();
+  for (double m : PLAY_MINUTES) economy[std::to_string(int(m)) + "MinutesADay"] = PlayerEconomy(games, rules, stages, m);
   return {{"games", games.size()},
           {"gamesEnded", ended},
           {"simulatedSeconds", total},
@@ -320,7 +386,8 @@ json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules
           {"bigMerges", Distribution(big)},
           {"gamesWithABigMerge", withBig},
           {"passRewards",
-           {{"dailyCap", rules.passRewardDailyCap}, {"adMultiplier", rules.adMultiplier}, {"perDay", perDay}}}};
+           {{"dailyCap", rules.passRewardDailyCap}, {"adMultiplier", rules.adMultiplier}, {"perDay", perDay}}},
+          {"economy", economy}};
 }
 
 int RunSimulation(const SimulationOptions& opt, std::ostream& out) {

@@ -33,6 +33,7 @@ struct GameResult {
   int drops = 0;
   int merges = 0;
   int bigMerges = 0;      // merges that made the largest candy (a pass each)
+  std::vector<double> bigMergeTimes;  // simulated seconds into the game of each of them
   std::map<std::string, int> mergesByKind;  // kind made -> count
 
   nlohmann::json ToJson() const;
