@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <limits>
 #include <ctime>
 
 #include "backend/ad_confirmation.h"
@@ -53,6 +54,35 @@ Reply Paid(MoveResult result, ordered_json records) {
 double Yuan(Money m) { return static_cast<double>(m) / 10000.0; }
 
 bool IsAd(const Call& c) { return c.Param("type") != nullptr; }  // "type" can only be "ad" on these calls
+
+// The passes of today the server believes: with replay proofs only proven big merges (recorded
+// today), else the ones the game reported.
+int PassesToday(const Call& c) {
+  return c.proofs ? c.storage.ProvenMerges(c.player, c.rules.DayStart(c.day), c.rules.DayStart(c.day + 1))
+                  : c.storage.PassCount(c.player, c.day);
+}
+
+// The passes of every day together (the level is that + 1, and the task stages reached), on the
+// same evidence.
+int PassesInAll(const Call& c) {
+  return c.proofs ? c.storage.ProvenMerges(c.player, 0, std::numeric_limits<UnixSeconds>::max())
+                  : c.storage.TotalPasses(c.player);
+}
+
+// The day's cap of a credit that play earns: `perPass` of them for each pass of the day the server
+// believes, within the kind's own daily cap. Not tied to play only where the rules say so (0) and
+// replays are not verified.
+int EarnedCap(const Call& c, int dailyCap, int perPass) {
+  if (perPass <= 0 && !c.proofs) return dailyCap;
+  return static_cast<int>(std::min<long long>(dailyCap, static_cast<long long>(PassesToday(c)) * std::max(perPass, 1)));
+}
+
+// A refusal of a credit the day's play has not earned (its cap set by EarnedCap), else `Paid`'s.
+Reply PaidIfEarned(MoveResult r, int earned, int dailyCap, nlohmann::ordered_json records) {
+  if (r == MoveResult::CapReached && earned < dailyCap)
+    return Refusal(CODE_LIMIT_REACHED, "the day's passes have earned no more of these");
+  return Paid(r, std::move(records));
+}
 
 // A reward a video earned: with the ad network on, it spends one of the network's fresh
 // confirmations of a watched video at the placement.
@@ -161,8 +191,9 @@ Reply Draw(const Call& c) {
     }
     pick -= p.weight;
   }
-  MoveResult r = c.storage.Pay(c.player, {"draw", prize->itemCode, prize->amount, c.day, c.rules.drawDailyCap}, c.now);
-  if (r != MoveResult::Done) return Paid(r, nullptr);
+  const int earned = EarnedCap(c, c.rules.drawDailyCap, c.rules.drawsPerPass);
+  MoveResult r = c.storage.Pay(c.player, {"draw", prize->itemCode, prize->amount, c.day, earned}, c.now);
+  if (r != MoveResult::Done) return PaidIfEarned(r, earned, c.rules.drawDailyCap, nullptr);
   auto [lo, hi] = std::minmax_element(table.begin(), table.end(),
                                       [](const DrawPrize& a, const DrawPrize& b) { return a.amount < b.amount; });
   return Ok({{"itemCode", prize->itemCode}, {"itemName", prize->itemName}, {"amount", static_cast<double>(prize->amount)},
@@ -189,17 +220,21 @@ Reply WithdrawList(const Call& c) {
 
 Reply RedPacket(const Call& c) {
   Money amount = c.rules.redPacketAmount * (IsAd(c) ? c.rules.adMultiplier : 1);
-  const Credit credit = ForVideo(c, {"redPacket", IsAd(c) ? "ad" : "", amount, c.day, c.rules.redPacketDailyCap},
-                                 AD_PLACEMENT_RED_PACKET);
-  return Paid(c.storage.Pay(c.player, credit, c.now), {{"amount", std::to_string(amount)}});
+  const int earned = EarnedCap(c, c.rules.redPacketDailyCap, c.rules.redPacketsPerPass);
+  const Credit credit = ForVideo(c, {"redPacket", IsAd(c) ? "ad" : "", amount, c.day, earned}, AD_PLACEMENT_RED_PACKET);
+  return PaidIfEarned(c.storage.Pay(c.player, credit, c.now), earned, c.rules.redPacketDailyCap,
+                      {{"amount", std::to_string(amount)}});
 }
 
 Reply PassReward(const Call& c) {
   long long passNum = 0;
   ParseInt(*c.Param("passNum"), 1, 1000000, &passNum);
-  if (c.rules.passRewardPerStage && c.storage.TotalPasses(c.player) < passNum)
+  if (c.rules.passRewardPerStage && PassesInAll(c) < passNum)
     return Refusal(CODE_STAGE_NOT_REACHED, "task stage not reached");
-  Money amount = PassReward(c.rules, static_cast<int>(passNum), c.storage.Totals(c.player).balance, IsAd(c));
+  // The band is that of the stage the server has checked, or with proofs and no stages, that of
+  // the player's proven passes: never one the game merely names.
+  const int band = c.proofs && !c.rules.passRewardPerStage ? std::max(1, PassesInAll(c)) : static_cast<int>(passNum);
+  Money amount = PassReward(c.rules, band, c.storage.Totals(c.player).balance, IsAd(c));
   std::string detail = "pass " + std::to_string(passNum) + (IsAd(c) ? " ad" : "");
   const Credit credit = ForVideo(c, {"pass", detail, amount, c.day, c.rules.passRewardDailyCap}, AD_PLACEMENT_PASS_DOUBLE);
   OnceRule once;
@@ -216,8 +251,12 @@ Reply PassReward(const Call& c) {
 
 Reply TurntableOpen(const Call& c) {
   Money amount = c.rules.turntableAmount;
-  MoveResult r = c.storage.Pay(c.player, {"turntable", "times " + *c.Param("times"), amount, c.day, c.rules.turntableDailyCap}, c.now);
-  if (r != MoveResult::Done) return Paid(r, nullptr);
+  // "times" is the game's count of its openings; what is paid and how often is the server's (the
+  // amount from the rules, the count from the ledger), so the row notes the server's count.
+  const int next = c.storage.CreditsToday(c.player, "turntable", c.day) + 1;
+  const int earned = EarnedCap(c, c.rules.turntableDailyCap, c.rules.turntablesPerPass);
+  MoveResult r = c.storage.Pay(c.player, {"turntable", "times " + std::to_string(next), amount, c.day, earned}, c.now);
+  if (r != MoveResult::Done) return PaidIfEarned(r, earned, c.rules.turntableDailyCap, nullptr);
   return Ok({{"amount", std::to_string(amount)}, {"id", c.storage.CreditsToday(c.player, "turntable", c.day)}});
 }
 
@@ -226,14 +265,22 @@ Reply TurntableWithdraw(const Call& c) {
 }
 
 Reply AddEightieth(const Call& c) {
-  if (!c.storage.MarkEightieth(c.player, c.day, c.rules.eightiethMinPasses))
-    return Refusal(CODE_NOT_ENOUGH_PASSES, "not enough passes today");
+  // With replay proofs the day's passes are its proven merges, counted here.
+  const bool enough = c.proofs ? PassesToday(c) >= c.rules.eightiethMinPasses &&
+                                     c.storage.MarkEightieth(c.player, c.day, 0)
+                               : c.storage.MarkEightieth(c.player, c.day, c.rules.eightiethMinPasses);
+  if (!enough) return Refusal(CODE_NOT_ENOUGH_PASSES, "not enough passes today");
   return Ok();
 }
 
 Reply GetEightieth(const Call& c) { return Ok({{"times", c.storage.EightiethDays(c.player)}}); }
 
 Reply AddPass(const Call& c) {
+  // With replay proofs a pass counts once its big merge is proven (PassesToday), never on the
+  // game's word; the game reads the count after this call either way.
+  if (c.proofs) return Ok();
+  if (c.rules.passCountDailyCap > 0 && c.storage.PassCount(c.player, c.day) >= c.rules.passCountDailyCap)
+    return Refusal(CODE_LIMIT_REACHED, "no more passes count today");
   c.storage.AddPass(c.player, c.day);
   return Ok();
 }
@@ -246,8 +293,8 @@ Reply GetPassNum(const Call& c) {
     auto [stage, ad] = ReadStageKey(key);
     if (stage > 0) (ad ? doubled : paid).push_back(stage);
   }
-  return Ok({{"passNumToday", c.storage.PassCount(c.player, c.day)},
-             {"passNumTotal", c.storage.TotalPasses(c.player)},
+  return Ok({{"passNumToday", PassesToday(c)},
+             {"passNumTotal", PassesInAll(c)},
              {"passStagesPaid", paid},
              {"passStagesDoubled", doubled}});
 }
@@ -256,8 +303,15 @@ Reply ClearReward(const Call& c) {
   long long amount = 0;
   if (!ParseInt(*c.Param("amount"), 0, c.rules.clearRewardMax, &amount))
     return Refusal(protocol::kCodeBadParameter, "amount out of range");
+  // The amount is the server's where the rules (or replay proofs) price it; another named one is
+  // refused and nothing is written.
+  const Money priced = c.rules.clearRewardAmount > 0 ? c.rules.clearRewardAmount : c.proofs ? c.rules.clearRewardMax : 0;
+  if (priced > 0 && amount != priced)
+    return Refusal(protocol::kCodeBadParameter, "amount is the server's: " + std::to_string(priced));
   if (amount == 0) return Ok();  // nothing to pay, and no ledger row for it
-  return Paid(c.storage.Pay(c.player, {"clear", "", amount, c.day, c.rules.clearRewardDailyCap}, c.now), nullptr);
+  const int earned = EarnedCap(c, c.rules.clearRewardDailyCap, c.rules.clearRewardsPerPass);
+  return PaidIfEarned(c.storage.Pay(c.player, {"clear", "", amount, c.day, earned}, c.now), earned,
+                      c.rules.clearRewardDailyCap, nullptr);
 }
 
 Reply Rate(const Call& c) { return Ok({{"rate", c.rules.rate}}); }
@@ -288,7 +342,7 @@ Reply WithdrawCreate(const Call& c) {
   if (c.storage.EightiethDays(c.player) < c.rules.withdrawMinDays)
     return Refusal(CODE_GATES_NOT_MET, "每日合成" + std::to_string(c.rules.eightiethMinPasses) + "个西瓜共" +
                                            std::to_string(c.rules.withdrawMinDays) + "天即可提现");
-  if (c.storage.TotalPasses(c.player) + 1 < c.rules.withdrawMinLevel)
+  if (PassesInAll(c) + 1 < c.rules.withdrawMinLevel)
     return Refusal(CODE_GATES_NOT_MET, "到达" + std::to_string(c.rules.withdrawMinLevel) + "级即可提现");
   return Paid(c.storage.Withdraw(c.player, o->code, o->amount, c.now, nullptr), nullptr);
 }

@@ -432,7 +432,7 @@ bool PgStorage::MarkEightieth(std::int64_t playerId, DayNumber day, int minPasse
   c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
   c->Run(
       "INSERT INTO eightieth_days(player_id, day) SELECT $1, $2 WHERE "
-      "(SELECT count FROM passes WHERE player_id = $1 AND day = $2) >= $3 ON CONFLICT DO NOTHING",
+      "COALESCE((SELECT count FROM passes WHERE player_id = $1 AND day = $2), 0) >= $3 ON CONFLICT DO NOTHING",
       {N(playerId), N(day), N(minPasses)});
   auto r = c->Run("SELECT 1 FROM eightieth_days WHERE player_id = $1 AND day = $2", {N(playerId), N(day)});
   c.Commit();
@@ -700,6 +700,13 @@ int PgStorage::RecordProof(const ReplayTicket& before, int frames, const std::st
 int PgStorage::UnspentMerges(std::int64_t playerId) {
   auto c = Take();
   auto r = c->Run("SELECT COUNT(*) FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL", {N(playerId)});
+  return static_cast<int>(r.Int(0, 0));
+}
+
+int PgStorage::ProvenMerges(std::int64_t playerId, UnixSeconds from, UnixSeconds to) {
+  auto c = Take();
+  auto r = c->Run("SELECT COUNT(*) FROM proven_merges WHERE player_id = $1 AND proven_at >= $2 AND proven_at < $3",
+                  {N(playerId), N(from), N(to)});
   return static_cast<int>(r.Int(0, 0));
 }
 

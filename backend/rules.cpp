@@ -74,6 +74,12 @@ bool ParseRules(const std::string& text, EconomyRules* rules, std::string* error
     ReadInt(j, "rate", &r.rate, 1, 100000000);
     ReadInt(j, "eightieth_min_passes", &r.eightiethMinPasses, 1, 1000);
     ReadInt(j, "replay_ticket_daily_cap", &r.replayTicketDailyCap, 1, MAX_CAP);
+    ReadInt(j, "red_packets_per_pass", &r.redPacketsPerPass, 0, 1000);
+    ReadInt(j, "turntables_per_pass", &r.turntablesPerPass, 0, 1000);
+    ReadInt(j, "draws_per_pass", &r.drawsPerPass, 0, 1000);
+    ReadInt(j, "clear_rewards_per_pass", &r.clearRewardsPerPass, 0, 1000);
+    ReadInt(j, "clear_reward_amount", &r.clearRewardAmount, 0, MAX_AMOUNT);
+    ReadInt(j, "pass_count_daily_cap", &r.passCountDailyCap, 0, MAX_CAP);
     ReadInt(j, "indulge_status", &r.indulgeStatus, 0, 1);
     ReadInt(j, "turntable_withdraw_amount", &r.turntableWithdrawAmount, 1, MAX_AMOUNT);
     if (j.contains("pass_reward_per_stage")) {
@@ -130,6 +136,8 @@ bool ParseRules(const std::string& text, EconomyRules* rules, std::string* error
         r.withdrawOptions.push_back(option);
       }
     }
+    if (r.clearRewardAmount > r.clearRewardMax)
+      throw std::runtime_error("\"clear_reward_amount\" must not pass \"clear_reward_max\"");
   } catch (const std::exception& e) {
     *error = e.what();
     return false;

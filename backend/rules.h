@@ -55,6 +55,20 @@ struct EconomyRules {
   int rate = 10000;  // coins per yuan
   int eightiethMinPasses = 5;
   int replayTicketDailyCap = 100;  // game tickets a player may take a day (--verify-replays)
+  // What play earns beside pass rewards: each pass of the day earns this many red envelopes,
+  // turntable openings, lucky draws and clear rewards (within each kind's daily cap). 0: not tied
+  // to passes (the built-in development value); with --verify-replays each kind is tied to the
+  // day's proven passes all the same, at least one a pass. The shipped rules file ties them.
+  int redPacketsPerPass = 0;
+  int turntablesPerPass = 0;
+  int drawsPerPass = 0;
+  int clearRewardsPerPass = 0;
+  // The clear reward's amount: the server's; a call naming another is refused. 0: the named
+  // amount up to clear_reward_max (built-in development value); with --verify-replays it is then
+  // clear_reward_max.
+  Money clearRewardAmount = 0;
+  // Passes "/pass/add/num" counts a day on the game's word (without --verify-replays); 0: no cap.
+  int passCountDailyCap = 0;
   int indulgeStatus = 0;
   std::vector<WithdrawOption> withdrawOptions{{"cash03", "0.3元", 3000}};
   Money turntableWithdrawAmount = 3000;

@@ -421,7 +421,7 @@ bool SqliteStorage::MarkEightieth(std::int64_t playerId, DayNumber day, int minP
   std::lock_guard lock(mutex_);
   auto s = Prepare(
       "INSERT INTO eightieth_days(player_id, day) SELECT ?1, ?2 WHERE "
-      "(SELECT count FROM passes WHERE player_id = ?1 AND day = ?2) >= ?3 ON CONFLICT DO NOTHING");
+      "COALESCE((SELECT count FROM passes WHERE player_id = ?1 AND day = ?2), 0) >= ?3 ON CONFLICT DO NOTHING");
   s.Bind(1, playerId).Bind(2, day).Bind(3, minPasses).Run();
   if (sqlite3_changes(db_) == 1) return true;
   auto c = Prepare("SELECT 1 FROM eightieth_days WHERE player_id = ?1 AND day = ?2");
@@ -653,6 +653,12 @@ int SqliteStorage::RecordProof(const ReplayTicket& before, int frames, const std
 int SqliteStorage::UnspentMerges(std::int64_t playerId) {
   auto s = Read("SELECT COUNT(*) FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NULL");
   s.Bind(1, playerId);
+  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+int SqliteStorage::ProvenMerges(std::int64_t playerId, UnixSeconds from, UnixSeconds to) {
+  auto s = Read("SELECT COUNT(*) FROM proven_merges WHERE player_id = ?1 AND proven_at >= ?2 AND proven_at < ?3");
+  s.Bind(1, playerId).Bind(2, from).Bind(3, to);
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 

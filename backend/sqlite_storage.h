@@ -68,6 +68,7 @@ class SqliteStorage final : public Storage {
   int RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
                   const std::vector<int>& mergeFrames, UnixSeconds now) override;
   int UnspentMerges(std::int64_t playerId) override;
+  int ProvenMerges(std::int64_t playerId, UnixSeconds from, UnixSeconds to) override;
   int TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) override;
   std::vector<int> TicketMerges(const std::string& ticketId) override;
   MoveResult PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled,

@@ -127,7 +127,8 @@ class Storage {
   // Counters.
   virtual int AddPass(std::int64_t playerId, DayNumber day) = 0;  // returns the new count of the day
   virtual int PassCount(std::int64_t playerId, DayNumber day) = 0;
-  // Marks the day as one with enough passes; false (and nothing stored) below `minPasses`.
+  // Marks the day as one with enough passes; false (and nothing stored) below `minPasses` (0: the
+  // caller has counted them, as the proven merges are while replays are verified).
   virtual bool MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) = 0;
   virtual int EightiethDays(std::int64_t playerId) = 0;
   // Passes of every day together: the player's level is this + 1.
@@ -164,6 +165,9 @@ class Storage {
                           const std::vector<int>& mergeFrames, UnixSeconds now) = 0;
   // Confirmed big merges of the player not rewarded yet.
   virtual int UnspentMerges(std::int64_t playerId) = 0;
+  // The player's proven big merges recorded in [from, to): the passes the server believes while
+  // it verifies replays.
+  virtual int ProvenMerges(std::int64_t playerId, UnixSeconds from, UnixSeconds to) = 0;
   // Tickets issued to the player at or after `since` (the day's limit on tickets).
   virtual int TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) = 0;
   // The frames of the big merges proven with the ticket, rising.
