@@ -41,13 +41,20 @@ struct AdNetwork::Impl {
   std::mutex mutex;
   struct View {
     std::string user, placement;
-    std::int64_t shownAt = 0;
+    std::int64_t shownAt = 0;    // seconds since 1970 (the view's lifetime)
+    std::int64_t shownAtMs = 0;  // NowMs() (the video's length)
   };
   std::map<std::string, View> views;
 
   Impl(const AdKey& k, AdNetworkConfig c) : key(k), config(std::move(c)) {}
 
   std::int64_t Now() const { return config.clock ? config.clock() : protocol::UnixSecondsNow(); }
+  // Milliseconds for the video's length: whole seconds would let a video closed a moment after it
+  // began count as watched when a second ticks over between the two.
+  std::int64_t NowMs() const {
+    if (config.clock) return config.clock() * 1000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
 
   void Log(const std::string& line) {
     if (config.log) config.log(line);
@@ -64,7 +71,7 @@ struct AdNetwork::Impl {
       for (auto it = views.begin(); it != views.end();)
         it = now - it->second.shownAt > VIEW_LIFETIME_SECONDS ? views.erase(it) : std::next(it);
       if (views.size() >= MAX_VIEWS) return Answer(res, {{"ok", false}, {"why", "no video to show now"}});
-      views[view] = {user, placement, now};
+      views[view] = {user, placement, now, NowMs()};
     }
     Answer(res, {{"ok", true}, {"view", view}, {"seconds", config.videoSeconds}});
   }
@@ -82,7 +89,7 @@ struct AdNetwork::Impl {
     std::optional<View> v = TakeView(req.get_param_value("view"));
     if (!v) return Answer(res, {{"ok", false}, {"why", "no such video"}});
     const std::int64_t now = Now();
-    if (now - v->shownAt < config.videoSeconds)
+    if (NowMs() - v->shownAtMs < std::int64_t(config.videoSeconds) * 1000)
       return Answer(res, {{"ok", false}, {"why", "the video was closed before its end"}});
     AdConfirmation c;
     c.user = v->user;
