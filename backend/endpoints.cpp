@@ -277,8 +277,11 @@ Reply GetEightieth(const Call& c) { return Ok({{"times", c.storage.EightiethDays
 
 Reply AddPass(const Call& c) {
   // With replay proofs a pass counts once its big merge is proven (PassesToday), never on the
-  // game's word; the game reads the count after this call either way.
-  if (c.proofs) return Ok();
+  // game's word: a reported one is kept for the count shown only, a few beyond the proven ones.
+  if (c.proofs) {
+    if (c.storage.PassCount(c.player, c.day) < PassesToday(c) + UNPROVEN_PASSES_SHOWN) c.storage.AddPass(c.player, c.day);
+    return Ok();
+  }
   if (c.rules.passCountDailyCap > 0 && c.storage.PassCount(c.player, c.day) >= c.rules.passCountDailyCap)
     return Refusal(CODE_LIMIT_REACHED, "no more passes count today");
   c.storage.AddPass(c.player, c.day);
@@ -293,8 +296,13 @@ Reply GetPassNum(const Call& c) {
     auto [stage, ad] = ReadStageKey(key);
     if (stage > 0) (ad ? doubled : paid).push_back(stage);
   }
-  return Ok({{"passNumToday", PassesToday(c)},
-             {"passNumTotal", PassesInAll(c)},
+  // With proofs the game is shown its reported passes a little ahead of the proven ones (a proof
+  // on its way), never fewer than those.
+  auto shown = [&](int reported, int proven) {
+    return c.proofs ? std::clamp(reported, proven, proven + UNPROVEN_PASSES_SHOWN) : reported;
+  };
+  return Ok({{"passNumToday", shown(c.storage.PassCount(c.player, c.day), PassesToday(c))},
+             {"passNumTotal", shown(c.storage.TotalPasses(c.player), PassesInAll(c))},
              {"passStagesPaid", paid},
              {"passStagesDoubled", doubled}});
 }

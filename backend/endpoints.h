@@ -23,6 +23,11 @@ inline constexpr int CODE_ALREADY_PAID = 7112;       // this stage (or its doubl
 inline constexpr int CODE_GATES_NOT_MET = 7113;      // too few days counted or too low a level to withdraw
 inline constexpr int CODE_NO_GIFT = 7114;            // this server offers no new player's gift
 
+// With replay proofs, the passes the game reports run ahead of the proven ones while a proof is on
+// its way: the pass count answered (for the game's HUD and task table) follows the reported passes
+// up to this many beyond the proven ones. Nothing is paid or counted on them.
+inline constexpr int UNPROVEN_PASSES_SHOWN = 2;
+
 struct Call {
   Storage& storage;
   const EconomyRules& rules;

@@ -307,6 +307,10 @@ int main(int argc, char** argv) {
     Log("rules: " + error);
     return 1;
   }
+  // The built-in values are for development and tests: they tie no credit to play.
+  if (rulesFile.empty() && !quiet)
+    Log("rules: the built-in development values (credits not tied to passes, task stages not checked); "
+        "a deployment gives --rules backend/rules.json");
   if (!identityFile.empty() && !backend::LoadIdentityConfig(identityFile, &config.identity, &error)) {
     Log("identity: " + error);
     return 1;

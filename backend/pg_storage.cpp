@@ -729,6 +729,8 @@ MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, U
   auto c = Take();
   c.Begin();
   c->Run("SELECT id FROM players WHERE id = $1 FOR UPDATE", {N(playerId)});
+  // A stage paid before is refused as such, whatever merges are left.
+  if (MoveResult allowed = OnceKeyAllows(c, playerId, credit, once); allowed != MoveResult::Done) return allowed;
   auto m = c->Run(doubled ? "SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NOT NULL AND "
                             "ad_ledger_id IS NULL ORDER BY ledger_id DESC LIMIT 1"
                           : "SELECT id FROM proven_merges WHERE player_id = $1 AND ledger_id IS NULL ORDER BY id LIMIT 1",
@@ -736,7 +738,6 @@ MoveResult PgStorage::PayForMerge(std::int64_t playerId, const Credit& credit, U
   if (m.Rows() == 0) return MoveResult::NoProvenMerge;
   const std::string video = AdConfirmationFor(c, playerId, credit);
   if (video.empty()) return MoveResult::NoAdConfirmation;
-  if (MoveResult allowed = OnceKeyAllows(c, playerId, credit, once); allowed != MoveResult::Done) return allowed;
   const std::int64_t ledgerId = CreditUnderCap(c, playerId, credit, now, once);
   if (!ledgerId) return MoveResult::CapReached;
   c->Run(doubled ? "UPDATE proven_merges SET ad_ledger_id = $1 WHERE id = $2"

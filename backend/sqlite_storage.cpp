@@ -680,6 +680,8 @@ MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credi
                                       const OnceRule& once) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
+  // A stage paid before is refused as such, whatever merges are left.
+  if (MoveResult allowed = OnceKeyAllows(playerId, credit, once); allowed != MoveResult::Done) return allowed;
   std::int64_t merge = 0;
   {
     auto s = Prepare(doubled ? "SELECT id FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NOT NULL AND "
@@ -691,7 +693,6 @@ MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credi
   }
   const std::string video = AdConfirmationFor(playerId, credit);
   if (video.empty()) return MoveResult::NoAdConfirmation;
-  if (MoveResult allowed = OnceKeyAllows(playerId, credit, once); allowed != MoveResult::Done) return allowed;
   if (!CreditUnderCap(playerId, credit, now, once)) return MoveResult::CapReached;
   const std::int64_t ledgerId = sqlite3_last_insert_rowid(db_);
   Prepare(doubled ? "UPDATE proven_merges SET ad_ledger_id = ?1 WHERE id = ?2"

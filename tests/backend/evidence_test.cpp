@@ -54,7 +54,8 @@ TEST_F(BackendTest, WithReplaysVerifiedOnlyProvenMergesArePassesAndEarnCredits) 
   SignedClient c = LoggedIn("evidence-proven");
 
   for (int i = 0; i < 5; ++i) EXPECT_EQ(c.Get("/pass/add/num").code, protocol::kCodeSuccess);
-  EXPECT_EQ(c.Get("/pass/get/num").records.value("passNumToday", -1), 0) << "reported passes are not believed";
+  EXPECT_EQ(c.Get("/pass/get/num").records.value("passNumToday", -1), backend::UNPROVEN_PASSES_SHOWN)
+      << "reported passes are shown a little ahead of the proven ones, no further";
   EXPECT_EQ(c.Get("/times/add/eightieth", {{"type", "pass_80"}}).code, backend::CODE_NOT_ENOUGH_PASSES);
   for (const Earned& e : Credits()) EXPECT_EQ(e.call(c).code, backend::CODE_LIMIT_REACHED) << e.what << " without play";
   EXPECT_EQ(c.Get("/pass/clear/reward", {{"amount", "5"}}).code, protocol::kCodeBadParameter)
@@ -66,6 +67,7 @@ TEST_F(BackendTest, WithReplaysVerifiedOnlyProvenMergesArePassesAndEarnCredits) 
                        Forge().Body(Proof(t.records.value("ticket", ""), {1, 2})).ContentType("application/x-ndjson"));
   ASSERT_EQ(proof.code, protocol::kCodeSuccess) << proof.msg;
   EXPECT_EQ(c.Get("/pass/get/num").records.value("passNumToday", -1), 2);
+  EXPECT_EQ(c.Get("/pass/get/num").records.value("passNumTotal", -1), 2);
   EXPECT_EQ(c.Get("/times/add/eightieth", {{"type", "pass_80"}}).code, protocol::kCodeSuccess);
   EXPECT_EQ(c.Get("/times/get/eightieth", {{"type", "pass_80"}}).records.value("times", -1), 1);
   for (const Earned& e : Credits()) {
