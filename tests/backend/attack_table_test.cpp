@@ -192,6 +192,26 @@ class AttackTableTest : public ::testing::Test {
     return c;
   }
 
+  // A second client of the same session (a login would end the first one's).
+  SignedClient Twin(const SignedClient& c) {
+    SignedClient twin(server->port);
+    twin.token = c.token;
+    twin.keyText = c.keyText;
+    return twin;
+  }
+  // Until the server has taken the place of the player's held proof: a probe of the same player
+  // is then refused before its body is read (a probe that comes first is refused for its ticket).
+  static void WaitHeld(SignedClient& twin) {
+    for (int i = 0; i < 500; ++i) {
+      // A probe takes a place while it is answered: it waits first, so it rarely comes before.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (twin.Post(std::string(backend::kProofPath), {}, ProofForge(ProofText("probe", {}, "x\n"))).code ==
+          backend::CODE_PROOF_IN_FLIGHT)
+        return;
+    }
+    ADD_FAILURE() << "the held proof never took its place";
+  }
+
   struct Row {
     std::string attack;
     std::function<Reply()> call;
@@ -352,14 +372,15 @@ TEST_F(AttackTableTest, ProofsCostWhatPlayEarns) {
   Game gd = Play(d, 1), ge = Play(e, 1), gf = Play(f, 1), gh = Play(h, 1);
   const std::string bodyD = ProofText(gd.ticket, gd.merges, gd.log);
   HeldProof held(server->port, d, protocol::kNonceMin + 17, bodyD);
-  SignedClient d2(server->port);
-  d2.token = d.token;
-  d2.keyText = d.keyText;
+  SignedClient d2 = Twin(d);
+  WaitHeld(d2);
   Attacks(d, {{"a copy of a proof while it is checked", [&] { return d2.Post(std::string(backend::kProofPath), {}, ProofForge(bodyD)); },
                backend::CODE_PROOF_IN_FLIGHT}});
   Reply served = e.Post(std::string(backend::kProofPath), {}, ProofForge(ProofText(ge.ticket, ge.merges, ge.log)));
   EXPECT_EQ(served.code, protocol::kCodeSuccess) << "another player is served: " << served.msg;
   HeldProof second(server->port, f, protocol::kNonceMin + 18, ProofText(gf.ticket, gf.merges, gf.log));
+  SignedClient f2 = Twin(f);
+  WaitHeld(f2);
   Attacks(h, {{"a proof while the queue is full", [&] {
                  return h.Post(std::string(backend::kProofPath), {}, ProofForge(ProofText(gh.ticket, gh.merges, gh.log)));
                }, backend::CODE_VERIFIERS_BUSY}});
