@@ -61,6 +61,14 @@ struct SimulationOptions {
 nlohmann::json PassRewardsPerDay(const std::vector<GameResult>& games, const backend::EconomyRules& rules,
                                  double minutes, int days);
 
+// The task stages of the game's cash reward table, rising (the stages the server pays).
+std::vector<int> TaskStages();
+// A new player who plays `minutes` a day and claims every task as its stage is reached, doubling
+// each by the video, priced as the server pays: "minutesToFirstClaim", "dayOfFirstWithdrawal",
+// "yuanPerDayFirstWeek", "tasksClaimed", "passes", "daysCounted".
+nlohmann::json PlayerEconomy(const std::vector<GameResult>& games, const backend::EconomyRules& rules,
+                             const std::vector<int>& stages, double minutes);
+
 nlohmann::json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules& rules);
 
 // Runs the games on `jobs` child processes (the engine must be started) and
