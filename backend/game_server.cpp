@@ -12,6 +12,7 @@
 
 #include "backend/ad_endpoints.h"
 #include "backend/endpoints.h"
+#include "backend/http_gate.h"
 #include "backend/proof_endpoints.h"
 #include "backend/proof_gate.h"
 #include "backend/replay_proof.h"
@@ -86,7 +87,8 @@ struct GameServer::Impl {
   Storage& storage;
   EconomyRules rules;
   ServerConfig config;
-  httplib::Server http;
+  GateHttp http;
+  std::unique_ptr<HttpGate> gate;
   fs::path resourceRoot;
   ProofGate proofGate;
 
@@ -254,6 +256,27 @@ struct GameServer::Impl {
     Envelope(res, reply.code, reply.msg, nullptr, now);
   }
 
+  // What each route may carry in its body. Only the proof route takes more than a form, and
+  // only from a player whose token names a live session (AdmitsLargeBody); Proof reads that
+  // body itself, after its own checks.
+  BodyRule BodyRuleOf(const RequestHead& head) const {
+    static constexpr std::size_t SMALL = 16 * 1024;
+    if (head.path == kProofPath)
+      return {config.maxBodyBytes, config.proofs ? std::max(config.maxBodyBytes, MAX_PROOF_BYTES + 64 * 1024) : 0, true};
+    if (head.path == protocol::kLoginPath || head.path == kIdentityCheckPath) return {SMALL, 0};
+    for (const Endpoint& e : Endpoints())
+      if (head.path == e.path) return {config.maxBodyBytes, 0};
+    return {SMALL, 0};
+  }
+
+  bool AdmitsLargeBody(const RequestHead& head) {
+    const std::string* auth = head.Header(protocol::kHeaderAuthorization);
+    if (head.path != kProofPath || !auth || auth->rfind(protocol::kBearerPrefix, 0) != 0) return false;
+    std::string token = auth->substr(protocol::kBearerPrefix.size());
+    if (token.empty() || token.size() > MAX_TOKEN_BYTES) return false;
+    return storage.FindSession(Sha256Hex(token), Now()).has_value();
+  }
+
   void Resource(const httplib::Request& req, httplib::Response& res) {
     std::string rel = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     std::error_code ec;
@@ -281,15 +304,23 @@ struct GameServer::Impl {
 GameServer::GameServer(Storage& storage, EconomyRules rules, ServerConfig config)
     : impl_(std::make_unique<Impl>(storage, std::move(rules), std::move(config))) {
   Impl& m = *impl_;
-  int threads = std::max(1, m.config.threads);
-  m.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  // Connections, heads and bodies are read by the gate (backend/http_gate.h); cpp-httplib routes
+  // requests that arrived whole. Its own payload cap stays as a second line behind the gate's.
   m.http.set_keep_alive_max_count(100000);
-  // An idle connection holds a request thread, and a stop waits for idle connections to time out.
-  m.http.set_keep_alive_timeout(2);
+  m.http.set_keep_alive_timeout(static_cast<time_t>(m.config.gate.idleSeconds));
   m.http.set_payload_max_length(m.config.proofs ? std::max(m.config.maxBodyBytes, MAX_PROOF_BYTES + 64 * 1024)
                                                 : m.config.maxBodyBytes);
-  m.http.set_tcp_nodelay(true);
-  m.http.set_read_timeout(5, 0);
+  GateLimits limits = m.config.gate;
+  limits.threads = std::max(1, m.config.threads);
+  m.gate = std::make_unique<HttpGate>(
+      m.http, limits, [&m](const RequestHead& head) { return m.BodyRuleOf(head); },
+      [&m](const RequestHead& head) { return m.AdmitsLargeBody(head); },
+      [] {
+        t_start = std::chrono::steady_clock::now();
+        t_code = 0;
+        t_player = 0;
+      },
+      m.config.log);
 
   m.http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     t_start = std::chrono::steady_clock::now();
@@ -357,22 +388,15 @@ bool GameServer::Bind(std::string* error) {
       return false;
     }
   }
-  if (m.config.port == 0) {
-    port_ = m.http.bind_to_any_port(m.config.host);
-  } else {
-    port_ = m.http.bind_to_port(m.config.host, m.config.port) ? m.config.port : -1;
-  }
-  if (port_ <= 0) {
-    *error = "cannot listen on " + m.config.host + ":" + std::to_string(m.config.port);
-    return false;
-  }
+  if (!m.gate->Bind(m.config.host, m.config.port, error)) return false;
+  port_ = m.gate->Port();
   return true;
 }
 
 bool GameServer::Run() {
   running_ = true;
   bool ok = true;
-  if (!stopRequested_) ok = impl_->http.listen_after_bind();
+  if (!stopRequested_) ok = impl_->gate->Run();
   running_ = false;
   return ok;
 }
@@ -383,15 +407,9 @@ void GameServer::Start() {
 
 void GameServer::Stop() {
   stopRequested_ = true;
-  // Run() may be just about to listen: wait until it listens (then stop it once) or has ended.
-  bool asked = false;
-  while (running_) {
-    if (!asked && impl_->http.is_running()) {
-      impl_->http.stop();
-      asked = true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Run() may be just about to serve: the gate then sees the stop as it starts.
+  impl_->gate->Stop();
+  while (running_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace backend

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "backend/gate_limits.h"
 #include "backend/identity_service.h"
 #include "backend/proof_gate.h"
 #include "backend/rules.h"
@@ -29,11 +30,12 @@ struct ServerConfig {
   std::string host = "127.0.0.1";
   int port = 0;              // 0: any free port, see GameServer::Port()
   std::string resourceDir;   // empty: no resource server
-  int threads = 64;          // one per open connection; keep-alive connections hold theirs
+  int threads = 64;          // request threads; a connection holds one only while a request it sent in full is served
+  GateLimits gate;           // deadlines, head and connection limits (backend/http_gate.h)
   std::int64_t tokenLifetimeSeconds = 7 * 86400;
   std::int64_t tokenRotateSeconds = 3600;  // a call with an older token gets a fresh one in "tk"
   std::int64_t tokenGraceSeconds = 300;    // how long a replaced token still works
-  std::size_t maxBodyBytes = 1 << 20;      // larger bodies get HTTP 413
+  std::size_t maxBodyBytes = 1 << 20;      // larger bodies of a game call get HTTP 413 before they are read
   // One line per request, never with a credential in it. Called from request threads.
   std::function<void(const std::string&)> log;
   // Seconds since 1970 UTC; the system clock when empty.
