@@ -71,15 +71,68 @@ std::string MaskAddressPasswords(const std::string& text) {
   return out;
 }
 
+std::string EscapeLogText(const std::string& text, bool keepLines) {
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&out](unsigned char c) {
+    static const char HEX[] = "0123456789abcdef";
+    out += "\\x";
+    out += HEX[c >> 4];
+    out += HEX[c & 15];
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      bool control = c < 0x20 || c == 0x7f;
+      if (control && !(keepLines && (c == '\n' || c == '\t'))) escape(c);
+      else out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // The length of a well-formed sequence starting here (overlong forms, surrogates and code
+    // points past U+10FFFF are not well-formed), or 0.
+    size_t len = 0;
+    if (c >= 0xc2 && c <= 0xdf) len = 2;
+    else if (c >= 0xe0 && c <= 0xef) len = 3;
+    else if (c >= 0xf0 && c <= 0xf4) len = 4;
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xc0) == 0x80;
+    if (ok && len == 3) {
+      unsigned char d = p[i + 1];
+      ok = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0);
+    }
+    if (ok && len == 4) {
+      unsigned char d = p[i + 1];
+      ok = !(c == 0xf0 && d < 0x90) && !(c == 0xf4 && d >= 0x90);
+    }
+    // C1 controls (U+0080 to U+009F) act on terminals as ESC sequences do.
+    if (ok && c == 0xc2 && p[i + 1] < 0xa0) ok = false;
+    if (!ok) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out.append(text, i, len);
+    i += len;
+  }
+  return out;
+}
+
 void Debug::Write(LogType type, const std::string& message, const Object* context) {
   LogState& s = State();
   if (int(type) < int(s.filter)) return;
   std::string line = message;
   if (context) line += " (" + context->name + ")";
-  line = MaskAddressPasswords(line);
-  if (s.toStderr && int(type) >= int(s.stderrLevel)) std::fprintf(stderr, "[%s] %s\n", LogTypeName(type), line.c_str());
+  line = EscapeLogText(MaskAddressPasswords(line), true);
+  // A message of several lines is written with its later lines indented: only an entry's first
+  // line starts with its level.
+  std::string written = line;
+  for (size_t at = written.find('\n'); at != std::string::npos; at = written.find('\n', at + 1)) written.insert(at + 1, "  ");
+  if (s.toStderr && int(type) >= int(s.stderrLevel)) std::fprintf(stderr, "[%s] %s\n", LogTypeName(type), written.c_str());
   if (s.file && int(type) >= int(s.fileLevel)) {
-    std::fprintf(s.file, "[%s] %s\n", LogTypeName(type), line.c_str());
+    std::fprintf(s.file, "[%s] %s\n", LogTypeName(type), written.c_str());
     std::fflush(s.file);
   }
   if (s.inListener) return;  // a listener that logs must not recurse

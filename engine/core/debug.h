@@ -1,7 +1,9 @@
 // The engine's log: levels, listeners, a global filter and two sinks
 // (stderr and a log file in the persistent data folder), each sink with a
 // level of its own. Every line is cleaned before it goes anywhere: the
-// password part of an address ("https://user:secret@host") is masked.
+// password part of an address ("https://user:secret@host") is masked, and
+// control characters and invalid UTF-8 (which a server's reply or a file can
+// carry into a message) are escaped, so that no text can forge or hide lines.
 #pragma once
 #include <exception>
 #include <functional>
@@ -22,6 +24,9 @@ std::optional<LogType> ParseLogLevel(const std::string& name);
 
 // `text` with the password of every address in it masked: "scheme://user:***@host".
 std::string MaskAddressPasswords(const std::string& text);
+// `text` with control characters (but line breaks and tabs when `keepLines`)
+// and every byte of invalid UTF-8 written as "\xNN"; valid UTF-8 is kept.
+std::string EscapeLogText(const std::string& text, bool keepLines = false);
 
 class Debug {
 public:

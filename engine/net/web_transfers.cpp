@@ -105,9 +105,20 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// A reply that sends the request elsewhere: a redirect status with a Location.
+bool IsRedirect(WebTransfer& t) {
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+  for (const auto& [name, value] : t.responseHeaders)
+    if (::strcasecmp(name.c_str(), "Location") == 0) return true;
+  return false;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<WebTransfer*>(user);
   size_t n = size * count;
+  if (IsRedirect(t)) return n;  // a redirect's own body is never the reply
   if (t.bodyBytes + n > t.maxResponseBytes) {
     t.tooLarge = true;
     return 0;  // curl stops the transfer with a write error
@@ -134,11 +145,11 @@ bool Configure(WebTransfer& t) {
   set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
   set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
   // Only web addresses: a configured or server-sent address must not reach
-  // local files or other protocols, not even through a redirect.
+  // local files or other protocols. Redirects are not left to curl, which
+  // would follow them to any host with the signed headers and, on 307/308,
+  // the body: Complete follows only a bodyless request to its own origin.
   set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
+  set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
   set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
   set(curl_easy_setopt(e, CURLOPT_USERAGENT, "Drovik"));
@@ -188,11 +199,64 @@ void FreeHandle(WebTransfer& t) {
   t.headerList = nullptr;
 }
 
+// Scheme, host and port of an address ("" when it cannot be read).
+std::string OriginOf(const std::string& url) {
+  CURLU* u = curl_url();
+  std::string origin;
+  char *scheme = nullptr, *host = nullptr, *port = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    origin = std::string(scheme) + "://" + host + ":" + port;
+    std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(u);
+  return origin;
+}
+
+// Sends a bodyless request again to where its own server redirected it.
+bool FollowRedirect(WebTransfer& t, const std::string& to) {
+  CURLM* multi = t.home ? t.home->multi : nullptr;
+  if (!multi) return false;
+  curl_multi_remove_handle(multi, t.easy);
+  ++t.redirects;
+  t.currentUrl = to;
+  t.statusLine.clear();
+  t.responseHeaders.clear();
+  t.lastHeader.clear();
+  t.headerBytes = 0;
+  t.bodyBytes = 0;
+  t.expectedBytes = -1;
+  return curl_easy_setopt(t.easy, CURLOPT_URL, to.c_str()) == CURLE_OK && curl_multi_add_handle(multi, t.easy) == CURLM_OK;
+}
+
 // Settles a transfer curl reports finished.
 void Complete(WebTransfer& t, CURLcode code) {
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   t.responseCode = status;
+  char* location = nullptr;
+  if (code == CURLE_OK && IsRedirect(t) &&
+      curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+    const std::string to = location;
+    const std::string from = t.currentUrl.empty() ? t.url : t.currentUrl;
+    const bool bodyless = (t.method == "GET" || t.method == "HEAD") && !t.upload;
+    const bool sameOrigin = !OriginOf(to).empty() && OriginOf(to) == OriginOf(from);
+    if (bodyless && sameOrigin && t.redirects < MAX_REDIRECTS && FollowRedirect(t, to)) return;
+    const char* why = !sameOrigin ? "another scheme, host or port"
+                      : !bodyless ? "a request with a body is not sent again"
+                                  : "too many redirects";
+    Debug::LogWarning("NET: " + t.method + " " + LoggableUrl(t.url) + " was redirected (HTTP " + std::to_string(status) +
+                      ") to " + LoggableUrl(to) + "; not followed: " + why);
+    WebTransfers::Finish(t, HttpRequest::Result::ProtocolError,
+                         "Redirect to " + LoggableUrl(to) + " not followed (" + why + ")");
+    ReportReply(t);
+    return;
+  }
   size_t limit = t.maxResponseBytes;
   if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     t.tooLarge = true;

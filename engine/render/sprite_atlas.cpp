@@ -15,33 +15,15 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t MAX_SIDE = 8192;               // pixels; a larger picture is refused
-constexpr uint64_t MAX_PIXELS = 4096ull * 4096ull;  // before decoding, from the PNG header
-
-uint32_t BigEndian(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
-         uint32_t(uint8_t(b[at + 3]));
-}
-
 bool Finite(const nlohmann::json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
 
 }  // namespace
 
 std::shared_ptr<Texture> DecodeTexture(const std::string& bytes, const std::string& name) {
   // Only PNG, and its size is checked from the header before anything is
-  // decoded, so a small file cannot ask for a huge picture.
-  static const char signature[] = "\x89PNG\r\n\x1a\n";
-  if (bytes.size() < 24 || bytes.compare(0, 8, signature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0) {
-    Debug::LogError("RENDER: the picture '" + name + "' is not a PNG");
-    return nullptr;
-  }
-  const uint32_t w = BigEndian(bytes, 16), h = BigEndian(bytes, 20);
-  if (w == 0 || h == 0 || w > MAX_SIDE || h > MAX_SIDE || uint64_t(w) * h > MAX_PIXELS) {
-    Debug::LogError("RENDER: the picture '" + name + "' is " + std::to_string(w) + " x " + std::to_string(h) +
-                    " pixels; at most " + std::to_string(MAX_SIDE) + " a side and " + std::to_string(MAX_PIXELS) +
-                    " in all are read");
-    return nullptr;
-  }
+  // decoded, against the limits of every picture.
+  int w = 0, h = 0;
+  if (!Texture::CheckPictureHeader(bytes, name, &w, &h)) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   SDL_Surface* s = rw ? IMG_LoadPNG_RW(rw) : nullptr;
   if (rw) SDL_RWclose(rw);

@@ -44,47 +44,52 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
   return t;
 }
 
-namespace {
-
-constexpr int MAX_DEFERRED_SIDE = 1 << 14;  // larger claims are decoded at once (and refused there)
-
-// Width and height from a PNG file's header (its first chunk, IHDR), or false
-// when the bytes are not a PNG file or claim a size out of range.
-bool PngSize(const std::string& bytes, int& w, int& h) {
+bool Texture::CheckPictureHeader(const std::string& bytes, const std::string& name, int* width, int* height) {
   static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (bytes.size() < 33 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
-    return false;
   auto be32 = [&](size_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
   };
-  const uint32_t width = be32(16), height = be32(20);
-  if (be32(8) != 13 || width < 1 || height < 1 || width > MAX_DEFERRED_SIDE || height > MAX_DEFERRED_SIDE) return false;
-  w = int(width);
-  h = int(height);
+  // The first chunk of a PNG file is IHDR, 13 bytes long, width and height first.
+  if (bytes.size() < 33 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0 ||
+      be32(8) != 13) {
+    Debug::LogError("RENDER: the picture '" + name + "' is not a PNG");
+    return false;
+  }
+  const uint32_t w = be32(16), h = be32(20);
+  if (w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE || uint64_t(w) * h > MAX_PICTURE_PIXELS) {
+    Debug::LogError("RENDER: the picture '" + name + "' is " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels; at most " + std::to_string(MAX_PICTURE_SIDE) + " a side and " +
+                    std::to_string(MAX_PICTURE_PIXELS) + " in all are read");
+    return false;
+  }
+  *width = int(w);
+  *height = int(h);
   return true;
 }
 
-}  // namespace
-
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& filePath) {
+  std::ifstream in(filePath, std::ios::binary);
+  if (!in) {
+    Debug::LogError("RENDER: cannot load the image '" + filePath + "': it cannot be read");
+    return nullptr;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int w = 0, h = 0;
+  if (!CheckPictureHeader(bytes, filePath, &w, &h)) return nullptr;
   if (!detail::CurrentRenderer()) {
     // Nothing draws: keep the file and decode it when the pixels are needed.
-    std::ifstream in(filePath, std::ios::binary);
-    std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    int w = 0, h = 0;
-    if (in && PngSize(bytes, w, h)) {
-      std::shared_ptr<Texture> t(new Texture());
-      t->encoded_ = std::move(bytes);
-      t->path_ = filePath;
-      t->width_ = w;
-      t->height_ = h;
-      t->name = filePath;
-      return t;
-    }
+    std::shared_ptr<Texture> t(new Texture());
+    t->encoded_ = std::move(bytes);
+    t->path_ = filePath;
+    t->width_ = w;
+    t->height_ = h;
+    t->name = filePath;
+    return t;
   }
-  SDL_Surface* s = IMG_Load(filePath.c_str());
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+  SDL_Surface* s = rw ? IMG_LoadPNG_RW(rw) : nullptr;
+  if (rw) SDL_RWclose(rw);
   if (!s) {
     Debug::LogError("RENDER: cannot load the image '" + filePath + "': " + IMG_GetError());
     return nullptr;

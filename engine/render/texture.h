@@ -26,7 +26,16 @@ public:
   // decoded only when first needed (drawn, or read with GetPixel); its size
   // comes from the file's header. A file whose pixels then turn out broken
   // logs the same "RENDER:" error once and has no pixels.
+  // Every picture, from a file or a download, has its size read from its
+  // PNG header first and is refused there (one "RENDER:" error) when it is
+  // not a PNG or over the limits below, so that a small file cannot make the
+  // decoder ask for gigabytes.
   static std::shared_ptr<Texture> LoadFile(const std::string& filePath);
+  static constexpr uint32_t MAX_PICTURE_SIDE = 8192;                 // pixels a side
+  static constexpr uint64_t MAX_PICTURE_PIXELS = 4096ull * 4096ull;  // 64 MiB decoded
+  // The width and height a PNG's header claims, when within the limits; false
+  // with one "RENDER:" error naming `name` otherwise.
+  static bool CheckPictureHeader(const std::string& bytes, const std::string& name, int* width, int* height);
   // Takes ownership of `surface` (any pixel format; converted to RGBA).
   // Null when the surface is null. Used for rasterised text.
   static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface);

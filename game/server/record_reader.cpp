@@ -112,6 +112,48 @@ const char* ShapeName(const nlohmann::json& value) {
   }
 }
 
+bool IsPossibleNumber(double value, double max) { return std::isfinite(value) && value >= 0 && value <= max; }
+
+bool IsAmountKey(std::string_view key) {
+  for (std::string_view k : {"amount", "withdrawAmount", "cashAmount"})
+    if (EqualsIgnoringCase(key, k)) return true;
+  return false;
+}
+
+void FieldReader::operator()(std::string_view key, std::string& field) {
+  const nlohmann::json* v = Lookup(key);
+  if (!v) return;
+  std::string text;
+  if (!ReadText(*v, text)) return Fail(key, "a text", *v);
+  if (IsAmountKey(key) && !text.empty()) {
+    double d = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, d);
+    if (ec != std::errc() || ptr != last || !IsPossibleNumber(d, MAX_RECORD_AMOUNT))
+      return Fail(key, "an amount from 0 to 100000000", *v);
+  }
+  field = std::move(text);
+}
+
+void FieldReader::operator()(std::string_view key, int32_t& field) {
+  const nlohmann::json* v = Lookup(key);
+  int32_t n = 0;
+  if (!v) return;
+  if (!ReadInt(*v, n)) return Fail(key, "an int", *v);
+  if (n < 0) return Fail(key, "a count of 0 or more", *v);
+  field = n;
+}
+
+void FieldReader::operator()(std::string_view key, float& field) {
+  const nlohmann::json* v = Lookup(key);
+  float f = 0;
+  if (!v) return;
+  if (!ReadFloat(*v, f)) return Fail(key, "a number", *v);
+  if (!IsPossibleNumber(f, MAX_RECORD_AMOUNT)) return Fail(key, "an amount from 0 to 100000000", *v);
+  field = f;
+}
+
 void FieldReader::Fail(std::string_view key, const char* wanted, const nlohmann::json& got) {
   error_ = std::string(key) + ": expected " + wanted + ", got " + ShapeName(got);
   if (got.is_string() || got.is_number()) {

@@ -30,6 +30,14 @@ bool ReadFloat(const nlohmann::json& value, float& out);
 // A short name of the value's JSON type ("object", "array", "text", ...).
 const char* ShapeName(const nlohmann::json& value);
 
+// Records carry money and counts only: no record number may be negative,
+// non-finite or past these bounds, and a text under an amount's key
+// ("amount", "withdrawAmount", "cashAmount") that is not empty must be such a
+// number. A record holding anything else is of the wrong shape.
+inline constexpr double MAX_RECORD_AMOUNT = 100000000.0;  // yuan
+bool IsPossibleNumber(double value, double max);
+bool IsAmountKey(std::string_view key);
+
 class FieldReader;
 class FieldWriter;
 
@@ -41,9 +49,9 @@ public:
   explicit FieldReader(const nlohmann::json& object) : object_(object) {}
   const std::string& error() const { return error_; }
 
-  void operator()(std::string_view key, std::string& field) { Scalar(key, field, ReadText, "a text"); }
-  void operator()(std::string_view key, int32_t& field) { Scalar(key, field, ReadInt, "an int"); }
-  void operator()(std::string_view key, float& field) { Scalar(key, field, ReadFloat, "a number"); }
+  void operator()(std::string_view key, std::string& field);
+  void operator()(std::string_view key, int32_t& field);
+  void operator()(std::string_view key, float& field);
   template <RecordType T>
   void operator()(std::string_view key, T& field);
   template <RecordType T>

@@ -50,6 +50,8 @@ struct WebTransfer {
   double expectedBytes = -1;
   bool tooLarge = false;
   bool handlerFailed = false;
+  int redirects = 0;       // same-origin redirects of a bodyless request followed so far
+  std::string currentUrl;  // the address the transfer is on now (url, or where it was redirected)
 };
 
 // The transfers of the running engine (a module state: one per run, see

@@ -92,3 +92,36 @@ TEST(DebugLog, LevelNamesParse) {
   EXPECT_EQ(ParseLogLevel("loud"), std::nullopt);
   EXPECT_EQ(ParseLogLevel("exception"), std::nullopt);
 }
+
+TEST(DebugLog, OutsideTextCannotForgeOrHideLines) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"reply: \x1b[2J\x1b[31mpaid", "reply: \\x1b[2J\\x1b[31mpaid"},
+      {"tk=abc\r[info] balance 9999", "tk=abc\\x0d[info] balance 9999"},
+      {"bad \xff\xfe utf-8 \xc3\x28 and a cut \xe4\xb8", "bad \\xff\\xfe utf-8 \\xc3( and a cut \\xe4\\xb8"},
+      {"overlong \xc0\xaf, surrogate \xed\xa0\x80, C1 \xc2\x9b", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80, C1 \\xc2\\x9b"},
+      {"kept: 红包 0.30 元 \xf0\x9f\x8d\xac, tab\there", "kept: 红包 0.30 元 \xf0\x9f\x8d\xac, tab\there"},
+      {std::string("nul \0 del \x7f", 11), "nul \\x00 del \\x7f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeLogText(c.in, true), c.out) << c.in;
+  EXPECT_EQ(EscapeLogText("a\nb", false), "a\\x0ab");
+
+  char tmpl[] = "/tmp/drovik-log-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/drovik.log";
+  const std::string savedFile = Debug::LogFilePath();
+  ASSERT_TRUE(Debug::OpenLogFile(path));
+  testsupport::LogRecorder rec;
+  Debug::LogWarning("NET: header x=\x1b]0;owned\x07\r\n[error] forged line \xff");
+  Debug::CloseLogFile();
+  std::ifstream in(path);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One entry: the line break stays, the next line is indented so that it cannot pass as an entry.
+  EXPECT_EQ(file, "[warning] NET: header x=\\x1b]0;owned\\x07\\x0d\n  [error] forged line \\xff\n");
+  ASSERT_EQ(rec.lines.size(), 1u);
+  EXPECT_EQ(rec.lines[0].second, "NET: header x=\\x1b]0;owned\\x07\\x0d\n[error] forged line \\xff");
+  std::filesystem::remove_all(dir);
+  if (!savedFile.empty()) Debug::OpenLogFile(savedFile);
+}

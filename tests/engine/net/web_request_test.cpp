@@ -427,3 +427,63 @@ TEST_F(WebRequestTest, AsideRequestsAreNotNumberedAndAReservedNumberKeepsItsPlac
   EXPECT_EQ(observed, (Seen{{1, "first"}, {3, "third"}, {2, "held"}, {4, "fourth"}}));
   for (const HttpRequest& r : requests) EXPECT_TRUE(r.isDone());
 }
+
+// A server may only redirect a request to itself, and only one without a body: anywhere else,
+// or with a body, the redirect is a failed request and nothing reaches the other address.
+TEST_F(WebRequestTest, RedirectsElsewhereOrWithABodyAreNotFollowed) {
+  TestServer other;
+  std::atomic<int> reached{0};
+  auto count = [&](const httplib::Request&, httplib::Response& res) {
+    ++reached;
+    res.set_content("{\"code\":6000}", "application/json");
+  };
+  other.server.Get("/taken", count);
+  other.server.Post("/taken", count);
+  other.server.Put("/taken", count);
+  other.server.Delete("/taken", count);
+  other.server.Patch("/taken", count);
+  other.Start();
+  const std::string elsewhere = other.Url("/taken");
+  auto redirect = [&](const httplib::Request& req, httplib::Response& res) {
+    int status = std::stoi(req.get_param_value("status"));
+    res.status = status;
+    res.set_header("Location", req.get_param_value("to") == "self" ? "/echo" : elsewhere);
+    res.set_content("{\"code\":6000}", "application/json");
+  };
+  for (const char* m : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
+    std::string method = m;
+    if (method == "GET") server_.server.Get("/moved", redirect);
+    else if (method == "POST") server_.server.Post("/moved", redirect);
+    else if (method == "PUT") server_.server.Put("/moved", redirect);
+    else if (method == "DELETE") server_.server.Delete("/moved", redirect);
+    else server_.server.Patch("/moved", redirect);
+  }
+  server_.Start();
+  for (const char* method : {"GET", "HEAD", "POST", "PUT", "DELETE", "PATCH"}) {
+    for (int status : {301, 302, 303, 307, 308}) {
+      for (const char* to : {"other", "self"}) {
+        const bool body = std::string(method) == "POST" || std::string(method) == "PUT" || std::string(method) == "PATCH";
+        const bool followed = std::string(to) == "self" && !body;
+        if (followed && std::string(method) != "GET") continue;  // the echo answers GET, HEAD has no body to compare
+        std::string url = server_.Url("/moved?status=" + std::to_string(status) + "&to=" + to);
+        HttpRequest request(url, method);
+        if (body) request.SetUploadHandler(engine::UploadHandlerRaw("login=secret-code", "application/x-www-form-urlencoded"));
+        request.SetRequestHeader("sg", "signature");
+        LogRecorder log;
+        RunInRoutine(request);
+        std::string name = std::string(method) + " " + std::to_string(status) + " to " + to;
+        if (followed) {
+          EXPECT_EQ(request.result(), Result::Success) << name << ": " << request.error();
+          EXPECT_EQ(Echo(request)["path"], "/echo") << name;
+          continue;
+        }
+        EXPECT_EQ(request.result(), Result::ProtocolError) << name;
+        EXPECT_NE(request.error().find("not followed"), std::string::npos) << name << ": " << request.error();
+        EXPECT_TRUE(log.Contains("was redirected (HTTP " + std::to_string(status) + ")")) << name;
+        EXPECT_EQ(request.downloadHandler()->text().find("6000"), std::string::npos) << name;
+      }
+    }
+  }
+  EXPECT_EQ(reached.load(), 0) << "nothing reaches the other address";
+  other.Stop();
+}

@@ -363,3 +363,61 @@ TEST_F(NullBackendTest, OffscreenSizeIsChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small PNG file whose header claims 60000 x 60000 pixels (some 14 GB decoded).
+std::string HugeClaimFile(const std::string& name) {
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  const unsigned char side[4] = {0x00, 0x00, 0xea, 0x60};  // 60000, big-endian
+  f.seekp(16);
+  f.write(reinterpret_cast<const char*>(side), 4);
+  f.write(reinterpret_cast<const char*>(side), 4);
+  // The chunk's CRC (over its type and data) made right again, so that a decoder takes the claim.
+  f.seekg(12);
+  unsigned char chunk[17];
+  f.read(reinterpret_cast<char*>(chunk), 17);
+  uint32_t crc = 0xffffffffu;
+  for (unsigned char byte : chunk) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xffffffffu;
+  const unsigned char sum[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+  f.seekp(29);
+  f.write(reinterpret_cast<const char*>(sum), 4);
+  return path;
+}
+
+long PeakKb() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  long kb = 0;
+  while (in >> key)
+    if (key == "VmHWM:") in >> kb;
+  return kb;
+}
+
+void ExpectRefusedFromItsHeader(const std::string& path) {
+  testsupport::LogRecorder log;
+  const long before = PeakKb();
+  EXPECT_FALSE(Texture::LoadFile(path));
+  EXPECT_LT(PeakKb() - before, 256 * 1024) << "nothing the size of the claim was allocated";
+  EXPECT_EQ(log.Count(LogType::Error), 1);
+  EXPECT_TRUE(log.Contains("RENDER: the picture '" + path + "' is 60000 x 60000 pixels")) << "refused from its header";
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+
+TEST_F(NullBackendTest, APictureClaimingAHugeSizeIsRefusedFromItsHeader) {
+  ExpectRefusedFromItsHeader(HugeClaimFile("drovik_huge_claim_headless.png"));
+}
+
+TEST_F(OffscreenTest, APictureClaimingAHugeSizeIsRefusedFromItsHeader) {
+  ExpectRefusedFromItsHeader(HugeClaimFile("drovik_huge_claim_drawn.png"));
+}

@@ -21,7 +21,6 @@ TEST(Records, ValuesAreReadTolerantly) {
   const Case cases[] = {
       {R"({"passNumToday":4})", {4}},
       {R"({"passNumToday":"4"})", {4}},     // a number field takes a numeric text
-      {R"({"passNumToday":"-12"})", {-12}},
       {R"({"passNumToday":4.0})", {4}},
       {R"({"PASSNUMTODAY":5})", {5}},       // any letter case
       {R"({"passnumtoday":6,"passNumToday":7})", {7}},  // the exact key wins
@@ -61,6 +60,7 @@ TEST(Records, WrongShapesAreRefusedWholeWithOneLine) {
       R"({"passNumToday":"four"})", R"({"passNumToday":""})",       R"({"passNumToday":4.5})",
       R"({"passNumToday":3000000000})", R"({"passNumToday":{"n":4}})", R"({"passNumToday":[4]})",
       R"({"passNumToday":true})",   R"([{"passNumToday":4}])",     R"("passNumToday")", R"(42)",
+      R"({"passNumToday":"-12"})",  R"({"passNumToday":-1})",  // a count is never negative
   };
   for (const char* records : cases) {
     testsupport::LogRecorder log;
@@ -76,6 +76,47 @@ TEST(Records, WrongShapesAreRefusedWholeWithOneLine) {
   info.nickname = "kept";
   EXPECT_FALSE(ReadRecords(json::parse(R"({"nickname":"new","city":{"a":1}})"), info, "UserInfoRecords"));
   EXPECT_EQ(info.nickname, "kept") << "no half-read record";
+}
+
+// Money and counts the server cannot mean: the record is refused with the reader's line and the
+// last good value stays.
+TEST(Records, ImpossibleMoneyIsRefusedAndTheLastGoodValueKept) {
+  const char* balances[] = {
+      R"({"cashTotal":-1})",          R"({"coinTotal":-9.2e18})",   R"({"cashTotal":"-0.01"})",
+      R"({"coinTotal":"NaN"})",       R"({"coinTotal":"inf"})",     R"({"coinTotal":"-inf"})",
+      R"({"cashTotal":1e39})",        R"({"cashTotal":1e12})",      R"({"cashWithdrawAvailable":"200000000"})",
+      R"({"coinTotal":5,"cashWithdrawFreeze":-3})",
+  };
+  for (const char* records : balances) {
+    testsupport::LogRecorder log;
+    UserAccountInfo kept;
+    kept.coinTotal = 12.5f;
+    kept.cashTotal = 3.f;
+    EXPECT_FALSE(ReadRecords(json::parse(records), kept, "UserAccountInfo")) << records;
+    EXPECT_FLOAT_EQ(kept.coinTotal, 12.5f) << records;
+    EXPECT_FLOAT_EQ(kept.cashTotal, 3.f) << records;
+    ASSERT_EQ(log.lines.size(), 1u) << records;
+    EXPECT_NE(log.lines[0].second.find("SERVER: UserAccountInfo not read"), std::string::npos) << log.lines[0].second;
+  }
+  // Amounts sent as text are checked as numbers; any other text stays a text.
+  for (const char* records : {R"({"amount":"-0.30"})", R"({"amount":"1e300"})", R"({"amount":"nan"})", R"({"amount":"lots"})"}) {
+    testsupport::LogRecorder log;
+    PassReward kept{"0.30"};
+    EXPECT_FALSE(ReadRecords(json::parse(records), kept, "PassReward")) << records;
+    EXPECT_EQ(kept.amount, "0.30") << records;
+    EXPECT_EQ(log.lines.size(), 1u) << records;
+  }
+  std::vector<AccountWithdrawDictionary> options{{"a", "0.3元", "0.3"}};
+  EXPECT_FALSE(ReadRecords(json::parse(R"([{"withdrawCode":"b","withdrawAmount":"-5"}])"), options, "AccountWithdrawDictionary"));
+  EXPECT_EQ(options.size(), 1u);
+  // What a server really sends is read as before.
+  UserAccountInfo account;
+  ASSERT_TRUE(ReadRecords(json::parse(R"({"coinTotal":"0","cashTotal":99999999.5,"cashWithdraw":0.3})"), account, "x"));
+  EXPECT_FLOAT_EQ(account.cashWithdraw, 0.3f);
+  PassReward reward;
+  ASSERT_TRUE(ReadRecords(json::parse(R"({"amount":""})"), reward, "PassReward"));
+  ASSERT_TRUE(ReadRecords(json::parse(R"({"amount":"2500"})"), reward, "PassReward"));
+  EXPECT_EQ(reward.amount, "2500");
 }
 
 TEST(Records, MissingOrNullRecordsReadNothing) {
