@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "engine/core/debug.h"
@@ -151,41 +152,88 @@ std::string SetAside(const std::string& path) {
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// Copies what can still be read from a file that refused writes into the new
-// store; rows that do not read are left behind.
+// Copies every row of `table` that can still be read from `old` into `db`
+// (rows already there are kept). Damaged pages end a plain scan early, so the
+// rows are read twice: in rowid order, skipping ahead past a rowid that does
+// not read, and through the key index, each key's row looked up on its own.
+// Returns the rows copied.
+int SalvageTable(sqlite3* old, sqlite3* db, const char* table, const char* columns, int count) {
+  const std::string cols = columns;
+  const std::string insert = std::string("INSERT OR IGNORE INTO ") + table + "(" + cols + ") VALUES(" +
+                             (count == 3 ? "?1, ?2, ?3" : "?1, ?2") + ")";
+  sqlite3_stmt* out = nullptr;
+  if (sqlite3_prepare_v2(db, insert.c_str(), -1, &out, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(out);
+    return 0;
+  }
+  int copied = 0;
+  // `in`'s result columns from `first` on are the row's columns.
+  auto copy = [&](sqlite3_stmt* in, int first) {
+    for (int i = 0; i < count; ++i) sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, first + i));
+    if (sqlite3_step(out) == SQLITE_DONE && sqlite3_changes(db) > 0) ++copied;
+    sqlite3_reset(out);
+  };
+  // In rowid order: after a failure, start again past the rowid that failed (a row a try for
+  // the first few hundred, then ever wider jumps).
+  const std::string byRowid = "SELECT rowid, " + cols + " FROM " + table + " WHERE rowid > ?1 ORDER BY rowid";
+  sqlite3_int64 after = std::numeric_limits<sqlite3_int64>::min();
+  sqlite3_int64 jump = 1;
+  for (int failures = 0; failures < 320;) {
+    sqlite3_stmt* in = nullptr;
+    if (sqlite3_prepare_v2(old, byRowid.c_str(), -1, &in, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(in);
+      break;
+    }
+    sqlite3_bind_int64(in, 1, after);
+    int rc;
+    while ((rc = sqlite3_step(in)) == SQLITE_ROW) {
+      after = sqlite3_column_int64(in, 0);
+      copy(in, 1);
+    }
+    sqlite3_finalize(in);
+    if (rc == SQLITE_DONE) break;
+    if (after == std::numeric_limits<sqlite3_int64>::min()) after = 0;
+    if (after > std::numeric_limits<sqlite3_int64>::max() - jump) break;
+    after += jump;
+    if (++failures > 256) jump *= 2;
+  }
+  // Through the key index, which may lie on pages the damage spared.
+  const std::string keys = std::string("SELECT key FROM ") + table + " ORDER BY key";
+  const std::string byKey = "SELECT " + cols + " FROM " + table + " WHERE key = ?1";
+  sqlite3_stmt* k = nullptr;
+  sqlite3_stmt* row = nullptr;
+  if (sqlite3_prepare_v2(old, keys.c_str(), -1, &k, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(old, byKey.c_str(), -1, &row, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(k) == SQLITE_ROW) {
+      sqlite3_bind_value(row, 1, sqlite3_column_value(k, 0));
+      if (sqlite3_step(row) == SQLITE_ROW) copy(row, 0);
+      sqlite3_reset(row);
+    }
+  }
+  sqlite3_finalize(k);
+  sqlite3_finalize(row);
+  sqlite3_finalize(out);
+  return copied;
+}
+
+// Copies what can still be read from a file set aside into the new store;
+// rows that do not read are left behind. The old file is only read.
 void Salvage(sqlite3* db, const std::string& from) {
   sqlite3* old = nullptr;
   if (sqlite3_open_v2(from.c_str(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(old);
     return;
   }
-  struct Copy {
-    const char* select;
-    const char* insert;
-    int columns;
-  };
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (const Copy& c : {Copy{"SELECT key, kind, value FROM prefs", "INSERT OR IGNORE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", 3},
-                        Copy{"SELECT key, value FROM protected_prefs", "INSERT OR IGNORE INTO protected_prefs(key, value) VALUES(?1, ?2)", 2}}) {
-    sqlite3_stmt* in = nullptr;
-    sqlite3_stmt* out = nullptr;
-    if (sqlite3_prepare_v2(old, c.select, -1, &in, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, c.insert, -1, &out, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(in) == SQLITE_ROW) {
-        for (int i = 0; i < c.columns; ++i) sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, i));
-        sqlite3_step(out);
-        sqlite3_reset(out);
-      }
-    }
-    sqlite3_finalize(in);
-    sqlite3_finalize(out);
-  }
+  int rows = SalvageTable(old, db, "prefs", "key, kind, value", 3) +
+             SalvageTable(old, db, "protected_prefs", "key, value", 2);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close_v2(old);
+  Debug::Log("STORAGE: " + std::to_string(rows) + " values read from " + BaseName(from) + " were kept");
 }
 
 // Sets `path` aside after `rc` showed it damaged or unwritable and opens a
-// new file in its place; the values of an unwritable one are carried over.
+// new file in its place; the values that still read are carried over.
 int Replace(const std::string& path, int rc, sqlite3*& db) {
   std::string kept = SetAside(path);
   if (kept.empty()) {
@@ -197,7 +245,7 @@ int Replace(const std::string& path, int rc, sqlite3*& db) {
   Debug::LogWarning("STORAGE: the preference file " + path + (damaged ? " is damaged (" : " refuses writes (") +
                     sqlite3_errstr(rc) + "); kept it as " + BaseName(kept) + " and started a new one");
   int again = OpenFile(path, db);
-  if (again == SQLITE_OK && !damaged) Salvage(db, kept);
+  if (again == SQLITE_OK) Salvage(db, kept);
   return again;
 }
 

@@ -1,6 +1,7 @@
 // The plain preference store: kinds, defaults, restarts, durability, and
 // damaged or missing files.
 #include <climits>
+#include <optional>
 #include <variant>
 
 #include "tests/engine/storage/prefs_fixture.h"
@@ -218,3 +219,72 @@ TEST_F(PrefsTest, TheStoreFollowsTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value a key holds in a preference file as SQLite itself reads it, looked up on its own;
+// nothing when that row does not read.
+std::optional<std::string> ReadableValue(sqlite3* db, const char* table, const std::string& key) {
+  std::string sql = std::string("SELECT quote(value) FROM ") + table + " WHERE key = ?1";
+  sqlite3_stmt* st = nullptr;
+  std::optional<std::string> out;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  }
+  sqlite3_finalize(st);
+  return out;
+}
+
+}  // namespace
+
+// A file with a few pages damaged fails its check and is set aside, but every row that still
+// reads in it (plain and protected) is in the new store, and the file set aside stays as it was.
+TEST_F(PrefsTest, APartlyDamagedFileKeepsEveryRowThatStillReads) {
+  PreferenceStore::SetInt("BestScore", 4321);
+  PreferenceStore::SetInt("GuidanceSteps", 5);
+  PreferenceStore::SetString("RealName", "1");
+  PreferenceStore::SetProtectedString("tttk", "signing-key");
+  std::vector<std::string> fillers;
+  for (int i = 0; i < 200; ++i) {
+    fillers.push_back("filler." + std::to_string(i));
+    PreferenceStore::SetString(fillers.back(), std::string(900, char('a' + i % 26)) + std::to_string(i));
+    if (i % 4 == 0) PreferenceStore::SetProtectedString("secret." + std::to_string(i), std::string(700, 's'));
+  }
+  PreferenceStore::Close();
+  std::string bytes = prefstest::ReadFile(prefsFile());
+  ASSERT_FALSE(fs::exists(prefsFile().string() + "-wal") && fs::file_size(prefsFile().string() + "-wal") > 0);
+  const size_t page = 4096, pages = bytes.size() / page;
+  ASSERT_GT(pages, 40u);
+  // Three pages in the middle of the file overwritten.
+  for (size_t p = pages / 2; p < pages / 2 + 3; ++p)
+    for (size_t i = 0; i < page; ++i) bytes[p * page + i] = char(0xA5);
+  prefstest::WriteFile(prefsFile(), bytes);
+
+  LogRecorder log;
+  EXPECT_EQ(PreferenceStore::GetInt("BestScore", -1), 4321);
+  EXPECT_TRUE(log.Contains("is damaged")) << "the file failed its check";
+  EXPECT_EQ(PreferenceStore::GetInt("GuidanceSteps", -1), 5);
+  EXPECT_EQ(PreferenceStore::GetString("RealName", ""), "1");
+  EXPECT_EQ(PreferenceStore::GetProtectedString("tttk"), "signing-key");
+  EXPECT_TRUE(prefstest::ReadFile(dir_ / "prefs.sqlite.corrupt") == bytes) << "the file set aside was changed";
+
+  // Every row SQLite can still read in the file set aside is in the new store.
+  sqlite3* kept = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir_ / "prefs.sqlite.corrupt").c_str(), &kept, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  int readable = 0, lost = 0;
+  for (size_t i = 0; i < fillers.size(); ++i) {
+    if (ReadableValue(kept, "prefs", fillers[i])) {
+      ++readable;
+      EXPECT_EQ(PreferenceStore::GetString(fillers[i], ""), std::string(900, char('a' + i % 26)) + std::to_string(i))
+          << fillers[i];
+    } else {
+      ++lost;
+    }
+    if (i % 4 == 0 && ReadableValue(kept, "protected_prefs", "secret." + std::to_string(i)))
+      EXPECT_EQ(PreferenceStore::GetProtectedString("secret." + std::to_string(i)), std::string(700, 's')) << i;
+  }
+  sqlite3_close_v2(kept);
+  EXPECT_GT(readable, 100);
+  EXPECT_GT(lost, 0) << "the damage reached rows, as it should for this test to mean something";
+}
