@@ -45,8 +45,14 @@ const char* const USAGE =
     "  --identity FILE   serve the identity check with the sign key and package of\n"
     "                    this settings file (the game's config/drovik.json)\n"
     "  --quiet           no line per request\n"
+    "  --connections-per-address N  connections one client address may hold open\n"
+    "                    (default 64); 0: no limit, for a front such as nginx that limits them\n"
     "  --operator-token-file FILE\n"
     "                    serve the operator console at /admin behind the token in FILE\n"
+    "                    (at least 32 random characters)\n"
+    "  --make-operator-token FILE\n"
+    "                    write a new random operator token to FILE (owner-only; never\n"
+    "                    over an existing file) and exit\n"
     "  --verify-replays  pay pass rewards only against big merges proven by a replay\n"
     "                    of the board game (POST /replay/proof; docs/proof.md); off by default\n"
     "  --verify-workers N  verifier processes of a server on SQLite (default 2); with PostgreSQL\n"
@@ -187,6 +193,16 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--verify-worker" && std::string(argv[2]).rfind("--", 0) == 0)
     return backend::RunProofQueueWorkerMain(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--verify-worker") return backend::RunVerifyWorker(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--make-operator-token") {
+    if (argc != 3) return Usage("--make-operator-token needs a file and nothing else");
+    std::string error;
+    if (!backend::MakeOperatorToken(argv[2], &error)) {
+      Log(error);
+      return 1;
+    }
+    std::printf("operator token written to %s\n", argv[2]);
+    return 0;
+  }
   if (argc >= 2 && std::string(argv[1]) == "--ad-keygen") return AdKeygen(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--ad-network") return AdNetworkMain(argc, argv);
   backend::ServerConfig config;
@@ -246,6 +262,11 @@ int main(int argc, char** argv) {
       if (!value(&metricsHost) || metricsHost.empty()) return Usage("--metrics-host needs an address");
     } else if (a == "--metrics-port-file") {
       if (!value(&metricsPortFile) || metricsPortFile.empty()) return Usage("--metrics-port-file needs a file");
+    } else if (a == "--connections-per-address") {
+      char* end = nullptr;
+      long n = value(&v) ? std::strtol(v.c_str(), &end, 10) : -1;
+      if (v.empty() || !end || *end || n < 0 || n > 100000) return Usage("--connections-per-address needs a number from 0 to 100000");
+      config.gate.maxConnectionsPerAddress = static_cast<int>(n);
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--test-clock-file") {
@@ -346,7 +367,7 @@ int main(int argc, char** argv) {
       operatorStore = ownOperatorStore.get();
     }
     config.extraRoutes = [&](httplib::Server& http) {
-      backend::MountOperatorConsole(http, *operatorStore, rules, operatorToken, nullptr);
+      backend::MountOperatorConsole(http, *operatorStore, rules, operatorToken, nullptr, Log);
     };
   }
 

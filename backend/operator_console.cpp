@@ -4,9 +4,20 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "backend/operator_page.h"
@@ -39,20 +50,92 @@ std::optional<std::int64_t> Id(const std::string& text) {
   return v;
 }
 
+// Wrong tokens by client address (see MAX_FREE_TOKEN_FAILURES).
+class TokenThrottle {
+ public:
+  // Seconds the address must still wait before its token is checked; 0: check it now.
+  std::int64_t Wait(const std::string& address, UnixSeconds now) {
+    std::lock_guard lock(mutex_);
+    auto it = byAddress_.find(address);
+    if (it == byAddress_.end()) return 0;
+    if (now - it->second.last >= LOCKOUT_SECONDS) {
+      byAddress_.erase(it);
+      return 0;
+    }
+    return std::max<std::int64_t>(0, it->second.until - now);
+  }
+  // Counts a wrong token; true when it locked the address out.
+  bool Failed(const std::string& address, UnixSeconds now) {
+    std::lock_guard lock(mutex_);
+    if (byAddress_.size() > 100000) Forget(now);
+    Entry& e = byAddress_[address];
+    e.last = now;
+    ++e.failures;
+    if (e.failures >= MAX_TOKEN_FAILURES) {
+      e.until = now + LOCKOUT_SECONDS;
+      return e.failures == MAX_TOKEN_FAILURES;
+    }
+    if (e.failures > MAX_FREE_TOKEN_FAILURES) e.until = now + (std::int64_t{1} << (e.failures - MAX_FREE_TOKEN_FAILURES));
+    return false;
+  }
+  bool LockedOut(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    auto it = byAddress_.find(address);
+    return it != byAddress_.end() && it->second.failures >= MAX_TOKEN_FAILURES;
+  }
+  void Passed(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    byAddress_.erase(address);
+  }
+
+ private:
+  struct Entry {
+    int failures = 0;
+    UnixSeconds last = 0, until = 0;
+  };
+  void Forget(UnixSeconds now) {
+    for (auto it = byAddress_.begin(); it != byAddress_.end();)
+      it = now - it->second.last >= LOCKOUT_SECONDS ? byAddress_.erase(it) : std::next(it);
+  }
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry> byAddress_;
+};
+
 struct Console {
   OperatorStorage& store;
   EconomyRules rules;
   std::string token;
   std::function<UnixSeconds()> clock;
+  std::function<void(const std::string&)> log;
+  TokenThrottle throttle;
 
   UnixSeconds Now() const { return clock ? clock() : static_cast<UnixSeconds>(std::time(nullptr)); }
 
   bool Allowed(const httplib::Request& req, httplib::Response& res) {
+    const UnixSeconds now = Now();
+    const std::string& address = req.remote_addr;
+    // A waiting address is not even checked, so guessing goes no faster than the waits allow.
+    if (std::int64_t wait = throttle.Wait(address, now); wait > 0) {
+      res.set_header("Retry-After", std::to_string(wait));
+      Json(res, 429, {{"error", throttle.LockedOut(address)
+                                    ? "too many wrong operator tokens from this address: locked out for " +
+                                          std::to_string((wait + 59) / 60) + " minutes"
+                                    : "too many wrong operator tokens from this address: try again in " +
+                                          std::to_string(wait) + " s"}});
+      return false;
+    }
     const std::string header = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
     bool ok = header.rfind(prefix, 0) == 0 && OperatorTokenMatches(header.substr(prefix.size()), token);
-    if (!ok) Json(res, 401, {{"error", "operator token required"}});
-    return ok;
+    if (ok) {
+      throttle.Passed(address);
+      return true;
+    }
+    if (throttle.Failed(address, now) && log)
+      log("operator console: " + address + " locked out for " + std::to_string(LOCKOUT_SECONDS / 60) + " minutes after " +
+          std::to_string(MAX_TOKEN_FAILURES) + " wrong tokens");
+    Json(res, 401, {{"error", "operator token required"}});
+    return false;
   }
 
   // The game day's numbers of a player, as the console shows them.
@@ -91,11 +174,42 @@ bool LoadOperatorToken(const std::string& file, std::string* token, std::string*
   std::size_t start = 0;
   while (start < line.size() && blank(static_cast<unsigned char>(line[start]))) ++start;
   line = line.substr(start);
-  if (line.size() < 16) {
-    *error = "the operator token in " + file + " is shorter than 16 characters";
+  std::set<char> distinct(line.begin(), line.end());
+  bool printable = std::all_of(line.begin(), line.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+  if (line.size() < 32 || !printable || distinct.size() < 16) {
+    *error = "the operator token in " + file +
+             " must be at least 32 random characters (letters, digits, punctuation); make one with "
+             "drovik-server --make-operator-token FILE";
     return false;
   }
   *token = line;
+  return true;
+}
+
+bool MakeOperatorToken(const std::string& file, std::string* error) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string token;
+  while (token.size() < 43) {
+    unsigned char bytes[64];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+      *error = "no randomness for an operator token";
+      return false;
+    }
+    for (unsigned char b : bytes)
+      if (b < 248 && token.size() < 43) token += ALPHABET[b % 62];  // 248 = 4 * 62: no letter more likely
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) {
+    *error = "cannot create " + file + ": " + std::strerror(errno) + " (an existing file is never overwritten)";
+    return false;
+  }
+  token += "\n";
+  bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+  OPENSSL_cleanse(token.data(), token.size());
+  if (::close(fd) != 0 || !written) {
+    *error = "cannot write " + file;
+    return false;
+  }
   return true;
 }
 
@@ -106,8 +220,8 @@ bool OperatorTokenMatches(const std::string& given, const std::string& token) {
 }
 
 void MountOperatorConsole(httplib::Server& http, OperatorStorage& store, const EconomyRules& rules, std::string token,
-                          std::function<UnixSeconds()> clock) {
-  auto c = std::make_shared<Console>(Console{store, rules, std::move(token), std::move(clock)});
+                          std::function<UnixSeconds()> clock, std::function<void(const std::string&)> log) {
+  auto c = std::make_shared<Console>(store, rules, std::move(token), std::move(clock), std::move(log));
   auto page = [](const char* type, const char* body) {
     return [type, body](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");

@@ -55,7 +55,11 @@ class OperatorConsole : public ::testing::TestWithParam<const char*> {
       log_ += line + "\n";
     };
     config.extraRoutes = [this](httplib::Server& http) {
-      backend::MountOperatorConsole(http, *operator_, rules_, TOKEN, [this] { return now_.load(); });
+      backend::MountOperatorConsole(http, *operator_, rules_, TOKEN, [this] { return now_.load(); },
+                                    [this](const std::string& line) {
+                                      std::lock_guard lock(logMutex_);
+                                      log_ += line + "\n";
+                                    });
     };
     server_ = std::make_unique<backend::GameServer>(*storage_, rules_, config);
     ASSERT_TRUE(server_->Bind(&error)) << error;
@@ -179,13 +183,16 @@ TEST_P(OperatorConsole, WithdrawalsMarkedPaidOrRefusedShowInTheGameAndTheBalance
 TEST(OperatorToken, TheTokenFileIsReadAndShortTokensAreRefused) {
   fs::path file = fs::temp_directory_path() / ("drovik-token-" + std::to_string(::getpid()));
   const std::pair<const char*, bool> cases[] = {
-      {"  a-long-enough-operator-token  \n", true}, {"short\n", false}, {"", false}};
+      {"  a-long-enough-operator-token-of-random-9xQ  \n", true}, {"short\n", false}, {"", false},
+      {"a-long-enough-operator-token\n", false},                     // 28 characters
+      {"abababababababababababababababababab\n", false},            // 36, but two of them
+      {"an operator token with spaces in it, long\n", false}};
   for (const auto& [text, ok] : cases) {
     std::ofstream(file) << text;
     std::string token, error;
     EXPECT_EQ(backend::LoadOperatorToken(file.string(), &token, &error), ok) << text;
     if (ok) {
-      EXPECT_EQ(token, "a-long-enough-operator-token");
+      EXPECT_EQ(token, "a-long-enough-operator-token-of-random-9xQ");
     }
   }
   fs::remove(file);
@@ -193,6 +200,68 @@ TEST(OperatorToken, TheTokenFileIsReadAndShortTokensAreRefused) {
   EXPECT_FALSE(backend::LoadOperatorToken(file.string(), &token, &error));
   EXPECT_TRUE(backend::OperatorTokenMatches("same-token-text!", "same-token-text!"));
   EXPECT_FALSE(backend::OperatorTokenMatches("same-token-text?", "same-token-text!"));
+}
+
+TEST(OperatorToken, AMadeTokenIsLongRandomOwnerOnlyAndNeverOverwritten) {
+  fs::path dir = fs::temp_directory_path() / ("drovik-made-token-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string error, first, second;
+  ASSERT_TRUE(backend::MakeOperatorToken((dir / "a").string(), &error)) << error;
+  ASSERT_TRUE(backend::MakeOperatorToken((dir / "b").string(), &error)) << error;
+  ASSERT_TRUE(backend::LoadOperatorToken((dir / "a").string(), &first, &error)) << error;
+  ASSERT_TRUE(backend::LoadOperatorToken((dir / "b").string(), &second, &error)) << error;
+  EXPECT_EQ(first.size(), 43u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(fs::status(dir / "a").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(backend::MakeOperatorToken((dir / "a").string(), &error));
+  std::string again;
+  ASSERT_TRUE(backend::LoadOperatorToken((dir / "a").string(), &again, &error));
+  EXPECT_EQ(again, first) << "the existing token stays";
+  fs::remove_all(dir);
+}
+
+// Guessing the token: the first wrong tokens are answered at once, then each makes the address
+// wait twice as long before anything it sends is checked (the right token included), then it is
+// locked out; a right token in time clears the count.
+TEST_P(OperatorConsole, WrongTokensAreThrottledThenLockedOut) {
+  int status = 0;
+  auto wrong = [&] { return Admin("/admin/api/players", "", &status, TOKEN + "-guess"); };
+  for (int i = 0; i < backend::MAX_FREE_TOKEN_FAILURES; ++i) {
+    wrong();
+    ASSERT_EQ(status, 401) << i;
+  }
+  EXPECT_TRUE(Admin("/admin/api/players", "", &status).is_array()) << "the right token clears the count";
+  for (int i = 0; i <= backend::MAX_FREE_TOKEN_FAILURES; ++i) wrong();
+  EXPECT_EQ(status, 401);
+  // Now the address waits 2 s: even the right token is not checked.
+  httplib::Client http("127.0.0.1", server_->Port());
+  auto refused = http.Get("/admin/api/players", {{"Authorization", "Bearer " + TOKEN}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "2");
+  EXPECT_NE(refused->body.find("try again in 2 s"), std::string::npos) << refused->body;
+  // Each later wrong token doubles the wait, until the lockout.
+  std::int64_t wait = 2;
+  for (int failures = backend::MAX_FREE_TOKEN_FAILURES + 1; failures < backend::MAX_TOKEN_FAILURES; ++failures) {
+    now_ += wait;
+    wrong();
+    EXPECT_EQ(status, 401) << failures;
+    wait *= 2;
+    wrong();
+    EXPECT_EQ(status, 429) << "a guess while waiting is not checked";
+  }
+  now_ += 600;
+  refused = http.Get("/admin/api/players", {{"Authorization", "Bearer " + TOKEN}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_NE(refused->body.find("locked out for 5 minutes"), std::string::npos) << refused->body;
+  {
+    std::lock_guard lock(logMutex_);
+    EXPECT_NE(log_.find("operator console: 127.0.0.1 locked out for 15 minutes after 30 wrong tokens"), std::string::npos)
+        << log_;
+  }
+  now_ += 301;
+  EXPECT_TRUE(Admin("/admin/api/players", "", &status).is_array()) << "the lockout ends";
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, OperatorConsole, ::testing::Values("sqlite", "postgres"),

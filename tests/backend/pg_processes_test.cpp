@@ -255,7 +255,7 @@ TEST(DatabaseAddress, AnUnreachableDatabaseStopsTheStartWithOneLineWithoutThePas
 TEST(ServerProgram, ServesTheOperatorConsoleOnlyWithItsToken) {
   fs::path dir = fs::temp_directory_path() / ("drovik-console-program-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string token = "a-token-of-the-operators-own";
+  const std::string token = "a-token-of-the-operators-own-Qz81kP";
   std::ofstream(dir / "token") << token << "\n";
   for (const char* db : {"plain.sqlite", "console.sqlite"}) {
     SCOPED_TRACE(db);
