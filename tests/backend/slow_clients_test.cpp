@@ -206,5 +206,45 @@ TEST(HttpGateTest, ALargerBodyOnlyAfterAdmission) {
   serving.join();
 }
 
+// A streamed route reads its body itself after the head, within the request's one deadline: a
+// body that stops coming ends the read and the connection, and the route saw what had arrived.
+TEST(HttpGateTest, AStreamedBodyIsReadWithinTheRequestDeadline) {
+  backend::GateHttp http;
+  std::atomic<int> served{0};
+  std::atomic<std::size_t> seen{0};
+  http.Post("/stream", [&](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& body) {
+    std::size_t got = 0;
+    bool whole = body([&](const char*, std::size_t n) {
+      got += n;
+      return true;
+    });
+    seen = got;
+    ++served;
+    res.set_content(whole ? "whole" : "cut", "text/plain");
+  });
+  backend::GateLimits limits;
+  limits.requestSeconds = 1;
+  backend::HttpGate gate(
+      http, limits, [](const backend::RequestHead&) { return backend::BodyRule{1 << 20, 0, true}; }, nullptr, nullptr,
+      nullptr);
+  std::string error;
+  ASSERT_TRUE(gate.Bind("127.0.0.1", 0, &error)) << error;
+  std::thread serving([&] { gate.Run(); });
+  {
+    Raw whole(gate.Port());
+    whole.Send(Head("POST /stream HTTP/1.1", "Content-Length: 5000\r\nConnection: close\r\n") + std::string(5000, 'w'));
+    std::string reply = whole.ReadAll();
+    EXPECT_NE(reply.find("whole"), std::string::npos) << reply;
+  }
+  Raw cut(gate.Port());
+  cut.Send(Head("POST /stream HTTP/1.1", "Content-Length: 5000\r\n") + std::string(10, 'c'));
+  cut.ReadAll();
+  EXPECT_TRUE(cut.closedByServer) << "the connection ends with the deadline";
+  EXPECT_EQ(served.load(), 2);
+  EXPECT_EQ(seen.load(), 10u);
+  gate.Stop();
+  serving.join();
+}
+
 }  // namespace
 }  // namespace backend_test
