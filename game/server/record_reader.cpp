@@ -141,7 +141,8 @@ void FieldReader::operator()(std::string_view key, int32_t& field) {
   int32_t n = 0;
   if (!v) return;
   if (!ReadInt(*v, n)) return Fail(key, "an int", *v);
-  if (n < 0) return Fail(key, "a count of 0 or more", *v);
+  // A record's own "not said" value (a negative default) reads back as itself.
+  if (n < 0 && n != field) return Fail(key, "a count of 0 or more", *v);
   field = n;
 }
 
@@ -150,7 +151,7 @@ void FieldReader::operator()(std::string_view key, float& field) {
   float f = 0;
   if (!v) return;
   if (!ReadFloat(*v, f)) return Fail(key, "a number", *v);
-  if (!IsPossibleNumber(f, MAX_RECORD_AMOUNT)) return Fail(key, "an amount from 0 to 100000000", *v);
+  if (!IsPossibleNumber(f, MAX_RECORD_AMOUNT) && f != field) return Fail(key, "an amount from 0 to 100000000", *v);
   field = f;
 }
 

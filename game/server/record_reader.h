@@ -31,7 +31,8 @@ bool ReadFloat(const nlohmann::json& value, float& out);
 const char* ShapeName(const nlohmann::json& value);
 
 // Records carry money and counts only: no record number may be negative,
-// non-finite or past these bounds, and a text under an amount's key
+// non-finite or past these bounds (but for the value a record's field starts
+// with, its own "not said"), and a text under an amount's key
 // ("amount", "withdrawAmount", "cashAmount") that is not empty must be such a
 // number. A record holding anything else is of the wrong shape.
 inline constexpr double MAX_RECORD_AMOUNT = 100000000.0;  // yuan

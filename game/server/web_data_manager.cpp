@@ -106,10 +106,12 @@ WebSaveQueBack WebDataManager::Bind(Call call) {
     WebDataManager* m = self.get();
     if (!m) return;
     if (code == CODE_TOKEN_REFUSED && !call.retried && call.apiUrl != NetUrl::wxLoginUrl) {
-      // The server no longer knows the token: log in again, then send the call once more.
+      // The server no longer knows the token: log in again, then send the call once more. A call
+      // sent before a login that has landed since then only needs sending again.
       Call again = call;
       again.retried = true;
-      m->WaitForLogin(std::move(again));
+      if (call.loginsBefore < m->loginsLanded_) m->SendCall(std::move(again));
+      else m->WaitForLogin(std::move(again));
       return;
     }
     if (call.reader) (m->*call.reader)(code, msg, records, param);
@@ -138,6 +140,7 @@ void WebDataManager::Post(const std::string& apiUrl, std::optional<WebParams> bo
 }
 
 void WebDataManager::SendCall(Call call) {
+  call.loginsBefore = loginsLanded_;
   WebSaveQueBack callback = Bind(call);
   WebRequest* web = WebRequest::inst();
   StartCoroutine(Send(call.post ? web->PostQueue(std::move(call.params), call.apiUrl, std::move(callback))
@@ -162,6 +165,7 @@ void WebDataManager::OnWXLoginBack(int code, const std::string&, const nlohmann:
   std::vector<Call> waiting = std::move(waitingForLogin_);
   waitingForLogin_.clear();
   if (webRet::ok(code)) {
+    ++loginsLanded_;
     WXCallBack discarded;
     ReadRecords(records, discarded, "WXCallBack");
     // A login reads the player's state; it makes no pass (only a big merge does).

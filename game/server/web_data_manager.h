@@ -183,6 +183,7 @@ private:
     std::optional<WebParams> params;
     Reader reader = nullptr;
     bool retried = false;  // sent again after an 8005 once already
+    int loginsBefore = 0;  // logins landed when it was sent
   };
   // The reply callback that runs the call's reader on this facade while it exists; an 8005
   // logs in again and sends the call once more instead.
@@ -202,6 +203,7 @@ private:
   engine::Routine Send(engine::Routine request);
   int requestsInFlight_ = 0;
   bool loginInFlight_ = false;
+  int loginsLanded_ = 0;
   std::vector<Call> waitingForLogin_;
   // A progress save refused before any login: made again once the login's read of the slot is in.
   bool saveAfterLogin_ = false;
