@@ -174,15 +174,21 @@ struct Conn {
   bool closeAfter = false;  // set by the request thread
   bool watched = false;     // in the epoll set
   std::size_t drained = 0;  // bytes thrown away after a refusal
+  bool fresh = false;       // a request thread already made it ready for the next request
 };
+
+// How long a request thread that has just answered waits for the next request on its
+// connection before it hands the connection back to the event thread.
+constexpr int KEEP_WAITING_MS = 2;
 
 // After a refusal the gate reads and drops what the client still sends for a little while,
 // so that closing does not reset the connection before the client has read the refusal.
 constexpr double DRAIN_SECONDS = 2;
 constexpr std::size_t DRAIN_BYTES = 8u << 20;
 
-// The served request as cpp-httplib reads it: the bytes the gate has already read, and the
-// reply written straight to the socket within the write deadline.
+// The served request as cpp-httplib reads it: the bytes the gate has already read (and, for a
+// streamed route, the rest of the body from the socket), and the reply, sent when the routes are
+// done with it.
 class ConnStream : public httplib::Stream {
  public:
   ConnStream(Conn& c, double writeSeconds, double requestSeconds) : c_(c), writeSeconds_(writeSeconds) {
@@ -221,10 +227,17 @@ class ConnStream : public httplib::Stream {
       c_.sentContinue = false;
       return static_cast<ssize_t>(size);
     }
+    out_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  // Sends the reply the routes wrote, within the write deadline. The reply leaves only once the
+  // routes are done with it, their log line and metrics included: a call is counted before the
+  // client can see its answer.
+  bool Flush() {
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(writeSeconds_));
     std::size_t done = 0;
-    while (done < size && !failed_) {
-      ssize_t n = ::send(c_.fd, ptr + done, size - done, MSG_NOSIGNAL);
+    while (done < out_.size() && !failed_) {
+      ssize_t n = ::send(c_.fd, out_.data() + done, out_.size() - done, MSG_NOSIGNAL);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         continue;
@@ -237,7 +250,8 @@ class ConnStream : public httplib::Stream {
       }
       failed_ = true;
     }
-    return failed_ ? -1 : static_cast<ssize_t>(size);
+    out_.clear();
+    return !failed_;
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     ip = c_.address;
@@ -257,6 +271,7 @@ class ConnStream : public httplib::Stream {
   double writeSeconds_;
   Clock::time_point deadline_;
   std::size_t pos_ = 0;
+  std::string out_;
   bool failed_ = false;
 };
 
@@ -289,7 +304,7 @@ struct HttpGate::Impl {
   std::atomic<bool> stopping{false};
   std::unordered_map<int, std::unique_ptr<Conn>> conns;  // the event thread's
   std::map<std::string, int> perAddress;
-  std::size_t bufferedBody = 0;
+  std::atomic<std::size_t> bufferedBody{0};
 
   // Work for the request threads, and what they hand back.
   enum class Job { kServe, kAdmit };
@@ -493,19 +508,80 @@ struct HttpGate::Impl {
         Close(*c);
         continue;
       }
-      c->in.erase(0, std::min(c->in.size(), c->need));
-      bufferedBody -= c->reserved;
-      c->reserved = 0;
-      c->need = 0;
-      c->haveHead = false;
-      c->streamed = false;
-      c->sentContinue = false;
+      if (!c->fresh) ReadyForNext(*c);
+      c->fresh = false;
       c->state = Conn::State::kReading;
-      c->started = !c->in.empty();
-      c->requestStart = c->lastActivity = Clock::now();
       Watch(*c, true);
       if (c->started) Advance(*c);
     }
+  }
+
+  // Drops the request just served from a connection's bytes, for the next one.
+  void ReadyForNext(Conn& c) {
+    c.in.erase(0, std::min(c.in.size(), c.need));
+    bufferedBody -= c.reserved;
+    c.reserved = 0;
+    c.need = 0;
+    c.haveHead = false;
+    c.streamed = false;
+    c.sentContinue = false;
+    c.started = !c.in.empty();
+    c.requestStart = c.lastActivity = Clock::now();
+  }
+
+  // On a request thread that has just answered: the connection's next request, when it arrives
+  // whole within KEEP_WAITING_MS and needs none of the event thread's care (no admission, no
+  // streamed or announced body); then it is served here, two thread wake-ups fewer per call.
+  bool NextInPlace(Conn& c) {
+    if (c.in.empty()) {
+      pollfd p{c.fd, POLLIN, 0};
+      if (::poll(&p, 1, KEEP_WAITING_MS) <= 0) return false;
+    }
+    char buf[16384];
+    for (int round = 0; round < 4; ++round) {
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        c.closeAfter = true;
+        return false;
+      }
+      if (n < 0) break;
+      if (!c.started) {
+        c.started = true;
+        c.requestStart = Clock::now();
+      }
+      c.lastActivity = Clock::now();
+      c.in.append(buf, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof buf || c.in.size() > limits.maxHeadBytes) break;
+    }
+    RequestHead head;
+    if (c.in.empty() || ParseRequestHead(c.in, limits, &head).status != HeadStatus::kComplete) return false;
+    if (head.chunked || head.expectContinue) return false;
+    const BodyRule rule = rules ? rules(head) : BodyRule{};
+    const std::size_t length = head.contentLength.value_or(0);
+    if (rule.streamed || length > rule.limit || c.in.size() < head.headBytes + length) return false;
+    if (bufferedBody.fetch_add(length) + length > limits.maxBufferedBodyBytes) {
+      bufferedBody -= length;
+      return false;
+    }
+    c.head = std::move(head);
+    c.haveHead = true;
+    c.reserved = length;
+    c.need = c.head.headBytes + length;
+    return true;
+  }
+
+  void Serve(Conn& c) {
+    ConnStream stream(c, limits.writeSeconds, limits.requestSeconds);
+    if (onDispatch) onDispatch();
+    bool closed = false;
+    bool ok = false;
+    try {
+      ok = http.process_request(stream, stopping.load(), closed, [](httplib::Request&) {});
+    } catch (...) {
+      ok = false;
+    }
+    stream.Flush();
+    c.closeAfter = !ok || closed || stream.failed() || (c.streamed && stream.consumed() < c.need);
   }
 
   // The one deadline of a request, and the idle limit of a connection between requests.
@@ -544,16 +620,15 @@ struct HttpGate::Impl {
           c.admitOk = false;
         }
       } else {
-        ConnStream stream(c, limits.writeSeconds, limits.requestSeconds);
-        if (onDispatch) onDispatch();
-        bool closed = false;
-        bool ok = false;
-        try {
-          ok = http.process_request(stream, stopping.load(), closed, [](httplib::Request&) {});
-        } catch (...) {
-          ok = false;
+        // Kept-alive requests that follow at once are served here too, a hundred at most in a row.
+        for (int served = 1;; ++served) {
+          Serve(c);
+          if (c.closeAfter || stopping || served >= 100) break;
+          ReadyForNext(c);
+          c.fresh = true;
+          if (!NextInPlace(c)) break;
+          c.fresh = false;
         }
-        c.closeAfter = !ok || closed || stream.failed() || (c.streamed && stream.consumed() < c.need);
       }
       {
         std::lock_guard lock(mutex);
