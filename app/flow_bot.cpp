@@ -175,6 +175,7 @@ FlowBot::FlowBot() {
   passesWanted_ = std::max(0, engine::Settings::GetInt("flow.passes", 1));
   passSeconds_ = std::max(1.0, engine::Settings::GetDouble("flow.passSeconds", 3600));
   aim_.seed(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL);
+  awaitOperator_ = std::max(0.0, engine::Settings::GetDouble("flow.awaitOperatorSeconds", 0));
 
   auto calledSinceStep = [this](const char* path) {
     for (size_t i = callsAtStepStart_; i < calls_.size(); ++i)
@@ -309,6 +310,14 @@ FlowBot::FlowBot() {
       {"withdrawal history: close again", "the withdrawal screen", 10, [] { return Open<WithdrawRecordPanel>() != nullptr; },
        [this] { Tap(Open<WithdrawRecordPanel>()->CloseBtn.get()); },
        [] { return !Open<WithdrawRecordPanel>() && Open<WithdrawCashView>(); }, {}},
+      {"withdrawal: the operator's answer in the history", "the withdrawal paid or refused in the history",
+       awaitOperator_ + 30, [] { return Open<WithdrawCashView>() != nullptr; }, {},
+       [this] {
+         if (awaitOperator_ <= 0) return true;
+         return !historyAfterOperator_.empty() && historyAfterOperator_.front() != "审核中" && !Open<WithdrawRecordPanel>() &&
+                pending_.empty();
+       },
+       [this] { WatchHistory(); }},
       {"withdrawal: close", "the board", 10, [] { return Open<WithdrawCashView>() != nullptr; },
        [this] {
          Shot("withdrawal");
@@ -505,6 +514,29 @@ float FlowBot::AimSameKind(FruitManager* board, Fruit* piece) {
   return target ? board->m_MainCamera->WorldToScreenPoint(target->position()).x : random;
 }
 
+// The history opened again every two seconds, its rows read once its page has come, then closed.
+void FlowBot::WatchHistory() {
+  if (awaitOperator_ <= 0 || !pending_.empty()) return;
+  size_t lists = 0;
+  for (const Call& c : calls_) lists += c.path == "/account/withdraw/list" && !c.code.is_null();
+  WithdrawRecordPanel* panel = Open<WithdrawRecordPanel>();
+  if (!panel) {
+    if (!historyAfterOperator_.empty() && historyAfterOperator_.front() != "审核中") return;
+    if (Now() - lastHistoryOpen_ < 2.0) return;
+    if (WithdrawCashView* cash = Open<WithdrawCashView>()) {
+      lastHistoryOpen_ = Now();
+      listCallsAtOpen_ = lists;
+      Tap(cash->RecordBtn.get());
+    }
+    return;
+  }
+  if (lists <= listCallsAtOpen_ || !panel->RootTransForm) return;
+  historyAfterOperator_.clear();
+  for (WothDorwRecordItem* row : panel->RootTransForm->gameObject()->GetComponentsInChildren<WothDorwRecordItem>())
+    if (Shown(row) && row->transferStatusDesc) historyAfterOperator_.push_back(row->transferStatusDesc->text());
+  Tap(panel->CloseBtn.get());
+}
+
 // A player after a pass aims at pieces of the same kind, and plays again after a game over.
 void FlowBot::PlayForPasses() {
   if (GameOverView* over = Open<GameOverView>()) {
@@ -571,6 +603,7 @@ nlohmann::json FlowBot::Report(uint64_t seed, int frames) const {
   r["taskClaimed"] = claimed_;
   r["withdrawalTip"] = withdrawTip_;
   r["historyAfterWithdrawal"] = historyAfter_;
+  r["historyAfterOperator"] = historyAfterOperator_;
   r["passPhase"] = {{"passesWanted", passesWanted_}, {"playAgains", gamesForPasses_},
                     {"passesAtStart", passesAtStart_}, {"passesAtEnd", HudPasses()}};
   r["board"] = gameOver_;

@@ -25,6 +25,10 @@
 //                              board before the task claim (default 1; 0 for a
 //                              player prepared on the server with a pass)
 //   flow.passSeconds           game seconds the board gets for those passes
+//   flow.awaitOperatorSeconds  after a withdrawal, open the history again every
+//                              two seconds until the operator has paid or
+//                              refused it, for at most this long (default 0:
+//                              no wait)
 #pragma once
 #include <random>
 #include <cstdint>
@@ -91,6 +95,7 @@ private:
   // Over the highest other piece of its own kind (the board's same-kind bot): for passes.
   float AimSameKind(Quorbex::FruitManager* fm, Quorbex::Fruit* cur);
   void PlayForPasses();
+  void WatchHistory();
   void Fail(const std::string& why);
   void Shot(const std::string& name);
   double Now() const;
@@ -122,6 +127,9 @@ private:
   int gamesForPasses_ = 0;   // play-agains during the pass phase
   int lastPlayAgainFrame_ = -1000;
   std::mt19937_64 aim_;      // random x where no piece of the kind lies
+  double awaitOperator_ = 0;
+  double lastHistoryOpen_ = -1e9;
+  size_t listCallsAtOpen_ = 0;
 
   // What the report tells.
   struct Visit {
@@ -153,6 +161,7 @@ private:
   nlohmann::json gameOver_;  // the board's game at game over
   std::string withdrawTip_;  // the tip the withdrawal button showed
   std::vector<std::string> historyAfter_;  // the history rows' states after the withdrawal
+  std::vector<std::string> historyAfterOperator_;  // the same once the operator had acted
   std::string hudAtEnd_;     // the HUD's balance once it agreed with the server's last answer
   int claimedTask_ = 0;      // the task row id claimed
 };

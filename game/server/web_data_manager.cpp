@@ -472,6 +472,8 @@ void WebDataManager::ReadWithdrawalsRecord(int code, const std::string&, const n
   // A history screen that is not open is drawn from the stored page when it opens.
   WithdrawRecordScreen* screen = FindWithdrawRecordScreen ? FindWithdrawRecordScreen() : nullptr;
   if (screen) screen->RecherUI();
+  // A withdrawal the operator refused since gave its amount back: the balance is read again.
+  GetUserAccountInfo();
 }
 
 void WebDataManager::GetRate() { Get(NetUrl::getRate, std::nullopt, &WebDataManager::ReadRate); }

@@ -17,11 +17,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +32,7 @@
 #include "backend/economy.h"
 #include "backend/game_server.h"
 #include "backend/rules.h"
+#include "backend/sqlite_operator_storage.h"
 #include "backend/sqlite_storage.h"
 #include "game/server/user_save_net_work.h"
 #include "game/ui/screens/screen_text.h"
@@ -74,6 +77,10 @@ int RunDrovik(std::vector<std::string> args, const std::string& errPath) {
 class FullFlowTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    {
+      std::lock_guard lock(logMutex_);
+      log_.clear();
+    }
     dir_ = fs::temp_directory_path() / ("drovik-fullflow-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
@@ -84,6 +91,10 @@ protected:
     json settings = json::parse(ReadFile(std::string(DROVIK_SOURCE_DIR) + "/config/drovik.json"));
     backend::ServerConfig config;
     config.identity = {settings["identityPackageName"], settings["identitySignKey"], {}};
+    config.log = [this](const std::string& line) {
+      std::lock_guard lock(logMutex_);
+      log_.push_back(line);
+    };
     server_ = std::make_unique<backend::GameServer>(*storage_, rules_, config);
     ASSERT_TRUE(server_->Bind(&error)) << error;
     server_->Start();
@@ -130,7 +141,15 @@ protected:
     return json::parse(ReadFile(report));
   }
 
+  // The server's log lines so far.
+  std::vector<std::string> ServerLog() {
+    std::lock_guard lock(logMutex_);
+    return log_;
+  }
+
   fs::path dir_;
+  std::mutex logMutex_;
+  std::vector<std::string> log_;
   backend::EconomyRules rules_ = FlowRules();
   static backend::EconomyRules FlowRules() {
     backend::EconomyRules rules;
@@ -228,6 +247,71 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   EXPECT_GT(tokens, 0);
   EXPECT_GT(keys, 0);
   EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A player whose days and level pass the withdrawal's gates, with the balance for the smallest
+// option, withdraws through the screens: the server holds the withdrawal, the history shows it
+// 审核中; the operator then pays it (or refuses it) and the history the game opens again shows
+// 已到账 (已退回, with the balance given back and shown on the HUD).
+TEST_F(FullFlowTest, AWithdrawalThroughTheScreensReachesTheOperatorAndComesBack) {
+  rules_.withdrawOptions = {{"cash03", "0.3元", 3000}, {"cash05", "0.5元", 5000}, {"cash1", "1元", 10000}};
+  rules_.withdrawMinDays = 7;
+  rules_.withdrawMinLevel = 40;
+  rules_.payoutDelaySeconds = 30LL * 86400;  // the operator pays, not the clock
+  for (bool pay : {true, false}) {
+    SCOPED_TRACE(pay ? "paid" : "refused");
+    TearDown();
+    SetUp();
+    const std::string code = pay ? "dev-fullflowtest-withdrawal-paid-000" : "dev-fullflowtest-withdrawal-refused";
+    const std::int64_t player = MakePlayer(code);
+    for (int d = 1; d <= 7; ++d) {
+      for (int i = 0; i < 5; ++i) storage_->AddPass(player, Today() - d);
+      ASSERT_TRUE(storage_->MarkEightieth(player, Today() - d, 5));
+    }
+    for (int i = 0; i < 4; ++i) storage_->AddPass(player, Today() - 8);
+    ASSERT_EQ(storage_->TotalPasses(player), 39) << "level 40";
+    ASSERT_EQ(storage_->Pay(player, {"pass", "prepared", 3000, Today(), 100}, 0), backend::MoveResult::Done);
+
+    // The operator, at the console's storage, once the game has read the history after its withdrawal.
+    std::atomic<bool> acted{false};
+    std::thread operatorThread([&] {
+      std::string error;
+      auto console = backend::SqliteOperatorStorage::Open((dir_ / "server.sqlite").string(), &error);
+      for (int i = 0; i < 1200 && console; ++i) {  // a bound, not a speed check
+        const std::vector<std::string> lines = ServerLog();
+        auto created = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+          return l.find("/account/withdraw/create 200 code=6000") != std::string::npos;
+        });
+        const bool listedAfter = created != lines.end() && std::any_of(created, lines.end(), [](const std::string& l) {
+          return l.find("/account/withdraw/list 200 code=6000") != std::string::npos;
+        });
+        const auto pending = console->PendingWithdrawals();
+        if (listedAfter && pending.size() == 1) {
+          acted = pay ? console->MarkWithdrawalPaid(pending[0].id)
+                      : console->RefuseWithdrawal(pending[0].id, Today(), protocol::UnixSecondsNow());
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    json r = Play(code, pay ? "paid" : "refused", "",
+                  {"--set", "flow.passes=0", "--set", "flow.awaitOperatorSeconds=60"});
+    operatorThread.join();
+    ASSERT_FALSE(r.is_null());
+    EXPECT_TRUE(acted.load()) << "the operator saw no pending withdrawal";
+    EXPECT_TRUE(r["finished"].get<bool>()) << r["failure"];
+    EXPECT_EQ(r["withdrawalTip"], "提现申请已提交，请等待审核");
+    EXPECT_EQ(r["historyAfterWithdrawal"], json::array({"审核中"}));
+    EXPECT_EQ(r["historyAfterOperator"], json::array({pay ? "已到账" : "已退回"}));
+    const backend::WithdrawalPage page = storage_->Withdrawals(player, 1, 10);
+    ASSERT_EQ(page.rows.size(), 1u);
+    EXPECT_EQ(page.rows[0].code, "cash03") << "the first option, the one selected";
+    const backend::Money balance = storage_->Totals(player).balance;
+    const backend::Money credited = r["balance"]["creditedThisRun"].get<long long>();
+    EXPECT_EQ(balance, 3000 + credited - (pay ? 3000 : 0)) << "a refusal gives the amount back";
+    EXPECT_TRUE(r["balance"]["hudMatchesServer"].get<bool>());
+    EXPECT_EQ(r["balance"]["hudAtEnd"], screens::Yuan(double(balance)));
+  }
 }
 
 }  // namespace

@@ -16,13 +16,17 @@ void WithdrawRecordPanel::OnActive() {
 
 void WithdrawRecordPanel::RecherUI() {
   const auto& page = WebDataManager::inst()->withdrawalsRecords;
+  // A page that has come replaces the rows: a withdrawal the operator has paid or refused since
+  // the last opening shows its new state (a row is never left showing an old one).
+  if (page && RootTransForm)
+    for (int i = RootTransForm->childCount() - 1; i >= 1; --i)
+      engine::DestroyImmediate(RootTransForm->GetChild(i)->gameObject());
   if (!page || page->records.empty()) {
     if (Tipstext) Tipstext->SetText("暂无提现记录");
     return;
   }
   if (Tipstext) Tipstext->SetText("");
   if (!RootTransForm || !ItemObject) return;
-  if (RootTransForm->childCount() > int(page->records.size())) return;
   const std::vector<Record> records = page->records;  // a row's set-up may not change the list under us
   for (const Record& record : records) {
     engine::GameObject* copy = engine::Instantiate(ItemObject.get(), RootTransForm.get(), false);

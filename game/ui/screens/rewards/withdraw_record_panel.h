@@ -1,8 +1,9 @@
 // WithdrawRecordPanel: the list of the player's past withdrawals. Each
 // activation asks the server for the first page again; the facade redraws
-// the open panel when the page arrives. Rows are added, never removed: a
-// page is drawn only while the list content has no more children than the
-// page has records (the first child is the row template).
+// the open panel when the page arrives. Each page that arrives replaces the
+// rows (the first child of the list content, the row template, stays), so a
+// withdrawal paid or refused since the last opening shows its new state;
+// while the page is on its way the rows of the last one stay.
 #pragma once
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"

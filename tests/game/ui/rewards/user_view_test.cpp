@@ -128,30 +128,39 @@ protected:
   }
 };
 
-TEST_F(RecordPanelTest, RowsAreAddedOnlyWhileTheListHasNoMoreChildrenThanRecords) {
+TEST_F(RecordPanelTest, EachPageThatComesReplacesTheRows) {
   auto* panel = Open<WithdrawRecordPanel>(UIType::Game_Withdraw_Record_View);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->Tipstext->text(), "暂无提现记录");  // the request has just gone out
   ASSERT_EQ(panel->RootTransForm->childCount(), 1);
-  const std::vector<std::pair<int, int>> steps{{3, 4}, {3, 4}, {4, 8}};  // records -> children after
+  const std::vector<std::pair<int, int>> steps{{3, 4}, {3, 4}, {4, 5}, {1, 2}};  // records -> children after
   for (auto [records, children] : steps) {
     SCOPED_TRACE(records);
     Arrive(Page(records));
     EXPECT_EQ(panel->Tipstext->text(), "");
     EXPECT_EQ(panel->RootTransForm->childCount(), children);
   }
-  Arrive(Withdrawals{});
-  EXPECT_EQ(panel->Tipstext->text(), "暂无提现记录");
-  EXPECT_EQ(panel->RootTransForm->childCount(), 8);
-  // Closing (the button works from the panel's first frame) and reopening
-  // keeps the rows and asks again.
+  // A state that changed (the operator paid a withdrawal) shows in place of the old one.
+  Withdrawals paid = Page(1);
+  paid.records[0].transferStatusDesc = "审核中";
+  Arrive(paid);
+  paid.records[0].transferStatusDesc = "已到账";
+  Arrive(paid);
+  ASSERT_EQ(panel->RootTransForm->childCount(), 2);
+  EXPECT_EQ(panel->RootTransForm->GetChild(1)->gameObject()->GetComponent<WothDorwRecordItem>()->transferStatusDesc->text(),
+            "已到账");
+  // Closing (the button works from the panel's first frame) and reopening keeps the rows while
+  // the page is asked for again; an empty page empties the list.
   Frames(1);
   panel->CloseBtn->Press();
   EXPECT_EQ(OpenView<WithdrawRecordPanel>(UIType::Game_Withdraw_Record_View), nullptr);
   EXPECT_EQ(WebDataManager::FindWithdrawRecordScreen(), nullptr);
   panel = Open<WithdrawRecordPanel>(UIType::Game_Withdraw_Record_View);
-  EXPECT_EQ(panel->RootTransForm->childCount(), 8);
+  EXPECT_EQ(panel->RootTransForm->childCount(), 2);
   EXPECT_FALSE(WebDataManager::inst()->withdrawalsRecords.has_value());
+  Arrive(Withdrawals{});
+  EXPECT_EQ(panel->Tipstext->text(), "暂无提现记录");
+  EXPECT_EQ(panel->RootTransForm->childCount(), 1);
 }
 
 TEST_F(RecordPanelTest, ARowShowsTheDateTheAmountAndTheStatus) {
