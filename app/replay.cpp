@@ -27,6 +27,7 @@
 #include "game/util/c_func.h"
 #include "protocol/key_pieces.h"
 #include "app/options.h"
+#include "game/board/board_model.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_manager.h"
 #include "game/board/game_manager.h"
@@ -177,6 +178,7 @@ void ParseHeader(const json& j, ReplayHeader& h) {
   if (h.version != REPLAY_FORMAT_VERSION)
     throw Bad{"format version " + std::to_string(h.version) + ", this build reads " +
               std::to_string(REPLAY_FORMAT_VERSION)};
+  h.board = j.contains("board") ? Need<int>(j, "board") : 1;
   h.seed = Need<uint64_t>(j, "seed");
   h.scene = Need<std::string>(j, "scene");
   h.width = Need<int>(j, "width");
@@ -395,9 +397,10 @@ void ReplayRecorder::Start(const ReplayHeader& header) {
   for (std::string& s : sets)
     if (size_t eq = s.find('='); eq != std::string::npos && engine::Settings::IsSecretKey(s.substr(0, eq)))
       s = s.substr(0, eq + 1) + "***";
-  json h = {{FORMAT_KEY, REPLAY_FORMAT_VERSION}, {"seed", header.seed},   {"scene", header.scene},
-            {"width", header.width},            {"height", header.height}, {"sets", sets},
-            {"autoplay", header.autoplay}};
+  json h = {{FORMAT_KEY, REPLAY_FORMAT_VERSION}, {"board", Quorbex::CurrentBoardModel().version},
+            {"seed", header.seed},              {"scene", header.scene},
+            {"width", header.width},            {"height", header.height},
+            {"sets", sets},                     {"autoplay", header.autoplay}};
   if (header.start)
     h["start"] = {{"time", header.start->time},
                   {"realtime", header.start->realtime},
@@ -545,9 +548,19 @@ ReplayOutcome PlayReplay(const ReplayLog& log, const std::function<std::string(c
   return o;
 }
 
+std::string BoardVersionRefusal(int board) {
+  if (board == Quorbex::BOARD_VERSION) return {};
+  return "the game was played on board version " + std::to_string(board) + ", this build plays board version " +
+         std::to_string(Quorbex::BOARD_VERSION) + " (the pieces' physics changed)";
+}
+
 bool UseReplayLog(Options& opt, ReplayLog& log, std::string& error) {
   if (!ReadReplayFile(opt.replay, log, error)) return false;
   const ReplayHeader& h = log.header;
+  if (std::string why = BoardVersionRefusal(h.board); !why.empty()) {
+    error = opt.replay + " (" + why + ")";
+    return false;
+  }
   opt.seed = h.seed;
   opt.scene = h.scene;
   opt.headless = true;

@@ -80,6 +80,10 @@ void QueueStartPointer(const BoardStart& start);
 
 struct ReplayHeader {
   int version = REPLAY_FORMAT_VERSION;
+  // The board model the game was played on ("board"; a log without it was
+  // played before board versions were written down: version 1). A log
+  // re-plays only on the version it names (Quorbex::BOARD_VERSION).
+  int board = 1;
   uint64_t seed = 0;
   std::string scene;               // as given to --scene; empty: build index 0
   int width = 450, height = 800;   // screen pixels
@@ -178,6 +182,10 @@ bool UseReplayLog(Options& opt, ReplayLog& log, std::string& error);
 std::string FreshReplayDataDir();
 void RemoveReplayDataDir(const std::string& dir);
 // The header of a run recorded with `opt`.
+// Why a log of another board version cannot be re-played here (empty for
+// this build's version).
+std::string BoardVersionRefusal(int board);
+
 ReplayHeader HeaderFor(const Options& opt, uint64_t seed, int width, int height);
 
 // One line for the console: "replay: 600 frames match the log" or

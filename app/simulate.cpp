@@ -29,6 +29,9 @@
 #include "engine/net/net_replay.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
+#include "game/board/board_model.h"
+#include "game/board/fruit.h"
+#include "game/board/fruit_manager.h"
 #include "game/board/fruit_series_type.h"
 #include "game/board/game_manager.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"
@@ -203,7 +206,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the game queue is shared b
 json GameResult::ToJson() const {
   return {{"seed", seed},   {"length", length}, {"ended", ended},         {"frames", frames},
           {"score", score}, {"drops", drops},   {"merges", merges},       {"bigMerges", bigMerges},
-          {"mergesByKind", mergesByKind}, {"bigMergeTimes", bigMergeTimes}};
+          {"mergesByKind", mergesByKind}, {"bigMergeTimes", bigMergeTimes}, {"pieces", pieces},
+          {"pileHeight", pileHeight}};
 }
 
 bool GameResult::FromJson(const json& j, GameResult& out) {
@@ -219,6 +223,8 @@ bool GameResult::FromJson(const json& j, GameResult& out) {
     g.bigMerges = j.at("bigMerges").get<int>();
     g.mergesByKind = j.at("mergesByKind").get<std::map<std::string, int>>();
     if (j.contains("bigMergeTimes")) g.bigMergeTimes = j.at("bigMergeTimes").get<std::vector<double>>();
+    g.pieces = j.value("pieces", 0);
+    g.pileHeight = j.value("pileHeight", 0.0);
     out = std::move(g);
     return true;
   } catch (const json::exception&) {
@@ -241,6 +247,7 @@ GameResult PlayBoardGame(uint64_t seed, double maxSeconds, BotAim aim) {
     engine::Engine::Step(FIXED_DT);
     ++r.frames;
   }
+  r.pileHeight = PileHeight(&r.pieces);
   json report = bot.Report(seed, r.frames);
   r.ended = gm->m_IsGameOVer;
   r.length = r.ended ? double(gm->gameOverTime) : engine::Time::timeAsDouble();
@@ -256,6 +263,46 @@ GameResult PlayBoardGame(uint64_t seed, double maxSeconds, BotAim aim) {
     }
   }
   return r;
+}
+
+double PileHeight(int* pieces) {
+  struct Disc {
+    float x, y, r;
+  };
+  std::vector<Disc> discs;
+  Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
+  Quorbex::Fruit* current = gm->m_FruitManager ? gm->m_FruitManager->CurFruit() : nullptr;
+  if (gm->m_SpawnFruitPosTrans) {
+    for (engine::Transform* child : gm->m_SpawnFruitPosTrans->children()) {
+      engine::GameObject* go = child->gameObject();
+      auto* fruit = go->GetComponent<Quorbex::Fruit>();
+      if (!fruit || fruit == current || !go->activeInHierarchy() || go->IsDestroyRequested()) continue;
+      // At game over every piece is frozen (its collider off); the hanging one is not on the pile.
+      const engine::Vector3 p = child->position();
+      discs.push_back({p.x, p.y, fruit->GetTopmostPoint().y * std::fabs(child->lossyScale().y)});
+    }
+  }
+  if (pieces) *pieces = int(discs.size());
+  if (discs.empty()) return 0;
+  float left = INFINITY, right = -INFINITY, floor = INFINITY;
+  for (const Disc& d : discs) {
+    left = std::min(left, d.x - d.r);
+    right = std::max(right, d.x + d.r);
+    floor = std::min(floor, d.y - d.r);
+  }
+  constexpr int COLUMNS = 16;
+  std::vector<double> surface;
+  for (int c = 0; c < COLUMNS; ++c) {
+    const float x = left + (right - left) * (float(c) + 0.5f) / float(COLUMNS);
+    float top = floor;
+    for (const Disc& d : discs) {
+      const float dx = x - d.x;
+      if (std::fabs(dx) < d.r) top = std::max(top, d.y + std::sqrt(d.r * d.r - dx * dx));
+    }
+    surface.push_back(double(top - floor));
+  }
+  std::sort(surface.begin(), surface.end());
+  return 0.5 * (surface[COLUMNS / 2 - 1] + surface[COLUMNS / 2]);
 }
 
 json PassRewardsPerDay(const std::vector<GameResult>& games, const backend::EconomyRules& rules, double minutes,
@@ -349,7 +396,7 @@ json PlayerEconomy(const std::vector<GameResult>& games, const backend::EconomyR
 }
 
 json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules& rules) {
-  std::vector<double> length, score, merges, big, drops;
+  std::vector<double> length, score, merges, big, drops, pile, pieces;
   std::map<std::string, double> byKind;
   int ended = 0, withBig = 0;
   double total = 0;
@@ -359,6 +406,8 @@ json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules
     merges.push_back(g.merges);
     big.push_back(g.bigMerges);
     drops.push_back(g.drops);
+    pile.push_back(g.pileHeight);
+    pieces.push_back(g.pieces);
     ended += g.ended;
     withBig += g.bigMerges > 0;
     total += g.length;
@@ -383,6 +432,8 @@ json Summarise(const std::vector<GameResult>& games, const backend::EconomyRules
           {"drops", Distribution(drops)},
           {"merges", Distribution(merges)},
           {"mergesByKindPerGame", perGame},
+          {"pileHeight", Distribution(pile)},
+          {"piecesAtEnd", Distribution(pieces)},
           {"bigMerges", Distribution(big)},
           {"gamesWithABigMerge", withBig},
           {"passRewards",
@@ -489,6 +540,8 @@ int RunSimulation(const SimulationOptions& opt, std::ostream& out) {
   summary["jobs"] = jobs;
   summary["bot"] = BotAimName(opt.aim);
   summary["gameSeconds"] = opt.maxSeconds;
+  summary["boardModel"] = Quorbex::CurrentBoardModel().name;
+  summary["boardVersion"] = Quorbex::CurrentBoardModel().version;
   std::string lines;
   for (const GameResult& g : games) lines += g.ToJson().dump() + "\n";
   const fs::path dir(opt.outDir);

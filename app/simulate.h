@@ -35,6 +35,11 @@ struct GameResult {
   int bigMerges = 0;      // merges that made the largest candy (a pass each)
   std::vector<double> bigMergeTimes;  // simulated seconds into the game of each of them
   std::map<std::string, int> mergesByKind;  // kind made -> count
+  // The pile at the game's end: pieces on the board, and how high it stands
+  // (world units from the lowest piece's bottom to the pile's surface, the
+  // median over 16 columns across it).
+  int pieces = 0;
+  double pileHeight = 0;
 
   nlohmann::json ToJson() const;
   static bool FromJson(const nlohmann::json& j, GameResult& out);
@@ -43,6 +48,10 @@ struct GameResult {
 // One bot game on the running engine (headless, null renderer): loads the
 // board scene, plays until game over or `maxSeconds` of game time.
 GameResult PlayBoardGame(uint64_t seed, double maxSeconds, BotAim aim = BotAim::Random);
+
+// How high the board's pile stands now (see GameResult::pileHeight); the
+// number of pieces on it goes to `pieces`.
+double PileHeight(int* pieces = nullptr);
 
 struct SimulationOptions {
   int games = 0;

@@ -24,6 +24,7 @@
 #include "backend/replay_verifier.h"
 #include "backend/rules.h"
 #include "backend/sqlite_storage.h"
+#include "game/board/board_model.h"
 #include "protocol/clock.h"
 
 namespace {
@@ -394,7 +395,7 @@ int main(int argc, char** argv) {
     proofs = std::make_unique<backend::ProofWorkerPool>(proofOptions);
     config.proofs = proofs.get();
     Log("replay proofs on: pass rewards need a proven big merge (" + std::to_string(proofOptions.workers) +
-        " verifier processes)");
+        " verifier processes; logs of board version " + std::to_string(Quorbex::BOARD_VERSION) + " accepted)");
   }
 
   // The operator's metrics, on their own address.

@@ -8,6 +8,7 @@
 #include "backend/proof_queue.h"
 #include "backend/replay_proof.h"
 #include "backend/request_check.h"
+#include "game/board/board_model.h"
 #include "protocol/signing.h"
 
 namespace backend {
@@ -45,7 +46,12 @@ Reply IssueReplayTicket(const Call& c) {
   t.expiresAt = c.now + TICKET_LIFETIME_SECONDS;
   c.storage.IssueTicket(t);
   Reply r;
-  r.records = {{"ticket", t.id}, {"seed", t.seed}, {"expiresAt", t.expiresAt}};
+  // The board versions whose logs this server re-plays: a game on another
+  // one can tell before it plays that its proofs would be refused.
+  r.records = {{"ticket", t.id},
+               {"seed", t.seed},
+               {"expiresAt", t.expiresAt},
+               {"boardVersions", {Quorbex::BOARD_VERSION}}};
   return r;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
 #include "engine/storage/preference_store.h"
+#include "game/board/board_model.h"
 #include "game/board/fruit_series_type.h"
 #include "game/board/game_config.h"
 #include "game/board/game_manager.h"
@@ -155,6 +156,12 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
   if (job.log.size() > MAX_PROOF_BYTES) return Refused(v, "the log is too large"), finish();
   if (!app::ParseReplayLog(job.log, log, error)) return Refused(v, "the log is malformed: " + error), finish();
   const app::ReplayHeader& h = log.header;
+  // The verifier re-plays on the board model in effect: the game's own
+  // (Quorbex::BOARD_VERSION) unless a bench chose another.
+  if (const int accepted = Quorbex::CurrentBoardModel().version; h.board != accepted)
+    return Refused(v, "the log is of board version " + std::to_string(h.board) + "; this server accepts board version " +
+                          std::to_string(accepted) + " only"),
+           finish();
   if (h.seed != job.seed) return Refused(v, "the log is of another game (not the ticket's seed)"), finish();
   if (h.scene != PROOF_SCENE) return Refused(v, "the log is not of the board scene"), finish();
   if (!h.sets.empty()) return Refused(v, "the log changes settings (--set), which a proof may not"), finish();

@@ -10,7 +10,9 @@
 //   BM_ProofCostStandardBoard/N: the cost on the game's own board, N whole bot
 //   games (the pieces of a real game, a soft body each), beside the cost of
 //   playing the same games headless without a log or check
-//   (`plain_play_ms_per_minute`, measured in the same run).
+//   (`plain_play_ms_per_minute`, measured in the same run), and beside the
+//   same proofs on the older board model ("ring", board version 1:
+//   `ring_cpu_ms_per_play_minute` and `ratio_to_ring`).
 //   BM_ProofFromRecord: what the server's proof call costs (its CPU, the
 //   re-play in process) for one whole game of the bot that aims, proven
 //   fresh, against playing that game headless (`fresh_over_play`), and then
@@ -44,6 +46,7 @@
 #include "backend/replay_proof.h"
 #include "backend/sqlite_storage.h"
 #include "backend/replay_verifier.h"
+#include "engine/platform/settings.h"
 #include "game/server/web_data_manager.h"
 
 namespace {
@@ -203,35 +206,55 @@ void BM_ProofByReplay(benchmark::State& state) {
 }
 BENCHMARK(BM_ProofByReplay)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
+struct StandardCost {
+  double cpu = 0, played = 0, plainCpu = 0, plainPlayed = 0;
+  int confirmed = 0;
+};
+
+// N whole games on `model` ("ring": board version 1, "light": the game's
+// own), each proven and each played again without a log or check.
+StandardCost ProveStandardGames(const char* model, int n) {
+  engine::Settings::Set("board.model", model);
+  StandardCost c;
+  for (int i = 1; i <= n; ++i) {
+    // The same game played without a log or a check: what the board itself costs.
+    const double before = CpuSeconds();
+    app::GameResult plain = app::PlayBoardGame(std::uint64_t(i), 600);
+    c.plainCpu += CpuSeconds() - before;
+    c.plainPlayed += plain.length;
+    std::vector<int> merges;
+    std::string log = backend::RecordBoardGame(std::uint64_t(i), "", 600, false, &merges);
+    backend::ProofVerdict v = backend::VerifyBoardLog({std::uint64_t(i), log, Claims(merges)}, "");
+    c.confirmed += v.ok;
+    c.cpu += v.cpuSeconds;
+    c.played += v.playedSeconds;
+  }
+  engine::Settings::Set("board.model", "light");
+  return c;
+}
+
 void BM_ProofCostStandardBoard(benchmark::State& state) {
   WebDataManager::InstallLoginOnGameStart(false);
   const int n = Count("DROVIK_PROOF_STANDARD_GAMES", int(state.range(0)));
   for (auto _ : state) {
-    double cpu = 0, played = 0, plainCpu = 0, plainPlayed = 0;
-    int confirmed = 0;
-    for (int i = 1; i <= n; ++i) {
-      // The same game played without a log or a check: what the board itself costs.
-      const double before = CpuSeconds();
-      app::GameResult plain = app::PlayBoardGame(std::uint64_t(i), 600);
-      plainCpu += CpuSeconds() - before;
-      plainPlayed += plain.length;
-      std::vector<int> merges;
-      std::string log = backend::RecordBoardGame(std::uint64_t(i), "", 600, false, &merges);
-      backend::ProofVerdict v = backend::VerifyBoardLog({std::uint64_t(i), log, Claims(merges)}, "");
-      confirmed += v.ok;
-      cpu += v.cpuSeconds;
-      played += v.playedSeconds;
-    }
+    // Both board models in the same run, the older first and then the game's.
+    const StandardCost ring = ProveStandardGames("ring", n);
+    const StandardCost light = ProveStandardGames("light", n);
+    const double ringMs = MsPerPlayMinute(ring.cpu, ring.played), lightMs = MsPerPlayMinute(light.cpu, light.played);
     state.counters["games"] = n;
-    state.counters["confirmed"] = confirmed;
-    state.counters["play_minutes"] = played / 60;
-    state.counters["cpu_ms_per_play_minute"] = MsPerPlayMinute(cpu, played);
-    const double plainPerMinute = MsPerPlayMinute(plainCpu, plainPlayed);
+    state.counters["confirmed"] = light.confirmed;
+    state.counters["play_minutes"] = light.played / 60;
+    state.counters["cpu_ms_per_play_minute"] = lightMs;
+    state.counters["ring_cpu_ms_per_play_minute"] = ringMs;
+    state.counters["ratio_to_ring"] = ringMs > 0 ? lightMs / ringMs : 0;
+    const double plainPerMinute = MsPerPlayMinute(light.plainCpu, light.plainPlayed);
     state.counters["plain_play_ms_per_minute"] = plainPerMinute;
     std::fprintf(stderr,
                  "proof, standard board: %d of %d games re-played; %.1f min of play, %.1f ms CPU per minute "
-                 "(the same games played without a check: %.1f ms per minute)\n",
-                 confirmed, n, played / 60, MsPerPlayMinute(cpu, played), plainPerMinute);
+                 "(the same games played without a check: %.1f ms per minute); board version 1 (ring) in the same "
+                 "run: %d of %d re-played, %.1f ms CPU per minute, so %.2f of its cost\n",
+                 light.confirmed, n, light.played / 60, lightMs, plainPerMinute, ring.confirmed, n, ringMs,
+                 ringMs > 0 ? lightMs / ringMs : 0);
   }
   WebDataManager::InstallLoginOnGameStart(true);
 }

@@ -15,6 +15,8 @@
 //   seeds capped at 120 s) played in this process, with Box2D's own step
 //   timed apart; `box2d share` is that time over the wall time, `bound` the
 //   speed the games would reach if everything but Box2D's step were free.
+// - the board models: the same whole and capped games on the game's model and
+//   on the one before it (board version 1), alternating, and the speed ratio.
 // Everything is wall-clock time of the real simulator (fork, pipes, the
 // parent's collection, the summary) on whatever else the machine is running:
 // the table starts with the load average, and a figure is only as clean as
@@ -36,6 +38,7 @@
 #include "app/simulate.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics_bench.h"
+#include "engine/platform/settings.h"
 
 namespace {
 
@@ -178,5 +181,46 @@ void BM_SimulateBound(benchmark::State& state) {
   state.counters["box2d_share_capped"] = capped.share();
 }
 BENCHMARK(BM_SimulateBound)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The game's board model against the one before it ("ring", board version
+// 1), in this process: the same seeds' whole games on each, in alternating
+// rounds, so that both see the same machine.
+void BM_SimulateModels(benchmark::State& state) {
+  constexpr int ROUNDS = 2;
+  const char* models[] = {"ring", "light"};
+  Bound whole[2], capped[2];
+  for (auto _ : state) {
+    for (int round = 0; round < ROUNDS; ++round) {
+      for (int m = 0; m < 2; ++m) {
+        engine::Settings::Set("board.model", models[m]);
+        Bound w = PlayTimed(600), c = PlayTimed(CAPPED_SECONDS);
+        whole[m].simulated += w.simulated;
+        whole[m].wall += w.wall;
+        whole[m].box2d += w.box2d;
+        capped[m].simulated += c.simulated;
+        capped[m].wall += c.wall;
+        capped[m].box2d += c.box2d;
+      }
+    }
+    engine::Settings::Set("board.model", "light");
+  }
+  std::printf("\nboard models, seeds 1-%d, %d alternating rounds in this process (load average %s)\n", WHOLE_GAMES,
+              ROUNDS, LoadAverage().c_str());
+  std::printf("%-22s %13s %12s %13s %12s %8s\n", "games", "ring s/wall s", "ring box2d", "light s/wall s",
+              "light box2d", "ratio");
+  auto row = [](const char* name, const Bound* b) {
+    const double ratio = b[0].simPerWall() > 0 ? b[1].simPerWall() / b[0].simPerWall() : 0;
+    std::printf("%-22s %13.0f %12.2f %13.0f %12.2f %8.2f\n", name, b[0].simPerWall(), b[0].share(),
+                b[1].simPerWall(), b[1].share(), ratio);
+    return ratio;
+  };
+  state.counters["ratio_whole"] = row("whole", whole);
+  state.counters["ratio_capped"] = row("capped at 120 s", capped);
+  std::printf("(simulated seconds per wall-clock second; box2d: the share of Box2D's own step)\n\n");
+  std::fflush(stdout);
+  state.counters["light_sim_per_wall_whole"] = whole[1].simPerWall();
+  state.counters["ring_sim_per_wall_whole"] = whole[0].simPerWall();
+}
+BENCHMARK(BM_SimulateModels)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

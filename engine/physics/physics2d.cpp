@@ -19,6 +19,9 @@ void Physics2D::SetIterations(int velocity, int position) {
   PhysicsWorld::Get().positionIterations = std::clamp(position, 1, 100);
 }
 
+bool Physics2D::continuousCollision() { return PhysicsWorld::Get().native().GetContinuousPhysics(); }
+void Physics2D::SetContinuousCollision(bool on) { PhysicsWorld::Get().native().SetContinuousPhysics(on); }
+
 bool Physics2D::sleepingAllowed() { return PhysicsWorld::Get().sleepingAllowed(); }
 void Physics2D::SetSleepingAllowed(bool allowed) { PhysicsWorld::Get().SetSleepingAllowed(allowed); }
 

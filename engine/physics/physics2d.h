@@ -20,6 +20,12 @@ public:
   static int positionIterations();
   static void SetIterations(int velocity, int position);
 
+  // Whether moving bodies are swept against static ones between steps so
+  // that a fast one cannot pass through a wall (default true). Bodies are
+  // never swept against each other.
+  static bool continuousCollision();
+  static void SetContinuousCollision(bool on);
+
   // Whether resting bodies may fall asleep and skip the solver (default true).
   static bool sleepingAllowed();
   static void SetSleepingAllowed(bool allowed);

@@ -22,6 +22,14 @@ struct FieldCodec<PointListField> {
   static void Read(const FieldSource& src, PointListField& v, LoadContext& ctx, const std::string& path);
 };
 
+// What stands for the outlines in the physics world. The outlines
+// themselves (points, paths) never change with it.
+enum class PolygonStandIn {
+  Outline,     // the outlines as drawn, split into convex parts
+  ConvexPart,  // one convex part per outline: its hull, cut down to at most 8 points
+  Circle,      // one circle per outline, at its centroid, of the same area
+};
+
 class PolygonCollider2D final : public Collider2D {
   DROVIK_COMPONENT(PolygonCollider2D)
 
@@ -42,6 +50,15 @@ class PolygonCollider2D final : public Collider2D {
 
   // Number of convex parts the paths were split into (for diagnostics).
   int convexPartCount() const;
+
+  // A cheaper shape for the physics world: a round outline collides and
+  // rests much like its circle at a fraction of the contact work (a
+  // polygon pair costs a search over both outlines' sides, a circle pair
+  // one distance). The mass stays (same area).
+  // `circleScale` grows or shrinks the stand-in circle (1: the same area).
+  PolygonStandIn standIn() const { return standIn_; }
+  float standInCircleScale() const { return circleScale_; }
+  void SetStandIn(PolygonStandIn s, float circleScale = 1.f);
 
   // Changes whenever the paths may have changed (setters, loading, copying);
   // unique in the process, so a cache keyed on it never mistakes one
@@ -75,6 +92,8 @@ private:
     bool valid = false;
   };
   mutable ConvexCache convex_;
+  PolygonStandIn standIn_ = PolygonStandIn::Outline;
+  float circleScale_ = 1.f;
   uint64_t pathsVersion_ = NextPathsVersion();
 };
 

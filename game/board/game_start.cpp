@@ -1,11 +1,16 @@
 #include "game/board/game_start.h"
 
 #include "engine/platform/application.h"
+#include "game/board/board_model.h"
 #include "game/board/game_manager.h"
 
 namespace Quorbex {
 
-void GameStart::Awake() { GameManager::Instance()->Awake(this); }
+void GameStart::Awake() {
+  // Before any piece exists: the whole board steps on one model.
+  ApplyBoardPhysics(CurrentBoardModel());
+  GameManager::Instance()->Awake(this);
+}
 
 void GameStart::Start() {
   GameManager::Instance()->Start();

@@ -12,6 +12,7 @@
 #include "engine/physics/polygon_collider2d.h"
 #include "engine/physics/rigidbody2d.h"
 #include "engine/physics/spring_joint2d.h"
+#include "game/board/board_model.h"
 
 namespace Quorbex {
 
@@ -24,7 +25,24 @@ constexpr uint32_t CHECK_EVERY = 4;  // fixed steps between stray and rest check
 void SoftObject::Awake() {
   body_ = GetComponent<engine::Rigidbody2D>();
   shape_ = GetComponent<engine::PolygonCollider2D>();
+  ApplyModel(CurrentBoardModel());
   BuildJoints();
+}
+
+void SoftObject::ApplyModel(const BoardModel& model) {
+  if (shape_) {
+    switch (model.pieceShape) {
+      case PieceShape::Circle: shape_->SetStandIn(engine::PolygonStandIn::Circle, model.circleScale); break;
+      case PieceShape::ConvexPart: shape_->SetStandIn(engine::PolygonStandIn::ConvexPart); break;
+      default: shape_->SetStandIn(engine::PolygonStandIn::Outline); break;
+    }
+  }
+  if (shape_ && model.friction >= 0) shape_->SetFriction(model.friction);
+  if (body_ && model.angularDrag >= 0) body_->SetAngularDrag(model.angularDrag);
+  if (model.smallJoints > 0 && std::max(ringRadius.x, ringRadius.y) < model.smallRing)
+    jointCount = std::min(jointCount, model.smallJoints);
+  if (model.restTime >= 0) restTime = model.restTime;
+  if (model.restSpeed >= 0) restSpeed = model.restSpeed;
 }
 
 void SoftObject::BuildJoints() {

@@ -22,6 +22,8 @@ class PolygonCollider2D;
 
 namespace Quorbex {
 
+struct BoardModel;
+
 class SoftObject final : public engine::Component {
   DROVIK_COMPONENT(SoftObject)
 
@@ -80,6 +82,8 @@ protected:
   void OnCollisionEnter2D(const engine::Collision2D& collision) override;
 
 private:
+  // Takes the piece's shape, ring size and rest timing from the board model.
+  void ApplyModel(const BoardModel& model);
   void BuildJoints();
   bool StillEnoughToRest() const;
   bool MovingEnoughToWake() const;

@@ -1,0 +1,154 @@
+// How a landing piece feels on each board model, from a fixed drop:
+//
+//   build/bench/bench/drovik_bench --benchmark_filter=FeelDrop
+//
+// One piece of each kind is dropped from the spawn point onto the empty
+// box floor, from five heights (the spawn point and up to 2 units below), on the "ring" model (board
+// version 1) and on the game's own ("light"). For each drop:
+// - peak deformation: the farthest a ring body strays from its rest place
+//   after the landing, as a share of the ring's radius (how far the picture
+//   squashes; the picture bends with the ring bodies);
+// - settle time: seconds from the landing (the first step on which the
+//   piece falls at less than half its top speed) until the ring bodies stay
+//   within 2% of the ring's radius of their places and the piece moves
+//   slower than 0.1 units per second.
+// The table gives the median of the five drops and their range. Not a
+// timing: the figures are the same on any machine.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/platform/settings.h"
+#include "game/board/fruit.h"
+#include "game/board/fruit_manager.h"
+#include "game/board/fruit_series_type.h"
+#include "game/board/game_manager.h"
+#include "game/board/soft_object.h"
+
+namespace {
+
+constexpr float DT = 1.f / 60.f;
+constexpr int MAX_STEPS = 60 * 12;
+constexpr float DROPS[] = {0.f, 0.5f, 1.f, 1.5f, 2.f};  // world units below the spawn point
+
+struct DropFeel {
+  double peak = 0;    // ring radii
+  double settle = 0;  // seconds
+};
+
+double Deformation(Quorbex::SoftObject& soft) {
+  double worst = 0;
+  for (const auto& j : soft.joints()) {
+    if (!j.Transform) continue;
+    const double ring = engine::Vector2(j.StartLocalPosition).magnitude();
+    if (ring <= 0) continue;
+    worst = std::max(worst, double(engine::Vector2(j.Transform->localPosition() - j.StartLocalPosition).magnitude()) / ring);
+  }
+  return worst;
+}
+
+DropFeel Drop(const char* model, Quorbex::FruitSeriesType kind, float below) {
+  engine::Settings::Set("board.model", model);
+  engine::Engine::Reset();
+  engine::Input::Reset();
+  engine::Random::InitState(1);
+  DropFeel feel;
+  if (!engine::SceneManager::LoadScene("Game")) return std::fprintf(stderr, "FEEL: no board scene\n"), feel;
+  engine::Engine::Step(DT);
+  engine::Engine::Step(DT);
+  Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
+  Quorbex::FruitManager* fm = gm->m_FruitManager.get();
+  engine::Transform* anchor = gm->m_SpawnFruitPosTrans.get();
+  if (!anchor || !fm) return std::fprintf(stderr, "FEEL: no board\n"), feel;
+  // As in the game: the piece comes at the spawn point (lowered with the
+  // anchor, so that nothing is teleported), hangs for a second, and is
+  // dropped; it lands on the empty floor. Five heights: the landing speed
+  // and the step on which it lands differ.
+  engine::Vector3 at = anchor->position();
+  at.y -= below;
+  anchor->SetPosition(at);
+  Quorbex::Fruit* f = fm->SpawnFruit(kind, at, anchor, false);
+  if (!f) return std::fprintf(stderr, "FEEL: no piece\n"), feel;
+  auto* soft = f->GetComponent<Quorbex::SoftObject>();
+  engine::Rigidbody2D* body = f->m_Rigidbody2D();
+  for (int step = 0; step < 60; ++step) engine::Engine::Step(DT);
+  f->Fall();
+  float topSpeed = 0;
+  int landed = -1, lastMoving = -1;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    engine::Engine::Step(DT);
+    const float fall = -body->velocity().y;
+    topSpeed = std::max(topSpeed, fall);
+    if (landed < 0) {
+      if (topSpeed > 1.f && fall < 0.5f * topSpeed) landed = step;
+      else continue;
+    }
+    const double d = soft ? Deformation(*soft) : 0;
+    feel.peak = std::max(feel.peak, d);
+    if (d > 0.02 || body->velocity().magnitude() > 0.1f) lastMoving = step;
+  }
+  feel.settle = landed < 0 ? 0 : double(std::max(lastMoving, landed) - landed + 1) * DT;
+  return feel;
+}
+
+struct Spread {
+  double median = 0, min = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+
+void BM_FeelDrop(benchmark::State& state) {
+  const char* models[] = {"ring", "light"};
+  struct Row {
+    Spread peak[2], settle[2];
+  };
+  std::vector<Row> rows(size_t(Quorbex::FruitSeriesType::SUM_COUNT));
+  for (auto _ : state) {
+    for (int k = 0; k < int(Quorbex::FruitSeriesType::SUM_COUNT); ++k) {
+      for (int m = 0; m < 2; ++m) {
+        std::vector<double> peaks, settles;
+        for (float below : DROPS) {
+          DropFeel f = Drop(models[m], Quorbex::FruitSeriesType(k), below);
+          peaks.push_back(f.peak);
+          settles.push_back(f.settle);
+        }
+        rows[size_t(k)].peak[m] = SpreadOf(peaks);
+        rows[size_t(k)].settle[m] = SpreadOf(settles);
+      }
+    }
+  }
+  engine::Settings::Set("board.model", "light");
+  engine::Engine::Reset();
+  std::printf("\na landing piece, dropped onto the floor from the spawn point and 0.5 to 2 units below it (median [min-max])\n");
+  std::printf("%-12s %-22s %-22s %-22s %-22s\n", "kind", "peak ring", "peak light", "settle s ring", "settle s light");
+  auto cell = [](const Spread& s, const char* fmt) {
+    char a[64];
+    std::snprintf(a, sizeof a, fmt, s.median, s.min, s.max);
+    return std::string(a);
+  };
+  for (int k = 0; k < int(rows.size()); ++k) {
+    const Row& r = rows[size_t(k)];
+    std::printf("%-12s %-22s %-22s %-22s %-22s\n", Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType(k)).c_str(),
+                cell(r.peak[0], "%.3f [%.3f-%.3f]").c_str(), cell(r.peak[1], "%.3f [%.3f-%.3f]").c_str(),
+                cell(r.settle[0], "%.2f [%.2f-%.2f]").c_str(), cell(r.settle[1], "%.2f [%.2f-%.2f]").c_str());
+  }
+  std::printf("(peak: how far a ring body strays, in ring radii; settle: seconds from the landing until the ring\n"
+              " stays within 2%% of its radius and the piece moves slower than 0.1 units/s)\n\n");
+  std::fflush(stdout);
+}
+BENCHMARK(BM_FeelDrop)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,54 @@
+// BoardModel: how the soft pieces are built and stepped (their physics
+// shape, the bodies on their ring, the solver's work per step). The board's
+// rules do not depend on it, but every outcome does: a board game replays
+// only on the model it was played on, so each model has a version that the
+// replay logs carry (docs/physics.md "Board models").
+//
+// The model in effect comes from the setting "board.model": "light" (the
+// game's, version 2) or "ring" (version 1, the model before it, kept so
+// that benches and feel comparisons can play both in one run).
+#pragma once
+#include <string>
+
+namespace Quorbex {
+
+enum class PieceShape {
+  Outline,     // the drawn outline, split into convex parts
+  ConvexPart,  // one convex part of at most 8 points
+  Circle,      // the circle of the outline's area
+};
+
+struct BoardModel {
+  int version = 0;
+  const char* name = "";
+  PieceShape pieceShape = PieceShape::Outline;
+  float circleScale = 1;  // PieceShape::Circle: the radius over that of the outline's area
+  // Pieces whose ring (its larger half axis, in piece units) is smaller
+  // than smallRing get smallJoints bodies on it; the rest keep the
+  // template's count. smallJoints 0: every piece keeps its count.
+  float smallRing = 0;
+  int smallJoints = 0;
+  int velocityIterations = 8;
+  int positionIterations = 3;
+  bool continuousCollision = true;
+  // The piece body's angular drag and its outline's friction; negative: the template's own.
+  float angularDrag = -1;
+  float friction = -1;
+  // Joint rest timing; negative: the template's own.
+  float restTime = -1;
+  float restSpeed = -1;
+};
+
+// The board version this build plays and replays.
+constexpr int BOARD_VERSION = 2;
+
+const BoardModel& RingBoardModel();   // version 1
+const BoardModel& LightBoardModel();  // version 2
+// The model the setting "board.model" names (unknown names: the game's own,
+// with a warning once).
+const BoardModel& CurrentBoardModel();
+// Applies the world-wide part of the model (iterations, continuous
+// collision) to the physics world; the board calls it as its scene starts.
+void ApplyBoardPhysics(const BoardModel& model);
+
+}  // namespace Quorbex
