@@ -6,7 +6,9 @@
 // Merges are held off so the piece count stays fixed. rest:0 keeps every
 // soft body simulated (the heavy case: a pile that never lies still);
 // rest:1 lets still pieces rest their joints as in the game, and the bare
-// copy then holds the same resting bodies, disabled.
+// copy then holds the same resting bodies, disabled. model:1 is the game's
+// board model, model:0 the one before it (board version 1); the bare copy
+// steps with the same solver passes and continuous collision.
 //
 // Autoplay speed: the bot plays whole games headless; "sim_per_wall" is
 // simulated seconds per wall-clock second (target: at least 200).
@@ -23,6 +25,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics_bench.h"
+#include "engine/platform/settings.h"
 #include "engine/render/screen.h"
 #include "app/autoplay_bot.h"
 #include "game/board/fruit.h"
@@ -65,6 +68,8 @@ void FillBoard(int n, bool rest) {
 
 void BM_BoardFrame(benchmark::State& state) {
   const int n = int(state.range(0));
+  // model:1 the game's board model, model:0 the one before it (board version 1).
+  engine::Settings::Set("board.model", state.range(2) ? "light" : "ring");
   FillBoard(n, state.range(1) != 0);
   for (int i = 0; i < SETTLE_FRAMES; ++i) engine::Engine::Step(DT);
   auto raw = engine::physics_bench::CopyToBareWorld();
@@ -88,10 +93,11 @@ void BM_BoardFrame(benchmark::State& state) {
   state.counters["raw_us"] = bare / steps;
   state.counters["ratio"] = bare > 0 ? ours / bare : 0;
   engine::Engine::Reset();
+  engine::Settings::Set("board.model", "light");
 }
 BENCHMARK(BM_BoardFrame)
-    ->ArgNames({"pieces", "rest"})
-    ->ArgsProduct({{25, 50, 100}, {0, 1}})
+    ->ArgNames({"pieces", "rest", "model"})
+    ->ArgsProduct({{25, 50, 100}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // Whole games (or 90 simulated seconds) played by the bot, one for each of

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody2d.h"
+#include "engine/render/graphics.h"
+#include "engine/render/screen.h"
 #include "engine/platform/settings.h"
 #include "game/board/fruit.h"
 #include "game/board/fruit_manager.h"
@@ -150,5 +154,62 @@ void BM_FeelDrop(benchmark::State& state) {
   std::fflush(stdout);
 }
 BENCHMARK(BM_FeelDrop)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same drop sequence on both models, drawn at the same frames: with
+// DROVIK_FEEL_PICTURES=DIR it writes DIR/<model>-<frame>.png (six digits),
+// which tools/side_by_side.py puts side by side. Twenty pieces of fixed
+// kinds dropped at fixed places, one every 70 frames, so the sequence is the
+// same whatever the pieces then do (the board's own random piece is taken
+// away as it comes).
+void BM_FeelPictures(benchmark::State& state) {
+  const char* dir = std::getenv("DROVIK_FEEL_PICTURES");
+  constexpr int KINDS[] = {0, 1, 2, 0, 3, 1, 0, 2, 4, 1, 0, 3, 2, 1, 0, 4, 2, 3, 1, 0};
+  constexpr float XS[] = {0, -0.5f, 0.4f, 0.1f, -0.2f, 0.6f, -0.7f, 0.3f, 0, -0.4f,
+                          0.5f, -0.1f, 0.2f, -0.6f, 0.7f, 0, -0.3f, 0.4f, -0.5f, 0.1f};
+  constexpr int EVERY = 70;
+  constexpr int SHOTS[] = {300, 700, 1100, 1600};
+  for (auto _ : state) {
+    if (!dir) {
+      state.SkipWithError("set DROVIK_FEEL_PICTURES=DIR to draw the pictures");
+      break;
+    }
+    for (const char* model : {"ring", "light"}) {
+      engine::Settings::Set("board.model", model);
+      engine::Engine::Reset();
+      engine::Input::Reset();
+      engine::Random::InitState(1);
+      if (!engine::SceneManager::LoadScene("Game")) break;
+      engine::Engine::Step(DT);
+      engine::Engine::Step(DT);
+      Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
+      Quorbex::FruitManager* fm = gm->m_FruitManager.get();
+      engine::Transform* anchor = gm->m_SpawnFruitPosTrans.get();
+      if (!fm || !anchor) break;
+      const engine::Vector3 spawn = anchor->position();
+      const float half = 0.5f * (fm->m_FruitXRightLimitValue - fm->m_FruitXLeftLimitValue);
+      for (int frame = 1; frame <= SHOTS[std::size(SHOTS) - 1]; ++frame) {
+        if (Quorbex::Fruit* hanging = fm->CurFruit()) hanging->gameObject()->SetActive(false);
+        const int drop = frame / EVERY - 1;
+        if (frame % EVERY == 0 && drop >= 0 && drop < int(std::size(KINDS))) {
+          engine::Vector3 at = spawn;
+          at.x += XS[drop] * half * 0.8f;
+          if (Quorbex::Fruit* f = fm->SpawnFruit(Quorbex::FruitSeriesType(KINDS[drop]), at, anchor, false)) f->Fall();
+        }
+        const bool shot = std::find(std::begin(SHOTS), std::end(SHOTS), frame) != std::end(SHOTS);
+        if (shot) engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
+        engine::Engine::Step(DT);
+        if (shot) {
+          char name[64];
+          std::snprintf(name, sizeof name, "/%s-%06d.png", model, frame);
+          engine::Graphics::SavePNG(dir + std::string(name));
+          engine::Graphics::DisableOffscreen();
+        }
+      }
+    }
+  }
+  engine::Settings::Set("board.model", "light");
+  engine::Engine::Reset();
+}
+BENCHMARK(BM_FeelPictures)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 std::unique_ptr<b2World> CopyWorld(const b2World& from) {
   auto to = std::make_unique<b2World>(from.GetGravity());
   to->SetAllowSleeping(from.GetAllowSleeping());
+  to->SetContinuousPhysics(from.GetContinuousPhysics());
   std::unordered_map<const b2Body*, b2Body*> bodies;
   for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) {
     b2BodyDef def;

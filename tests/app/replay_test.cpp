@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "app/autoplay_bot.h"
+#include "app/options.h"
 #include "app/replay.h"
 #include "engine/net/http_request.h"
 #include "engine/net/net_replay.h"
@@ -236,6 +237,8 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
       {head + frame + end + frame, "line 4: text after the closing line"},
       {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,"start":7})" "\n",
        "line 1: \"start\" is not an object"},
+      {R"({"drovik_replay":1,"board":"2","seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false})" "\n",
+       "line 1: \"board\" has the wrong type"},
       {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
        R"("start":{"time":-1,"realtime":0,"frame":0,"fixed":0}})" "\n",
        "line 1: \"start\": \"time\" is out of range"},
@@ -283,6 +286,42 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
   ASSERT_TRUE(app::ParseReplayLog(rec.Text(), log, error)) << error;
   ASSERT_TRUE(log.header.start);
   EXPECT_EQ(*log.header.start, start);
+}
+
+TEST_F(ReplayTest, ALogReplaysOnlyOnItsBoardVersion) {
+  // A new log names the board it was played on.
+  app::ReplayRecorder rec;
+  rec.OpenInMemory(app::ReplayHeader{}, 0);
+  EXPECT_NE(rec.Text().find("\"board\":2,"), std::string::npos) << rec.Text();
+  const std::string rest =
+      R"("seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false})" "\n"
+      R"({"f":1,"dt":0.016,"h":"00000000000000ff","score":0,"pieces":0,"merges":0})" "\n"
+      R"({"end":1})" "\n";
+  struct Case {
+    std::string head;
+    int board;
+    bool plays;
+  } cases[] = {
+      {R"({"drovik_replay":1,)", 1, false},  // written before board versions: the board before them
+      {R"({"drovik_replay":1,"board":1,)", 1, false},
+      {R"({"drovik_replay":1,"board":3,)", 3, false},
+      {R"({"drovik_replay":1,"board":2,)", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    { std::ofstream(path_) << c.head + rest; }
+    app::Options opt;
+    opt.replay = path_;
+    app::ReplayLog log;
+    std::string error;
+    EXPECT_EQ(app::UseReplayLog(opt, log, error), c.plays) << error;
+    EXPECT_EQ(log.header.board, c.board);
+    if (!c.plays)
+      EXPECT_NE(error.find("(the game was played on board version " + std::to_string(c.board) +
+                           ", this build plays board version 2 (the pieces' physics changed))"),
+                std::string::npos)
+          << error;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // and which body a collider belongs to.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/assets/prefab_loader.h"
 #include "engine/core/world.h"
 #include "engine/physics/edge_collider2d.h"
@@ -180,6 +182,55 @@ TEST_F(Colliders, SettingsFromAPrefabFile) {
   EXPECT_NEAR(box->bounds().extents.y, 2, 0.02f);
   EXPECT_EQ(go->GetComponent<engine::EdgeCollider2D>()->shapeCount(), 2);
   EXPECT_EQ(tpl->GetComponent<engine::BoxCollider2D>()->shapeCount(), 0) << "templates are never simulated";
+}
+
+TEST_F(Colliders, AStandInShapeTakesTheOutlinesPlaceInThePhysicsAlone) {
+  // A 12-point oval (two convex parts as drawn): its area, for the circle's radius.
+  std::vector<Vector2> oval;
+  for (int i = 0; i < 12; ++i) {
+    const float a = 2 * engine::Mathf::PI * float(i) / 12.f;
+    oval.push_back({0.6f * std::cos(a), 0.55f * std::sin(a)});
+  }
+  double area2 = 0;
+  for (size_t i = 0; i < oval.size(); ++i)
+    area2 += oval[i].x * oval[(i + 1) % 12].y - oval[(i + 1) % 12].x * oval[i].y;
+  const float circle = float(std::sqrt(area2 / 2 / engine::Mathf::PI));
+  struct Case {
+    const char* name;
+    engine::PolygonStandIn standIn;
+    float scale;
+    int shapes;
+    float restY, tolerance;  // height of the centre when it lies on the floor
+    bool sameMass;
+  } cases[] = {
+      {"outline", engine::PolygonStandIn::Outline, 1, 2, 0.55f, 0.03f, true},
+      {"one convex part", engine::PolygonStandIn::ConvexPart, 1, 1, 0.55f, 0.06f, false},
+      {"circle", engine::PolygonStandIn::Circle, 1, 1, circle, 0.01f, true},
+      {"larger circle", engine::PolygonStandIn::Circle, 1.05f, 1, circle * 1.05f, 0.01f, false},
+  };
+  MakeFloor(0);
+  float x = -6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* piece = GameObject::Create(c.name);
+    piece->transform()->SetPosition({x += 3, 2});
+    auto* rb = piece->AddComponent<engine::Rigidbody2D>();
+    rb->SetUseAutoMass(true);
+    rb->SetAngularDrag(5);
+    auto* poly = piece->AddComponent<engine::PolygonCollider2D>();
+    poly->SetPoints(oval);
+    poly->SetStandIn(c.standIn, c.scale);
+    Frames(180);
+    EXPECT_EQ(poly->shapeCount(), c.shapes);
+    EXPECT_EQ(poly->points(), oval) << "the outline itself stays as drawn";
+    EXPECT_NEAR(piece->transform()->position().y, c.restY, c.tolerance);
+    if (c.sameMass) EXPECT_NEAR(rb->mass(), area2 / 2, 1e-3);
+    else EXPECT_GT(std::fabs(rb->mass() - area2 / 2), 1e-3);
+  }
+  // A stand-in circle of no size is refused; the one before stays.
+  auto* poly = GameObject::Find("circle")->GetComponent<engine::PolygonCollider2D>();
+  poly->SetStandIn(engine::PolygonStandIn::Circle, 0);
+  EXPECT_EQ(poly->standInCircleScale(), 1.f);
 }
 
 }  // namespace

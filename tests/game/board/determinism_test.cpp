@@ -1,9 +1,11 @@
 // The board replays exactly: a fixed seed and a scripted sequence of drops
 // always end in the same pieces at the same places, the same score and the
-// same merges. The hash below is the stored outcome; when the board changes
-// on purpose (physics tuning, templates, merge rules), run this test, check
-// that the game still plays well, and paste the printed hash into
-// EXPECTED_HASH (see docs/board.md).
+// same merges. The hashes below are the stored outcomes, one per board model
+// (docs/physics.md "Board models"); when the board changes on purpose
+// (physics tuning, templates, merge rules), run this test, check that the
+// game still plays well (the feel figures of docs/physics.md), raise
+// Quorbex::BOARD_VERSION when the game's own model plays differently, and
+// paste the printed hash into the table (see docs/board.md).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -11,13 +13,24 @@
 
 #include "tests/game/board/board_fixture.h"
 
+#include "engine/platform/settings.h"
 #include "game/board/score_manager.h"
 
 namespace boardtest {
 namespace {
 
 constexpr uint64_t SEED = 4242;
-constexpr uint64_t EXPECTED_HASH = 0xbb37c24015a77c29ULL;
+struct ModelHash {
+  const char* model;
+  uint64_t hash;
+};
+// The older model still plays exactly as it did before the game's own
+// model replaced it, so that the feel comparisons and benches compare with
+// the game as it was.
+constexpr ModelHash EXPECTED[] = {
+    {"ring", 0xbb37c24015a77c29ULL},   // board version 1
+    {"light", 0x0ULL},                 // board version 2, the game's own
+};
 
 // Drop targets as shares of the screen width.
 constexpr float DROPS[] = {0.5f, 0.3f, 0.7f, 0.5f, 0.2f, 0.8f, 0.4f, 0.6f, 0.5f, 0.35f, 0.65f, 0.5f,
@@ -38,6 +51,8 @@ long Round(float v, float unit) { return std::lround(double(v) / double(unit)); 
 
 class DeterminismTest : public BoardTest {
 protected:
+  // The seeded script of drops on the board model in effect, then three seconds.
+  void PlayScript();
   // One text line per piece, then the score and the merges.
   static std::string Outcome() {
     std::string out;
@@ -56,6 +71,22 @@ protected:
 };
 
 TEST_F(DeterminismTest, ScriptedDropsFromAFixedSeedEndTheSameWay) {
+  struct Restore {
+    ~Restore() { engine::Settings::Set("board.model", "light"); }
+  } restore;
+  for (const ModelHash& expected : EXPECTED) {
+    SCOPED_TRACE(expected.model);
+    engine::Settings::Set("board.model", expected.model);
+    PlayScript();
+    const std::string outcome = Outcome();
+    const uint64_t hash = Fnv1a(outcome);
+    EXPECT_GT(fm()->mergeLog.size(), 3u) << "the script makes merges";
+    EXPECT_EQ(hash, expected.hash) << "board outcome changed; if on purpose, set the hash of " << expected.model
+                                   << " to 0x" << std::hex << hash << "ULL\n" << outcome;
+  }
+}
+
+void DeterminismTest::PlayScript() {
   engine::Engine::Reset();
   engine::Input::Reset();
   engine::Screen::SetResolution(SCREEN_W, SCREEN_H);
@@ -63,18 +94,16 @@ TEST_F(DeterminismTest, ScriptedDropsFromAFixedSeedEndTheSameWay) {
   LoadGame();
   for (float share : DROPS) {
     Quorbex::Fruit* f = WaitForHangingPiece();
-    ASSERT_NE(f, nullptr) << "no piece came";
+    if (!f) {
+      ADD_FAILURE() << "no piece came";
+      return;
+    }
     float x0 = fm()->m_MainCamera->WorldToScreenPoint(f->transform()->position()).x;
     Down(BoardPoint(x0));
     for (int i = 1; i <= 4; ++i) Move(BoardPoint(x0 + (SCREEN_W * share - x0) * float(i) / 4));
     Up(BoardPoint(SCREEN_W * share));
   }
   StepFrames(180);
-  const std::string outcome = Outcome();
-  const uint64_t hash = Fnv1a(outcome);
-  EXPECT_GT(fm()->mergeLog.size(), 3u) << "the script makes merges";
-  EXPECT_EQ(hash, EXPECTED_HASH) << "board outcome changed; if on purpose, set EXPECTED_HASH = 0x" << std::hex << hash
-                                 << "ULL\n" << outcome;
 }
 
 }  // namespace
