@@ -22,19 +22,21 @@ BoardModel MakeLight() {
   m.version = 2;
   m.name = "light";
   // A piece's outline is a 12-point oval (two convex parts): most of a
-  // whole game's time went into polygon pairs in the pile. Its circle (a
-  // little larger than the oval's area, so a pile stands as high) with more
-  // friction and spin drag piles and merges like the oval (docs/physics.md
-  // "Board models" has the figures).
+  // whole game's time went into polygon pairs in the pile. A circle rolls
+  // where the oval rests, so same-kind pieces meet more often and games
+  // last longer; with more friction and spin drag it rests like the oval,
+  // and 5% larger than the oval's area it stands a pile as high
+  // (docs/physics.md "Board models" has the figures).
   m.pieceShape = PieceShape::Circle;
   m.circleScale = 1.05f;
-  m.friction = 0.6f;
-  m.angularDrag = 2.f;
+  m.friction = 1.f;
+  m.angularDrag = 4.f;
   // The pile's contacts are round now: fewer passes hold it as well.
   m.velocityIterations = 6;
   m.positionIterations = 2;
   // Pieces never move fast enough to pass through a wall in one step (at
-  // most some 0.25 units against a radius of 0.27 or more).
+  // most some 0.25 units against a radius of 0.28 or more); a ring body
+  // that slips through is put back by its stray check.
   m.continuousCollision = false;
   return m;
 }

@@ -238,7 +238,7 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
       {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,"start":7})" "\n",
        "line 1: \"start\" is not an object"},
       {R"({"drovik_replay":1,"board":"2","seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false})" "\n",
-       "line 1: \"board\" has the wrong type"},
+       "line 1: \"board\" is not a whole number in range"},
       {R"({"drovik_replay":1,"seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false,)"
        R"("start":{"time":-1,"realtime":0,"frame":0,"fixed":0}})" "\n",
        "line 1: \"start\": \"time\" is out of range"},

@@ -29,7 +29,7 @@ struct ModelHash {
 // the game as it was.
 constexpr ModelHash EXPECTED[] = {
     {"ring", 0xbb37c24015a77c29ULL},   // board version 1
-    {"light", 0x0ULL},                 // board version 2, the game's own
+    {"light", 0x794fbc9485dba3f2ULL},  // board version 2, the game's own
 };
 
 // Drop targets as shares of the screen width.
