@@ -6,9 +6,9 @@
 // Merges are held off so the piece count stays fixed. rest:0 keeps every
 // soft body simulated (the heavy case: a pile that never lies still);
 // rest:1 lets still pieces rest their joints as in the game, and the bare
-// copy then holds the same resting bodies, disabled. model:1 is the game's
-// board model, model:0 the one before it (board version 1); the bare copy
-// steps with the same solver passes and continuous collision.
+// copy then holds the same resting bodies, disabled. model:0 is the game's
+// board model ("ring", board version 1), model:1 the lighter one; the bare
+// copy steps with the same solver passes and continuous collision.
 //
 // Autoplay speed: the bot plays whole games headless; "sim_per_wall" is
 // simulated seconds per wall-clock second (target: at least 200).
@@ -32,6 +32,7 @@
 #include "game/board/fruit_manager.h"
 #include "game/board/game_manager.h"
 #include "game/board/soft_object.h"
+#include "game/board/board_model.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void FillBoard(int n, bool rest) {
 
 void BM_BoardFrame(benchmark::State& state) {
   const int n = int(state.range(0));
-  // model:1 the game's board model, model:0 the one before it (board version 1).
+  // model:0 the game's board model ("ring", board version 1), model:1 the lighter one.
   engine::Settings::Set("board.model", state.range(2) ? "light" : "ring");
   FillBoard(n, state.range(1) != 0);
   for (int i = 0; i < SETTLE_FRAMES; ++i) engine::Engine::Step(DT);
@@ -93,7 +94,7 @@ void BM_BoardFrame(benchmark::State& state) {
   state.counters["raw_us"] = bare / steps;
   state.counters["ratio"] = bare > 0 ? ours / bare : 0;
   engine::Engine::Reset();
-  engine::Settings::Set("board.model", "light");
+  engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
 }
 BENCHMARK(BM_BoardFrame)
     ->ArgNames({"pieces", "rest", "model"})

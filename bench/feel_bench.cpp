@@ -2,9 +2,10 @@
 //
 //   build/bench/bench/drovik_bench --benchmark_filter=FeelDrop
 //
-// One piece of each kind is dropped from the spawn point onto the empty
-// box floor, from five heights (the spawn point and up to 2 units below), on the "ring" model (board
-// version 1) and on the game's own ("light"). For each drop:
+// One piece of each kind is dropped onto the empty box floor from five
+// heights (the spawn point and up to 2 units below), on the "ring" model
+// (board version 1, the game's) and on the lighter one ("light", version
+// 2). For each drop:
 // - peak deformation: the farthest a ring body strays from its rest place
 //   after the landing, as a share of the ring's radius (how far the picture
 //   squashes; the picture bends with the ring bodies);
@@ -38,6 +39,7 @@
 #include "game/board/fruit_series_type.h"
 #include "game/board/game_manager.h"
 #include "game/board/soft_object.h"
+#include "game/board/board_model.h"
 
 namespace {
 
@@ -134,7 +136,7 @@ void BM_FeelDrop(benchmark::State& state) {
       }
     }
   }
-  engine::Settings::Set("board.model", "light");
+  engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
   engine::Engine::Reset();
   std::printf("\na landing piece, dropped onto the floor from the spawn point and 0.5 to 2 units below it (median [min-max])\n");
   std::printf("%-12s %-22s %-22s %-22s %-22s\n", "kind", "peak ring", "peak light", "settle s ring", "settle s light");
@@ -207,7 +209,7 @@ void BM_FeelPictures(benchmark::State& state) {
       }
     }
   }
-  engine::Settings::Set("board.model", "light");
+  engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
   engine::Engine::Reset();
 }
 BENCHMARK(BM_FeelPictures)->Iterations(1)->Unit(benchmark::kSecond);

@@ -11,8 +11,8 @@
 //   games (the pieces of a real game, a soft body each), beside the cost of
 //   playing the same games headless without a log or check
 //   (`plain_play_ms_per_minute`, measured in the same run), and beside the
-//   same proofs on the older board model ("ring", board version 1:
-//   `ring_cpu_ms_per_play_minute` and `ratio_to_ring`).
+//   same proofs on the lighter board model ("light", board version 2, not
+//   the game's: `light_cpu_ms_per_play_minute` and `light_over_ring`).
 //   BM_ProofFromRecord: what the server's proof call costs (its CPU, the
 //   re-play in process) for one whole game of the bot that aims, proven
 //   fresh, against playing that game headless (`fresh_over_play`), and then
@@ -48,6 +48,7 @@
 #include "backend/replay_verifier.h"
 #include "engine/platform/settings.h"
 #include "game/server/web_data_manager.h"
+#include "game/board/board_model.h"
 
 namespace {
 
@@ -211,8 +212,8 @@ struct StandardCost {
   int confirmed = 0;
 };
 
-// N whole games on `model` ("ring": board version 1, "light": the game's
-// own), each proven and each played again without a log or check.
+// N whole games on `model` ("ring": board version 1, the game's; "light":
+// version 2), each proven and each played again without a log or check.
 StandardCost ProveStandardGames(const char* model, int n) {
   engine::Settings::Set("board.model", model);
   StandardCost c;
@@ -229,7 +230,7 @@ StandardCost ProveStandardGames(const char* model, int n) {
     c.cpu += v.cpuSeconds;
     c.played += v.playedSeconds;
   }
-  engine::Settings::Set("board.model", "light");
+  engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
   return c;
 }
 
@@ -237,23 +238,23 @@ void BM_ProofCostStandardBoard(benchmark::State& state) {
   WebDataManager::InstallLoginOnGameStart(false);
   const int n = Count("DROVIK_PROOF_STANDARD_GAMES", int(state.range(0)));
   for (auto _ : state) {
-    // Both board models in the same run, the older first and then the game's.
+    // Both board models in the same run, the game's first.
     const StandardCost ring = ProveStandardGames("ring", n);
     const StandardCost light = ProveStandardGames("light", n);
     const double ringMs = MsPerPlayMinute(ring.cpu, ring.played), lightMs = MsPerPlayMinute(light.cpu, light.played);
     state.counters["games"] = n;
-    state.counters["confirmed"] = light.confirmed;
-    state.counters["play_minutes"] = light.played / 60;
-    state.counters["cpu_ms_per_play_minute"] = lightMs;
-    state.counters["ring_cpu_ms_per_play_minute"] = ringMs;
-    state.counters["ratio_to_ring"] = ringMs > 0 ? lightMs / ringMs : 0;
-    const double plainPerMinute = MsPerPlayMinute(light.plainCpu, light.plainPlayed);
+    state.counters["confirmed"] = ring.confirmed;
+    state.counters["play_minutes"] = ring.played / 60;
+    state.counters["cpu_ms_per_play_minute"] = ringMs;
+    state.counters["light_cpu_ms_per_play_minute"] = lightMs;
+    state.counters["light_over_ring"] = ringMs > 0 ? lightMs / ringMs : 0;
+    const double plainPerMinute = MsPerPlayMinute(ring.plainCpu, ring.plainPlayed);
     state.counters["plain_play_ms_per_minute"] = plainPerMinute;
     std::fprintf(stderr,
                  "proof, standard board: %d of %d games re-played; %.1f min of play, %.1f ms CPU per minute "
-                 "(the same games played without a check: %.1f ms per minute); board version 1 (ring) in the same "
-                 "run: %d of %d re-played, %.1f ms CPU per minute, so %.2f of its cost\n",
-                 light.confirmed, n, light.played / 60, lightMs, plainPerMinute, ring.confirmed, n, ringMs,
+                 "(the same games played without a check: %.1f ms per minute); the light model (board version 2) "
+                 "in the same run: %d of %d re-played, %.1f ms CPU per minute, %.2f of the cost\n",
+                 ring.confirmed, n, ring.played / 60, ringMs, plainPerMinute, light.confirmed, n, lightMs,
                  ringMs > 0 ? lightMs / ringMs : 0);
   }
   WebDataManager::InstallLoginOnGameStart(true);

@@ -15,8 +15,9 @@
 //   seeds capped at 120 s) played in this process, with Box2D's own step
 //   timed apart; `box2d share` is that time over the wall time, `bound` the
 //   speed the games would reach if everything but Box2D's step were free.
-// - the board models: the same whole and capped games on the game's model and
-//   on the one before it (board version 1), alternating, and the speed ratio.
+// - the board models: the same whole and capped games on the game's model
+//   ("ring", board version 1) and on the lighter one ("light", version 2),
+//   alternating, and the speed ratio light over ring.
 // Everything is wall-clock time of the real simulator (fork, pipes, the
 // parent's collection, the summary) on whatever else the machine is running:
 // the table starts with the load average, and a figure is only as clean as
@@ -39,6 +40,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_bench.h"
 #include "engine/platform/settings.h"
+#include "game/board/board_model.h"
 
 namespace {
 
@@ -182,9 +184,9 @@ void BM_SimulateBound(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulateBound)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The game's board model against the one before it ("ring", board version
-// 1), in this process: the same seeds' whole games on each, in alternating
-// rounds, so that both see the same machine.
+// The lighter board model ("light", version 2) against the game's ("ring",
+// version 1), in this process: the same seeds' whole games on each, in
+// alternating rounds, so that both see the same machine.
 void BM_SimulateModels(benchmark::State& state) {
   constexpr int ROUNDS = 2;
   const char* models[] = {"ring", "light"};
@@ -202,7 +204,7 @@ void BM_SimulateModels(benchmark::State& state) {
         capped[m].box2d += c.box2d;
       }
     }
-    engine::Settings::Set("board.model", "light");
+    engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
   }
   std::printf("\nboard models, seeds 1-%d, %d alternating rounds in this process (load average %s)\n", WHOLE_GAMES,
               ROUNDS, LoadAverage().c_str());

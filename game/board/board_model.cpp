@@ -53,17 +53,21 @@ const BoardModel& LightBoardModel() {
   return m;
 }
 
+const BoardModel& GameBoardModel() {
+  static_assert(BOARD_VERSION == 1 || BOARD_VERSION == 2, "a board version names one of the models");
+  return BOARD_VERSION == 1 ? RingBoardModel() : LightBoardModel();
+}
+
 const BoardModel& CurrentBoardModel() {
-  const std::string name = engine::Settings::GetString("board.model", "light");
+  const std::string name = engine::Settings::GetString("board.model", GameBoardModel().name);
   if (name == RingBoardModel().name) return RingBoardModel();
-  if (name != LightBoardModel().name) {
-    static bool warned = false;
-    if (!warned)
-      engine::Debug::LogWarning("Quorbex.BoardModel/CurrentBoardModel()/ unknown board.model '" + name +
-                                "' (ring or light); playing light");
-    warned = true;
-  }
-  return LightBoardModel();
+  if (name == LightBoardModel().name) return LightBoardModel();
+  static bool warned = false;
+  if (!warned)
+    engine::Debug::LogWarning("Quorbex.BoardModel/CurrentBoardModel()/ unknown board.model '" + name +
+                              "' (ring or light); playing " + GameBoardModel().name);
+  warned = true;
+  return GameBoardModel();
 }
 
 void ApplyBoardPhysics(const BoardModel& model) {

@@ -4,9 +4,10 @@
 // only on the model it was played on, so each model has a version that the
 // replay logs carry (docs/physics.md "Board models").
 //
-// The model in effect comes from the setting "board.model": "light" (the
-// game's, version 2) or "ring" (version 1, the model before it, kept so
-// that benches and feel comparisons can play both in one run).
+// The model in effect comes from the setting "board.model": "ring"
+// (version 1, the game's) or "light" (version 2: about 2.4 times cheaper,
+// its games play alike, but a landing piece squashes less; not the game's,
+// kept so that benches and feel comparisons can play both in one run).
 #pragma once
 #include <string>
 
@@ -39,13 +40,14 @@ struct BoardModel {
   float restSpeed = -1;
 };
 
-// The board version this build plays and replays.
-constexpr int BOARD_VERSION = 2;
+// The board version this build plays and replays: its model is the game's.
+constexpr int BOARD_VERSION = 1;
 
 const BoardModel& RingBoardModel();   // version 1
 const BoardModel& LightBoardModel();  // version 2
-// The model the setting "board.model" names (unknown names: the game's own,
-// with a warning once).
+const BoardModel& GameBoardModel();   // the one of BOARD_VERSION
+// The model the setting "board.model" names (none: the game's own; an
+// unknown name: the game's own, with a warning once).
 const BoardModel& CurrentBoardModel();
 // Applies the world-wide part of the model (iterations, continuous
 // collision) to the physics world; the board calls it as its scene starts.

@@ -289,10 +289,11 @@ TEST_F(ReplayTest, BadLogsAreRefusedWithTheirLine) {
 }
 
 TEST_F(ReplayTest, ALogReplaysOnlyOnItsBoardVersion) {
-  // A new log names the board it was played on.
+  // A new log names the board it was played on: the game's (version 1, the
+  // one logs written before board versions were kept were played on).
   app::ReplayRecorder rec;
   rec.OpenInMemory(app::ReplayHeader{}, 0);
-  EXPECT_NE(rec.Text().find("\"board\":2,"), std::string::npos) << rec.Text();
+  EXPECT_NE(rec.Text().find("\"board\":1,"), std::string::npos) << rec.Text();
   const std::string rest =
       R"("seed":5,"scene":"","width":450,"height":800,"sets":[],"autoplay":false})" "\n"
       R"({"f":1,"dt":0.016,"h":"00000000000000ff","score":0,"pieces":0,"merges":0})" "\n"
@@ -302,10 +303,10 @@ TEST_F(ReplayTest, ALogReplaysOnlyOnItsBoardVersion) {
     int board;
     bool plays;
   } cases[] = {
-      {R"({"drovik_replay":1,)", 1, false},  // written before board versions: the board before them
-      {R"({"drovik_replay":1,"board":1,)", 1, false},
+      {R"({"drovik_replay":1,)", 1, true},  // written before board versions: the board of version 1
+      {R"({"drovik_replay":1,"board":1,)", 1, true},
+      {R"({"drovik_replay":1,"board":2,)", 2, false},  // the light model's, measured but not the game's
       {R"({"drovik_replay":1,"board":3,)", 3, false},
-      {R"({"drovik_replay":1,"board":2,)", 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.head);
@@ -318,7 +319,7 @@ TEST_F(ReplayTest, ALogReplaysOnlyOnItsBoardVersion) {
     EXPECT_EQ(log.header.board, c.board);
     if (!c.plays)
       EXPECT_NE(error.find("(the game was played on board version " + std::to_string(c.board) +
-                           ", this build plays board version 2 (the pieces' physics changed))"),
+                           ", this build plays board version 1 (the pieces' physics changed))"),
                 std::string::npos)
           << error;
   }

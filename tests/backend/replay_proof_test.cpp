@@ -137,14 +137,15 @@ TEST(ReplayProofTest, HonestGamesAreConfirmedAndForgedOnesDenied) {
        "not of the board scene"},
       {"the log cut short", {a.seed, cut, {}}, "no closing line"},
       {"not a log", {a.seed, "hello\n", {}}, "malformed"},
-      // A game played before the pieces' physics changed re-plays otherwise: its log is refused by name.
-      {"a log of board version 1",
-       {a.seed, EditLine(a.log, 0, [](std::string l) { return Replace(l, "\"board\":2", "\"board\":1"); }),
+      // A game played on another board re-plays otherwise: its log is refused by name.
+      {"a log of board version 2",
+       {a.seed, EditLine(a.log, 0, [](std::string l) { return Replace(l, "\"board\":1", "\"board\":2"); }),
         Claims(a.bigMerges)},
-       "the log is of board version 1; this server accepts board version 2 only"},
+       "the log is of board version 2; this server accepts board version 1 only"},
+      // A log written before board versions were kept is of the board it was played on, version 1.
       {"a log from before board versions",
-       {a.seed, EditLine(a.log, 0, [](std::string l) { return Replace(l, "\"board\":2,", ""); }), Claims(a.bigMerges)},
-       "the log is of board version 1; this server accepts board version 2 only"},
+       {a.seed, EditLine(a.log, 0, [](std::string l) { return Replace(l, "\"board\":1,", ""); }), Claims(a.bigMerges)},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 
 #include "engine/platform/settings.h"
 #include "game/board/score_manager.h"
+#include "game/board/board_model.h"
 
 namespace boardtest {
 namespace {
@@ -24,12 +25,11 @@ struct ModelHash {
   const char* model;
   uint64_t hash;
 };
-// The older model still plays exactly as it did before the game's own
-// model replaced it, so that the feel comparisons and benches compare with
-// the game as it was.
+// The game's model plays exactly as it did before board models existed;
+// the lighter one, measured against it but not the game's, replays too.
 constexpr ModelHash EXPECTED[] = {
-    {"ring", 0xbb37c24015a77c29ULL},   // board version 1
-    {"light", 0x794fbc9485dba3f2ULL},  // board version 2, the game's own
+    {"ring", 0xbb37c24015a77c29ULL},   // board version 1, the game's
+    {"light", 0x794fbc9485dba3f2ULL},  // board version 2
 };
 
 // Drop targets as shares of the screen width.
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(DeterminismTest, ScriptedDropsFromAFixedSeedEndTheSameWay) {
   struct Restore {
-    ~Restore() { engine::Settings::Set("board.model", "light"); }
+    ~Restore() { engine::Settings::Set("board.model", Quorbex::GameBoardModel().name); }
   } restore;
   for (const ModelHash& expected : EXPECTED) {
     SCOPED_TRACE(expected.model);
