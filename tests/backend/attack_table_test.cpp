@@ -75,7 +75,9 @@ struct NetworkProcess {
 // body are sent, the rest only when Finish() is called (the server is reading it meanwhile).
 class HeldProof {
  public:
-  HeldProof(int port, const SignedClient& c, std::int64_t nonce, const std::string& body) : rest_(body.substr(body.size() / 2)) {
+  // `sent`: how much of the body goes at once (half by default; 0: the head alone).
+  HeldProof(int port, const SignedClient& c, std::int64_t nonce, const std::string& body, double sent = 0.5)
+      : rest_(body.substr(static_cast<std::size_t>(body.size() * sent))) {
     protocol::Params query{{"pn", PACKAGE}, {"v", std::string(protocol::kVersion)}};
     const std::string nc = protocol::NonceText(nonce), ts = protocol::TimestampText(protocol::UnixSecondsNow());
     const std::string head =
@@ -83,7 +85,7 @@ class HeldProof {
         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\nContent-Length: " +
         std::to_string(body.size()) + "\r\nts: " + ts + "\r\nnc: " + nc +
         "\r\nsg: " + protocol::Signature(nc, ts, query, c.keyText) + "\r\nAuthorization: " +
-        std::string(protocol::kBearerPrefix) + c.token + "\r\n\r\n" + body.substr(0, body.size() / 2);
+        std::string(protocol::kBearerPrefix) + c.token + "\r\n\r\n" + body.substr(0, body.size() - rest_.size());
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -98,6 +100,11 @@ class HeldProof {
   // Sends the rest and gives the envelope's code.
   int Finish() {
     if (!ok_ || ::send(fd_, rest_.data(), rest_.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(rest_.size())) return -1;
+    return Answer();
+  }
+  // The envelope's code of an answer given before the rest of the body was sent (a refusal).
+  int Answer() {
+    if (!ok_) return -1;
     std::string reply;
     char buf[4096];
     for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) {
@@ -119,6 +126,9 @@ class HeldProof {
 class AttackTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A refused proof's connection is closed with its body unsent: writing the rest must fail
+    // as an error, not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     dir = fs::temp_directory_path() / ("drovik-attacks-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -374,7 +384,13 @@ TEST_F(AttackTableTest, ProofsCostWhatPlayEarns) {
   HeldProof held(server->port, d, protocol::kNonceMin + 17, bodyD);
   SignedClient d2 = Twin(d);
   WaitHeld(d2);
-  Attacks(d, {{"a copy of a proof while it is checked", [&] { return d2.Post(std::string(backend::kProofPath), {}, ProofForge(bodyD)); },
+  // (The refused requests send their heads only: the answer comes before any body byte.)
+  auto refusedUnread = [&](const SignedClient& who, std::int64_t nonce, const std::string& body) {
+    Reply r;
+    r.code = HeldProof(server->port, who, nonce, body, 0).Answer();
+    return r;
+  };
+  Attacks(d, {{"a copy of a proof while it is checked", [&] { return refusedUnread(d2, protocol::kNonceMin + 19, bodyD); },
                backend::CODE_PROOF_IN_FLIGHT}});
   Reply served = e.Post(std::string(backend::kProofPath), {}, ProofForge(ProofText(ge.ticket, ge.merges, ge.log)));
   EXPECT_EQ(served.code, protocol::kCodeSuccess) << "another player is served: " << served.msg;
@@ -382,7 +398,7 @@ TEST_F(AttackTableTest, ProofsCostWhatPlayEarns) {
   SignedClient f2 = Twin(f);
   WaitHeld(f2);
   Attacks(h, {{"a proof while the queue is full", [&] {
-                 return h.Post(std::string(backend::kProofPath), {}, ProofForge(ProofText(gh.ticket, gh.merges, gh.log)));
+                 return refusedUnread(h, protocol::kNonceMin + 20, ProofText(gh.ticket, gh.merges, gh.log));
                }, backend::CODE_VERIFIERS_BUSY}});
   EXPECT_EQ(held.Finish(), protocol::kCodeSuccess);
   EXPECT_EQ(second.Finish(), protocol::kCodeSuccess);
