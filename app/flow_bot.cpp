@@ -31,6 +31,7 @@
 #include "game/board/score_manager.h"
 #include "game/login/certifiction_panel.h"
 #include "game/login/login_panel.h"
+#include "game/sdk/fake_ads.h"
 #include "game/server/user_data.h"
 #include "game/ui/screens/game_main_view.h"
 #include "game/ui/screens/game_over_view.h"
@@ -46,6 +47,7 @@
 namespace app {
 
 using namespace Quorbex;
+using VantorSDK::FakeAds;
 
 namespace {
 
@@ -108,6 +110,17 @@ int HudPasses() {
   return hud && hud->allBigSynthesisNumText ? std::atoi(hud->allBigSynthesisNumText->text().c_str()) : 0;
 }
 
+// The simulated ad network's rewarded video while its panel shows.
+FakeAds* AdVideo() {
+  FakeAds* ads = FakeAds::instance.get();
+  return ads && Shown(ads->RewardVideo) ? ads : nullptr;
+}
+// Its countdown is showing seconds.
+bool AdCounting() {
+  FakeAds* ads = AdVideo();
+  return ads && ads->rewardVideoCountTimeText && !ads->rewardVideoCountTimeText->text().empty();
+}
+
 // The first claimable task row of the open withdrawal screen.
 const engine::Button* ClaimButton() {
   WithdrawCashView* cash = Open<WithdrawCashView>();
@@ -159,6 +172,7 @@ const std::vector<Detector>& Screens() {
       {"Withdrawal", [] { return Open<WithdrawCashView>() != nullptr; }},
       {"WithdrawalTip", [] { WithdrawCashView* c = Open<WithdrawCashView>(); return c && Shown(c->tipObj); }},
       {"TaskReward", [] { return Open<TaskRewardView>() != nullptr; }},
+      {"RewardVideo", [] { return AdVideo() != nullptr; }},
       {"RedEnvelope", [] { return Open<RedEnvelopeView>() != nullptr; }},
       {"GameOver", [] { return Open<GameOverView>() != nullptr; }},
   };
@@ -270,12 +284,22 @@ FlowBot::FlowBot() {
          Tap(claim);
        },
        [this, calledSinceStep] { return noClaim_ || (Open<TaskRewardView>() && calledSinceStep("/pass/reward")); }, {}},
-      {"pass reward: watch the video for double", "the doubled reward from the server", 30, [this] { return noClaim_ || Open<TaskRewardView>(); },
+      {"pass reward: watch the video for double", "the rewarded video", 30, [this] { return noClaim_ || Open<TaskRewardView>(); },
        [this] {
          if (noClaim_) return;
          Tap(Open<TaskRewardView>()->ADBtn.get());
        },
-       [this, calledSinceStep] { return noClaim_ || calledSinceStep("/pass/reward"); }, {}},
+       [this] { return noClaim_ || AdVideo() != nullptr; }, {}},
+      {"rewarded video: watch it to the end", "the end of the countdown", 30, [this] { return noClaim_ || AdCounting(); },
+       [this] {
+         if (!noClaim_) Shot("ad_countdown");
+       },
+       [this] { return noClaim_ || (AdVideo() && AdVideo()->isCompleteWatchRewardVideo); }, {}},
+      {"rewarded video: close", "the doubled reward from the server", 30, [this] { return noClaim_ || AdVideo() != nullptr; },
+       [this] {
+         if (!noClaim_) Tap(AdVideo()->rewardVideoCloseButton.get());
+       },
+       [this, calledSinceStep] { return noClaim_ || (!AdVideo() && calledSinceStep("/pass/reward")); }, {}},
       {"pass reward: close", "the board", 10, [this] { return noClaim_ || Open<TaskRewardView>(); },
        [this] {
          if (noClaim_) return;

@@ -3,8 +3,8 @@
 // login screen (ticks the agreement, starts), the real-name verification
 // (types the configured test identity), the newbie guide, every HUD button
 // and the screen it opens, a task claim with the doubled reward after the
-// rewarded video, the withdrawal button, the board until game over, and
-// "play again".
+// rewarded video (watched through its countdown, then closed), the
+// withdrawal button, the board until game over, and "play again".
 //
 // It reads the UI tree only to find where a widget is on the screen and
 // whether a screen is showing, as a test robot would; it never calls game

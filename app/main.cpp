@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
 #include "app/autoplay_bot.h"
 #include "app/flow_bot.h"
@@ -23,6 +23,7 @@
 #include "app/server_check.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -43,6 +44,17 @@ constexpr int EXIT_USAGE = 2;
 // The longest headless full-flow run when --frames does not say: 30 minutes of play, and
 // flow.passSeconds more for the board's passes.
 constexpr int FLOW_FRAME_CAP = 30 * 60 * 60;
+
+// A window left hidden or minimised runs this many frames a second.
+constexpr int HIDDEN_WINDOW_FPS = 10;
+
+// Ctrl-C or a polite kill ends a real-time run the way closing the window does.
+volatile std::sig_atomic_t g_quitSignal = 0;
+void OnQuitSignal(int) { g_quitSignal = 1; }
+void InstallQuitSignals() {
+  std::signal(SIGINT, OnQuitSignal);
+  std::signal(SIGTERM, OnQuitSignal);
+}
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "drovik: %s\n", message.c_str());
@@ -124,6 +136,7 @@ int main(int argc, char** argv) {
 
   engine::InitEngine(eo);
   game::InitGame();
+  game::InstallClickSound();
   // A new player meets the newbie guide when the board first comes up; the bot plays without it.
   // A replayed run meets the guide when the recorded one did.
   const bool guide = opt.replay.empty() ? !opt.autoplay || opt.fullFlow
@@ -233,8 +246,15 @@ int main(int argc, char** argv) {
       engine::Graphics::EnableOffscreen(engine::Screen::width(), engine::Screen::height());
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
-    for (int64_t frame = 1; !engine::Engine::QuitRequested(); ++frame) {
+    const auto runStart = last;
+    // Paced by sleeping until each frame is due (there is no vsync to wait on).
+    engine::FramePacer pacer;
+    InstallQuitSignals();
+    for (int64_t frame = 1; !engine::Engine::QuitRequested() && !g_quitSignal; ++frame) {
       int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
+      // A hidden or minimised window draws nothing; a few frames a second keep the game's clock and transfers going.
+      if (!eo.headless && !engine::Graphics::windowVisible()) fps = std::min(fps, HIDDEN_WINDOW_FPS);
+      pacer.SetRate(fps);
       auto frameStart = clock::now();
       float dt = std::chrono::duration<float>(frameStart - last).count();
       last = frameStart;
@@ -247,10 +267,13 @@ int main(int argc, char** argv) {
       if (frame == 1 && !(sceneOk = StartSceneLoaded())) break;
       if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0 && frame <= INT_MAX)
         shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, int(frame))) && shotOk;
-      auto budget = std::chrono::duration<double>(1.0 / fps);
-      auto spent = clock::now() - frameStart;
-      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+      pacer.Wait();
     }
+    const double seconds = std::chrono::duration<double>(clock::now() - runStart).count();
+    engine::Debug::Log("FRAME: " + std::to_string(pacer.frames()) + " frames in " + std::to_string(seconds) +
+                       " s, " + std::to_string(engine::Graphics::framesDrawn()) + " drawn, " +
+                       std::to_string(engine::Graphics::framesSkipped()) + " unchanged and not drawn again, " +
+                       std::to_string(pacer.secondsWaited()) + " s waited");
     if (sceneOk && !opt.screenshot.empty()) shotOk = engine::Graphics::SavePNG(opt.screenshot) && shotOk;
   }
   if (!sceneOk) {

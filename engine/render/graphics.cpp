@@ -10,6 +10,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/detail/draw_commands.h"
 #include "engine/render/detail/graphics_internal.h"
 #include "engine/render/detail/render_run.h"
 #include "engine/render/renderer.h"
@@ -45,7 +46,24 @@ struct GraphicsState {
   std::vector<OverlayPass> passes;
   bool geometryWarned = false;
   bool sdlVideo = false;
+
+  // Unchanged frames (see detail/draw_commands.h). While `recording`, the
+  // drawing calls go to `commands`; `shown` is the last frame drawn.
+  std::optional<bool> skipUnchanged;  // unset: on for the window only
+  bool recording = false;
+  std::vector<detail::DrawCommand> commands, shown;
+  uint64_t shownDigest = 0;
+  bool haveShown = false;
+  bool redraw = true;         // the next frame is drawn even if unchanged
+  bool lastSkipped = false;   // the renderer does not hold the last frame
+  int skippedInARow = 0;
+  int framesSkipped = 0;
 };
+
+// An unchanged picture is still drawn again after this many frames left out
+// (a second at 60 frames a second), in case the window system lost it
+// without saying so.
+constexpr int MAX_FRAMES_SKIPPED_IN_A_ROW = 59;
 
 GraphicsState& G() {
   static GraphicsState g;
@@ -103,6 +121,51 @@ void UpdateOutputSize() {
   }
 }
 
+// Runs a drawing call now, or keeps it while a frame is recorded.
+void Emit(detail::DrawCommand&& c) {
+  GraphicsState& g = G();
+  if (g.recording) g.commands.push_back(std::move(c));
+  else if (g.renderer) detail::Execute(g.renderer, c);
+}
+
+void EmitClip(const SDL_Rect* clip) {
+  detail::DrawCommand c;
+  c.kind = detail::DrawCommand::Kind::Clip;
+  c.hasClip = clip != nullptr;
+  if (clip) c.clip = *clip;
+  Emit(std::move(c));
+}
+
+bool SkipsUnchanged() {
+  const GraphicsState& g = G();
+  return g.skipUnchanged.value_or(g.current == GraphicsBackend::Window);
+}
+
+// A window event after which the picture must be drawn again.
+int WindowEventWatch(void*, SDL_Event* e) {
+  if (e->type != SDL_WINDOWEVENT) return 0;
+  switch (e->window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: G().redraw = true; break;
+    default: break;
+  }
+  return 0;
+}
+
+// Draws the last recorded frame into the renderer again (before reading it
+// after a frame that was skipped).
+void RedrawShown() {
+  GraphicsState& g = G();
+  if (!g.lastSkipped || !g.renderer) return;
+  for (const detail::DrawCommand& c : g.shown) detail::Execute(g.renderer, c);
+  SDL_RenderSetClipRect(g.renderer, nullptr);
+  g.lastSkipped = false;
+}
+
 }  // namespace
 
 namespace detail {
@@ -114,6 +177,17 @@ SDL_Window* CurrentWindow() { return G().window; }
 GraphicsBackend Graphics::backend() { return G().current; }
 bool Graphics::isDrawing() { return DrawingNow(); }
 int Graphics::framesDrawn() { return G().framesDrawn; }
+int Graphics::framesSkipped() { return G().framesSkipped; }
+void Graphics::SetSkipUnchangedFrames(std::optional<bool> on) {
+  G().skipUnchanged = on;
+  G().redraw = true;
+}
+void Graphics::RequestRedraw() { G().redraw = true; }
+
+bool Graphics::windowVisible() {
+  SDL_Window* w = G().window;
+  return w && !(SDL_GetWindowFlags(w) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+}
 
 bool Graphics::EnableOffscreen(int w, int h) {
   GraphicsState& g = G();
@@ -168,6 +242,8 @@ bool Graphics::OpenWindow(const std::string& title, int w, int h) {
   }
   SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_BLEND);
   g.current = GraphicsBackend::Window;
+  g.redraw = true;
+  SDL_AddEventWatch(&WindowEventWatch, nullptr);
   UpdateOutputSize();
   return true;
 }
@@ -176,6 +252,7 @@ void Graphics::CloseWindow() {
   GraphicsState& g = G();
   if (!g.window) return;
   if (g.current == GraphicsBackend::Window) DestroyRenderer();
+  SDL_DelEventWatch(&WindowEventWatch, nullptr);
   SDL_DestroyWindow(g.window);
   g.window = nullptr;
   if (g.current == GraphicsBackend::Window) g.current = GraphicsBackend::Null;
@@ -231,12 +308,17 @@ void Graphics::RemoveOverlayPass(int id) {
 void Graphics::RenderFrame() {
   GraphicsState& g = G();
   if (!DrawingNow()) return;
+  // A hidden or minimised window shows nothing: it is drawn again when it comes back.
+  if (g.current == GraphicsBackend::Window && !windowVisible()) return;
+  const int oldW = g.outW, oldH = g.outH;
   UpdateOutputSize();
   if (!g.renderer) return;
+  if (g.outW != oldW || g.outH != oldH) g.redraw = true;
   SDL_Renderer* r = g.renderer;
-  SDL_RenderSetClipRect(r, nullptr);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
+  g.recording = SkipsUnchanged();
+  g.commands.clear();
+  EmitClip(nullptr);
+  Emit(detail::DrawCommand{});  // clear to black
 
   std::vector<Camera*> cams = Camera::allCameras();
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
@@ -264,13 +346,15 @@ void Graphics::RenderFrame() {
       Rect vp = cam->pixelRect();
       SDL_FRect fvp = ToSdl(vp);
       SDL_Rect clip{int(std::floor(fvp.x)), int(std::floor(fvp.y)), int(std::ceil(fvp.w)), int(std::ceil(fvp.h))};
-      SDL_RenderSetClipRect(r, &clip);
+      EmitClip(&clip);
       if (cam->clearFlags == CameraClearFlags::SolidColor) {
         Color c = cam->backgroundColor;
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r, c.R8(), c.G8(), c.B8(), c.A8());
-        SDL_RenderFillRect(r, &clip);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        detail::DrawCommand fill;
+        fill.kind = detail::DrawCommand::Kind::Fill;
+        fill.color = SDL_Color{c.R8(), c.G8(), c.B8(), c.A8()};
+        fill.blend = false;
+        fill.rect = SDL_FRect{float(clip.x), float(clip.y), float(clip.w), float(clip.h)};
+        Emit(std::move(fill));
       }
       RenderView view;
       view.camera = cam;
@@ -289,16 +373,37 @@ void Graphics::RenderFrame() {
         SafeCall(rd, [&, drawn = rd] { drawn->Render(view); });
       }
     }
-    SDL_RenderSetClipRect(r, nullptr);
+    EmitClip(nullptr);
   }
 
   // Copy: a pass may add or remove passes while it runs.
   std::vector<OverlayPass> passes = g.passes;
   for (auto& p : passes) {
     SafeCall(nullptr, [&] { p.fn(); });
-    SDL_RenderSetClipRect(r, nullptr);
+    EmitClip(nullptr);
   }
 
+  if (g.recording) {
+    g.recording = false;
+    const uint64_t digest = detail::DigestOf(g.commands);
+    if (g.haveShown && !g.redraw && digest == g.shownDigest && g.commands.size() == g.shown.size() &&
+        g.skippedInARow < MAX_FRAMES_SKIPPED_IN_A_ROW) {
+      // The same picture as the one on the screen: nothing to draw or present.
+      ++g.framesSkipped;
+      ++g.skippedInARow;
+      g.lastSkipped = true;
+      g.commands.clear();
+      return;
+    }
+    for (const detail::DrawCommand& c : g.commands) detail::Execute(r, c);
+    g.shown.swap(g.commands);
+    g.commands.clear();
+    g.shownDigest = digest;
+    g.haveShown = true;
+    g.redraw = false;
+    g.skippedInARow = 0;
+  }
+  g.lastSkipped = false;
   if (g.current == GraphicsBackend::Window) SDL_RenderPresent(r);
   else SDL_RenderFlush(r);
   ++g.framesDrawn;
@@ -307,6 +412,7 @@ void Graphics::RenderFrame() {
 Color Graphics::ReadPixel(int x, int y) {
   GraphicsState& g = G();
   if (!DrawingNow() || x < 0 || y < 0 || x >= g.outW || y >= g.outH) return Color::clear();
+  RedrawShown();
   int sy = g.outH - 1 - y;
   if (g.target) {
     SDL_RenderFlush(g.renderer);
@@ -329,6 +435,7 @@ bool Graphics::SavePNG(const std::string& path) {
     Debug::LogError("RENDER: no frame to save to '" + path + "' (nothing is drawn headless without an off-screen target)");
     return false;
   }
+  RedrawShown();
   SDL_Surface* shot = g.target;
   SDL_Surface* owned = nullptr;
   if (g.target) {
@@ -351,11 +458,12 @@ bool Graphics::SavePNG(const std::string& path) {
 // ---- drawing calls ----
 
 void Graphics::FillRect(const Rect& pixels, Color c) {
-  SDL_Renderer* r = detail::CurrentRenderer();
-  if (!r) return;
-  SDL_FRect fr = ToSdl(pixels);
-  SDL_SetRenderDrawColor(r, c.R8(), c.G8(), c.B8(), c.A8());
-  SDL_RenderFillRectF(r, &fr);
+  if (!detail::CurrentRenderer()) return;
+  detail::DrawCommand fill;
+  fill.kind = detail::DrawCommand::Kind::Fill;
+  fill.rect = ToSdl(pixels);
+  fill.color = SDL_Color{c.R8(), c.G8(), c.B8(), c.A8()};
+  Emit(std::move(fill));
 }
 
 void Graphics::DrawTexture(const Texture& texture, const Rect& px, const Rect& uv, Color tint) {
@@ -381,7 +489,10 @@ void Graphics::DrawGeometry(const Texture* texture, const std::vector<DrawVertex
   if (indices.empty() ? vertices.size() % 3 != 0 : indices.size() % 3 != 0) return refuse("not whole triangles");
   for (int i : indices)
     if (i < 0 || size_t(i) >= vertices.size()) return refuse("an index out of range");
-  std::vector<SDL_Vertex> sv(vertices.size());
+  detail::DrawCommand draw;
+  draw.kind = detail::DrawCommand::Kind::Geometry;
+  std::vector<SDL_Vertex>& sv = draw.vertices;
+  sv.resize(vertices.size());
   float h = float(g.outH);
   for (size_t i = 0; i < vertices.size(); ++i) {
     const DrawVertex& d = vertices[i];
@@ -392,26 +503,26 @@ void Graphics::DrawGeometry(const Texture* texture, const std::vector<DrawVertex
     sv[i].color = SDL_Color{d.color.R8(), d.color.G8(), d.color.B8(), d.color.A8()};
     sv[i].tex_coord = SDL_FPoint{d.uv.x, 1.f - d.uv.y};
   }
-  SDL_Texture* tex = nullptr;
   if (texture) {
-    tex = const_cast<Texture*>(texture)->GetNative(r, g.generation);
-    if (!tex) return;
+    draw.native = const_cast<Texture*>(texture)->GetNative(r, g.generation);
+    if (!draw.native) return;
+    draw.textureSerial = texture->serial();
+    if (g.recording) draw.texture = texture->weak_from_this().lock();
   }
-  SDL_RenderGeometry(r, tex, sv.data(), int(sv.size()), indices.empty() ? nullptr : indices.data(),
-                     int(indices.size()));
+  draw.indices = indices;
+  Emit(std::move(draw));
 }
 
 void Graphics::SetClipRect(std::optional<Rect> pixels) {
-  SDL_Renderer* r = detail::CurrentRenderer();
-  if (!r) return;
+  if (!detail::CurrentRenderer()) return;
   if (!pixels) {
-    SDL_RenderSetClipRect(r, nullptr);
+    EmitClip(nullptr);
     return;
   }
   SDL_FRect f = ToSdl(*pixels);
   SDL_Rect c{int(std::lround(f.x)), int(std::lround(f.y)), std::max(0, int(std::lround(f.w))),
              std::max(0, int(std::lround(f.h)))};
-  SDL_RenderSetClipRect(r, &c);
+  EmitClip(&c);
 }
 
 }  // namespace engine

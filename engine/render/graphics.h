@@ -47,10 +47,24 @@ public:
   static bool OpenWindow(const std::string& title, int w, int h);
   static void CloseWindow();
 
-  // Draws one frame now (the Render system does this every frame).
+  // Draws one frame now (the Render system does this every frame). In the
+  // window, a frame whose drawing calls equal those of the picture already
+  // shown is neither drawn nor presented (an idle screen costs next to
+  // nothing); the picture is still drawn anew after 59 frames left out in
+  // a row and after the window is uncovered, resized or restored. A hidden or
+  // minimised window draws nothing.
   static void RenderFrame();
   // Frames drawn by a pixel-producing backend since start.
   static int framesDrawn();
+  // Frames left out because they equalled the picture shown.
+  static int framesSkipped();
+  // Whether unchanged frames are left out: nullopt (the default) for the
+  // window only; the off-screen target draws every frame unless asked.
+  static void SetSkipUnchangedFrames(std::optional<bool> on);
+  // The next frame is drawn even if unchanged.
+  static void RequestRedraw();
+  // A window is open and neither hidden nor minimised.
+  static bool windowVisible();
 
   // Reading the last frame (Offscreen and Window). Pixel (0, 0) is the
   // bottom-left one; outside the frame or on the Null backend: clear (0,0,0,0).

@@ -12,6 +12,11 @@
 
 namespace engine {
 
+Texture::Texture() {
+  static uint64_t made = 0;  // main thread only, like all drawing
+  serial_ = ++made;
+}
+
 Texture::~Texture() {
   // A GPU copy made for a renderer that has since been destroyed went with it.
   if (native_ && nativeGeneration_ == detail::CurrentRendererGeneration()) SDL_DestroyTexture(native_);

@@ -14,7 +14,7 @@ struct SDL_Renderer;
 
 namespace engine {
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
   ~Texture();
   Texture(const Texture&) = delete;
@@ -55,11 +55,15 @@ public:
   Color GetPixel(int x, int y) const;
   std::string name;
 
+  // Unique to this texture for the whole process (its pixels never change):
+  // what a frame's drawing names it by when frames are compared.
+  uint64_t serial() const { return serial_; }
+
   // Renderer side: the GPU copy for the current renderer, created on demand.
   SDL_Texture* GetNative(SDL_Renderer* renderer, uint64_t rendererGeneration);
 
 private:
-  Texture() = default;
+  Texture();
   // Decodes the file's bytes kept by LoadFile, once (const: GetPixel may be first).
   void Decode() const;
   mutable SDL_Surface* surface_ = nullptr;
@@ -68,6 +72,7 @@ private:
   SDL_Texture* native_ = nullptr;
   uint64_t nativeGeneration_ = 0;
   int width_ = 0, height_ = 0;
+  uint64_t serial_ = 0;
 };
 
 }  // namespace engine

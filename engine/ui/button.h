@@ -10,6 +10,11 @@ class Button : public Selectable, public IPointerClickHandler {
 
   UIEvent<> onClick;
 
+  // Raised for every button's click, before the button's own listeners, for
+  // what every press does alike (a game's click sound). Its listeners stay
+  // until whoever added them removes them.
+  static UIEvent<>& anyClicked();
+
   void OnPointerClick(PointerEventData&) override;
   // Clicks it from code (when interactable), as a tap would.
   void Press();

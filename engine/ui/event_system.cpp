@@ -106,6 +106,11 @@ bool EventSystem::IsPointerOverGameObject() const {
   return !RaycastAll({Input::mousePosition().x, Input::mousePosition().y}).empty();
 }
 
+bool EventSystem::IsPointerCapturedByUI() const {
+  if (inert_) return false;
+  return pressOnUI_ || IsPointerOverGameObject();
+}
+
 void EventSystem::SetSelectedGameObject(GameObject* go) {
   GameObject* old = selected_.get();
   if (old == go) return;
@@ -128,6 +133,8 @@ void EventSystem::Process() {
   // skip the raycast (it walks every graphic of every canvas).
   bool down = Input::GetMouseButtonDown(0);
   bool up = Input::GetMouseButtonUp(0);
+  // The claim of a press ends on the frame after its release.
+  if (!down && !up && !Input::GetMouseButton(0)) pressOnUI_ = false;
   bool idle = !moved && !down && !up && !Input::GetMouseButton(0) && RectTransform::moveSerial() == idleRects_ &&
               SceneManager::LoadedChanges().hierarchy == idleTree_;
   idleRects_ = RectTransform::moveSerial();
@@ -138,6 +145,7 @@ void EventSystem::Process() {
   const RaycastResult* hit = hits.empty() ? nullptr : &hits.front();
   ProcessEnter(hit ? hit->gameObject : nullptr);
 
+  if (down) pressOnUI_ = hit != nullptr;
   if (down) ProcessPress(true, false, hit);
   if (!down || !up) ProcessDrag();
   if (up) ProcessPress(false, true, hit);

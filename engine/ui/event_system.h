@@ -5,6 +5,13 @@
 // and a release on the same object; a drag that starts on another object
 // (a scroll view under a button) cancels the click.
 //
+// A press that lands on a raycast target belongs to the UI for its whole
+// life: the press, the drag and the release that follows (even when the
+// release closed the popup and nothing is under the pointer any more).
+// World input (the board's falling piece) asks IsPointerCapturedByUI()
+// before taking the pointer, so every popup, panel and button gets this
+// without code of its own.
+//
 // EventSystem::current() is never null: without an EventSystem in the scene
 // it returns an inert stand-in for which IsPointerOverGameObject() is false.
 #pragma once
@@ -40,6 +47,12 @@ class EventSystem : public Component {
 
   // Whether the pointer is over a raycast target of any canvas, now.
   bool IsPointerOverGameObject() const;
+  // True while the pointer belongs to the UI: over a raycast target now, or
+  // the current press (or the release this frame) began on one. World input
+  // leaves the pointer alone then. False for the inert stand-in.
+  bool IsPointerCapturedByUI() const;
+  // True from a press on a raycast target until the frame after its release.
+  bool isPressOnUI() const { return pressOnUI_; }
   // Every raycast target under `screenPoint`, topmost first.
   static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
 
@@ -70,6 +83,7 @@ private:
   void ProcessEnter(GameObject* over);
 
   bool inert_ = false;
+  bool pressOnUI_ = false;  // the press being routed began on a raycast target
   PointerEventData pointer_;
   Vector2 lastPosition_;
   bool hasLastPosition_ = false;

@@ -22,7 +22,15 @@ void AudioManager::Init(const BoardContext& context) {
   }
   auto* source = holder->gameObject()->AddComponent<engine::AudioSource>();
   source->playOnAwake = false;
+  source->outputAudioMixerGroup = GameSoundGroup();
   m_AudioSource = engine::Ref<engine::AudioSource>(source);
+}
+
+std::shared_ptr<engine::AudioMixerGroup> AudioManager::GameSoundGroup() {
+  std::shared_ptr<engine::AudioMixer> mixer = engine::AudioMixer::Load(ResPathDefine::AUDIO_MIXER_PATH);
+  if (!mixer) return nullptr;
+  auto groups = mixer->FindMatchingGroups(ResPathDefine::AUDIO_GAME_SOUND_GROUP);
+  return groups.empty() ? nullptr : groups.front();
 }
 
 void AudioManager::Destroy() {

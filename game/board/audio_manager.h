@@ -1,9 +1,11 @@
 // AudioManager (board): plays the spawn and merge sounds through one sound
-// source on the scene object "AudioSource" under "World".
+// source on the scene object "AudioSource" under "World", routed to the
+// mixer's game-sound group like every other game sound.
 #pragma once
 #include <memory>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
 #include "game/board/i_manager.h"
 
@@ -23,6 +25,9 @@ public:
   // One shot of each sound, overlapping whatever plays on the source.
   void PlaySpawnSound();
   void PlayBombSound();
+
+  // The game-sound group of the game's mixer; null (the default output) when the mixer lacks it.
+  static std::shared_ptr<engine::AudioMixerGroup> GameSoundGroup();
 };
 
 }  // namespace Quorbex

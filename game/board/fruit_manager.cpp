@@ -131,7 +131,8 @@ FruitSeriesType FruitManager::GenerateRandomFruitType() {
 
 bool FruitManager::IsMouseOverUI() const {
   engine::EventSystem* es = engine::EventSystem::current();
-  return es && es->IsPointerOverGameObject();
+  // A press that began on a popup or a HUD panel stays the UI's until it is released.
+  return es && es->IsPointerCapturedByUI();
 }
 
 void FruitManager::UpdateFruitOperation() {

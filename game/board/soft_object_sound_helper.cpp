@@ -6,12 +6,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/physics/rigidbody2d.h"
+#include "game/board/audio_manager.h"
 
 namespace Quorbex {
 
 void SoftObjectSoundHelper::Start() {
   audioSource = gameObject()->AddComponent<engine::AudioSource>();
   audioSource->playOnAwake = false;
+  audioSource->outputAudioMixerGroup = AudioManager::GameSoundGroup();
 }
 
 void SoftObjectSoundHelper::OnCollisionEnter2D(const engine::Collision2D&) {

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/routine.h"
+#include "engine/storage/preference_store.h"
 
 namespace {
 
@@ -32,6 +33,25 @@ void AudioManager::Awake() {
   instance_ = engine::Ref<AudioManager>(this);
   engine::DontDestroyOnLoad(gameObject());
   if (!audioMixer) audioMixer = engine::AudioMixer::Load(DEFAULT_MIXER);
+  ApplyStoredSwitches();
+}
+
+bool AudioManager::StoredSwitchOn(const char* key) { return engine::PreferenceStore::GetInt(key, 0) != 1; }
+
+void AudioManager::ApplyStoredSwitches() {
+  if (!audioMixer) return;
+  audioMixer->SetFloat("BGSoundGroup", StoredSwitchOn(MUSIC_SWITCH_KEY) ? MUSIC_ON_DB : SWITCH_OFF_DB);
+  audioMixer->SetFloat("GameSoundGroup", StoredSwitchOn(GAME_SOUND_SWITCH_KEY) ? GAME_SOUND_ON_DB : SWITCH_OFF_DB);
+}
+
+void AudioManager::PlayIfRegistered(const std::string& soundName) {
+  if (AudioManager* a = registered()) a->Play(soundName, PriceType::GameSound, false);
+}
+
+bool AudioManager::IsPlaying(const std::string& soundName) const {
+  for (engine::GameObject* go : Sounds("Sound_" + soundName))
+    if (!go->IsDestroyRequested()) return true;  // a stopped sound goes at the end of the frame
+  return false;
 }
 
 void AudioManager::OnDestroy() {

@@ -8,6 +8,10 @@
 // The mixer ("Audio/MainMixer" unless the scene sets another) has the groups
 // "BGSoundGroup", "GameSoundGroup" and "VoiceGroup" and exposes the volumes
 // "BGSoundGroup" and "GameSoundGroup" in decibels for the settings screen.
+//
+// The settings screen's two switches are kept in the preference store; the
+// manager sets the mixer from them when it registers, so a restart keeps
+// what the player chose before any sound plays.
 #pragma once
 #include <memory>
 #include <string>
@@ -28,12 +32,25 @@ class AudioManager : public engine::Component {
 public:
   static constexpr const char* SOUND_TAG = "Sound";
   static constexpr const char* DEFAULT_MIXER = "Audio/MainMixer";
+  // The switches as stored: the state before the last press (1: it was on,
+  // so the switch is off now; 0 or absent: on).
+  static constexpr const char* MUSIC_SWITCH_KEY = "BGSound";
+  static constexpr const char* GAME_SOUND_SWITCH_KEY = "GameSound";
+  static constexpr float MUSIC_ON_DB = 0.f;
+  static constexpr float GAME_SOUND_ON_DB = -13.f;
+  static constexpr float SWITCH_OFF_DB = -80.f;
+  // The game's own sounds (AudioClip/): the game scene's music, a button's click, a reward shown.
+  static constexpr const char* MUSIC = "bgm";
+  static constexpr const char* CLICK_SOUND = "click";
+  static constexpr const char* REWARD_SOUND = "reward";
 
   std::shared_ptr<engine::AudioMixer> audioMixer;
 
   // The registered manager; made on an object "AudioManager" of its own
   // (kept across scene loads) when none is registered yet.
   static AudioManager* instance();
+  // The registered manager, or null; never makes one.
+  static AudioManager* registered() { return instance_.get(); }
 
   // Plays "AudioClip/" + soundName; without `loop` the sound object goes
   // when the clip ends. A missing clip logs "Sound: <name> not found!" as a
@@ -44,6 +61,15 @@ public:
   // Pauses the sounds of that name that play / resumes those that do not.
   void Pause(const std::string& soundName);
   void UnPause(const std::string& soundName);
+  // True while a sound of that name is playing or paused.
+  bool IsPlaying(const std::string& soundName) const;
+
+  // Whether a switch is on, as stored under its key.
+  static bool StoredSwitchOn(const char* key);
+  // Sets the mixer's music and game-sound volumes from the stored switches.
+  void ApplyStoredSwitches();
+  // A game sound without looping (the click of a button, a reward), when a manager is registered.
+  static void PlayIfRegistered(const std::string& soundName);
 
 protected:
   // Registration: a second manager removes its own object.

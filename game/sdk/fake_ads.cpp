@@ -54,33 +54,45 @@ void FakeAds::onInterstitialLoaded() { Raise(&AdsManager::onInterstitialLoaded);
 void FakeAds::ShowRewardVideo() {
   SetShown(RewardVideo, true);
   Raise(&AdsManager::onRewardOpen);
-  StartCoroutine(RewardVideoCountdown());
+  StartCoroutine(RewardVideoCountdown(++videosOpened_));
 }
 
 void FakeAds::OnClickCloseRewardVideo() {
   SetShown(RewardVideo, false);
   isStop = !isCompleteWatchRewardVideo;
-  Raise(isCompleteWatchRewardVideo ? &AdsManager::onRewardComplete : &AdsManager::onRewardInterrupt);
+  if (isCompleteWatchRewardVideo) StartCoroutine(CompleteRewardVideo());
+  else Raise(&AdsManager::onRewardInterrupt);
   StartCoroutine(CallLater(ReloadDelay(), &FakeAds::onRewardLoaded));
 }
 
 void FakeAds::onRewardLoaded() { Raise(&AdsManager::onRewardLoaded); }
 
-engine::Routine FakeAds::RewardVideoCountdown() {
+engine::Routine FakeAds::RewardVideoCountdown(int video) {
   int time = rewardVideoTimeLength;
   isCompleteWatchRewardVideo = false;
   while (time > 0) {
     // A video closed early ticks one frame slower, and still runs out.
     if (isStop) co_await engine::NextFrame();
+    // A newer video has its own countdown: an older one running out must not
+    // mark the newer one watched (a player could close it at once and be paid).
+    if (video != videosOpened_) co_return;
     if (rewardVideoCountTimeText) rewardVideoCountTimeText->SetText(std::to_string(time));
     --time;
     co_await engine::WaitForSeconds(1.0);
   }
+  if (video != videosOpened_) co_return;
   if (time == 0) {
     if (rewardVideoCountTimeText) rewardVideoCountTimeText->SetText("");
     isCompleteWatchRewardVideo = true;
   }
 }
+
+engine::Routine FakeAds::CompleteRewardVideo() {
+  co_await FetchRewardConfirmation();
+  Raise(&AdsManager::onRewardComplete);
+}
+
+engine::Routine FakeAds::FetchRewardConfirmation() { co_return; }
 
 engine::Routine FakeAds::CallLater(int seconds, void (FakeAds::*call)()) {
   co_await engine::WaitForSeconds(seconds);

@@ -4,6 +4,10 @@
 // listening to AdsManager behave as with real ads. The rewarded video is a
 // countdown panel: it counts as watched only when the countdown has run
 // out before the player closes it.
+//
+// On the desktop the SDK stand-in (game/sdk/desktop) shows these panels for
+// AdsManager's rewarded video, interstitial and banners, so a player sees
+// the ad, its countdown and its close button.
 #pragma once
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -44,7 +48,8 @@ class FakeAds : public engine::Component {
   // Shows the rewarded video; onRewardOpen; starts the countdown.
   void ShowRewardVideo();
   // Hides it; onRewardComplete when the countdown had run out, else
-  // onRewardInterrupt; onRewardLoaded 0 to 9 s later.
+  // onRewardInterrupt; onRewardLoaded 0 to 9 s later. A video opened while
+  // an earlier countdown still ran is judged by its own countdown only.
   void OnClickCloseRewardVideo();
   void onRewardLoaded();
   // Native ads are not simulated. `where` is a screen position.
@@ -67,7 +72,13 @@ protected:
   void Start() override;
 
 private:
-  engine::Routine RewardVideoCountdown();
+  engine::Routine RewardVideoCountdown(int video);
+  // A watched video: its confirmation first, then onRewardComplete.
+  engine::Routine CompleteRewardVideo();
+  // Where the confirmation of a watched video is fetched from the ad
+  // network before the game is told; the simulated video needs none yet.
+  engine::Routine FetchRewardConfirmation();
+  int videosOpened_ = 0;  // the newest video's number; older countdowns end
   engine::Routine CallLater(int seconds, void (FakeAds::*call)());
 };
 

@@ -80,6 +80,13 @@ void WebRequest::Reset() {
   ResponseHeaderTime.clear();
 }
 
+void WebRequest::ForgetCredentials() {
+  engine::PreferenceStore::DeleteProtectedKey(kTokenKey);
+  engine::PreferenceStore::DeleteProtectedKey(kSigningKey);
+  ttttk.clear();
+  ResponseHeaderTK.clear();
+}
+
 std::string WebRequest::DicToStrA(const WebParams& dataDic) { return protocol::SortedPairsText(PlainTexts(dataDic)); }
 
 std::string WebRequest::ToUrlParams(const std::optional<WebParams>& map) {

@@ -62,6 +62,10 @@ public:
   engine::Routine GetAuthentication(std::string jsonStr, std::string apiurl, WebSaveQueBack callback,
                                     std::string method, std::any customParam = {});
 
+  // Logging out: forgets the stored bearer token and signing key (the
+  // player's progress stays on the server); the next call logs in anew.
+  static void ForgetCredentials();
+
   // The map sorted by key, each pair written key=value& (the last one too); plain values.
   static std::string DicToStrA(const WebParams& dataDic);
   // The map in its order, key=value joined by "&", values percent-encoded;

@@ -6,6 +6,8 @@
 #include "engine/platform/java/java_bridge.h"
 #include "game/board/board_module.h"
 #include "game/login/login_module.h"
+#include "engine/ui/button.h"
+#include "game/resources/audio_manager.h"
 #include "game/resources/global_data.h"
 #include "game/resources/resources_module.h"
 #include "game/sdk/desktop/wechat_login.h"
@@ -59,6 +61,13 @@ void InitGame() {
   // Every load of the board reads the player from the server; a first start
   // (no signing key stored) logs in.
   WebDataManager::InstallLoginOnGameStart(true);
+}
+
+int InstallClickSound() {
+  return engine::Button::anyClicked().AddListener([] {
+    if (AudioManager* audio = AudioManager::instance())
+      audio->Play(AudioManager::CLICK_SOUND, PriceType::GameSound, false);
+  });
 }
 
 }  // namespace game

@@ -5,4 +5,9 @@ namespace game {
 
 void InitGame();
 
+// Every button's click plays the click sound on the game-sound group from
+// now on (the game does this at start; tests that listen for it too).
+// Returns the listener's id in engine::Button::anyClicked(), for removing it.
+int InstallClickSound();
+
 }  // namespace game

@@ -174,12 +174,13 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   for (const json& v : r["screens"]) seen.push_back(v["screen"]);
   for (const char* screen : {"Login", "LoginProgress", "Verification", "Board", "NewbieGuide", "Settings",
                              "RedEnvelopeBalance", "WithdrawRecord", "BigMergeCount", "Withdrawal", "TaskReward",
-                             "WithdrawalTip"})
+                             "RewardVideo", "WithdrawalTip"})
     EXPECT_NE(std::find(seen.begin(), seen.end(), screen), seen.end()) << screen << " was not shown";
   auto at = [&](const char* s) { return std::find(seen.begin(), seen.end(), s) - seen.begin(); };
   EXPECT_LT(at("Login"), at("Verification"));
   EXPECT_LT(at("Verification"), at("Board"));
   EXPECT_LT(at("Withdrawal"), at("TaskReward"));
+  EXPECT_LT(at("TaskReward"), at("RewardVideo"));
   EXPECT_TRUE(r["taskClaimed"].get<bool>());
   EXPECT_GT(r["drops"].get<int>(), 3) << "the board was played";
 
@@ -199,7 +200,7 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   const std::vector<json> rewards = calls("/pass/reward");
   ASSERT_EQ(rewards.size(), 2u);
   EXPECT_EQ(rewards[0]["step"], "withdrawal: claim a task");
-  EXPECT_EQ(rewards[1]["step"], "pass reward: watch the video for double");
+  EXPECT_EQ(rewards[1]["step"], "rewarded video: close") << "paid once the video was watched to its end and closed";
   for (const json& c : rewards) EXPECT_EQ(c["code"], 6000);
   ASSERT_EQ(calls("/gift/newPlayer").size(), 1u);
   EXPECT_EQ(calls("/gift/newPlayer")[0]["amount"], "500") << "the newbie envelope's gift";

@@ -22,6 +22,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "game/sdk/fake_ads.h"
 #include "game/sdk/sdk_manager.h"
 #include "game/server/pass_calls.h"
 #include "game/server/replay_proof.h"
@@ -201,6 +202,12 @@ TEST_F(ProofSessionTest, ATaskClaimedByTapsInsideTheBoardGameIsReplayedByTheNext
     ASSERT_NE(popup, nullptr) << "the pass reward popup";
     if (claim == 1) {
       ASSERT_TRUE(Tap(session, popup->ADBtn.get()));
+      // The rewarded video's panel counts down to its end, then the player closes it.
+      VantorSDK::FakeAds* ads = VantorSDK::FakeAds::instance.get();
+      ASSERT_NE(ads, nullptr);
+      ASSERT_TRUE(Play(session, nullptr, [&] { return ads->isCompleteWatchRewardVideo; }, 10 * 60));
+      EXPECT_EQ(ServerCalls("GET /pass/reward 200"), paid) << "nothing is paid while the video plays";
+      ASSERT_TRUE(Tap(session, ads->rewardVideoCloseButton.get()));
       ASSERT_TRUE(Play(session, nullptr, [&] { return ServerCalls("GET /pass/reward 200") > paid; }, 10)) << ServerLog();
       EXPECT_EQ(ServerCalls("GET /pass/reward 200 code=6000"), ++paid) << "the doubled reward " << ServerLog();
       popup = Open<TaskRewardView>();

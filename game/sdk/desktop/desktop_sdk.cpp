@@ -8,6 +8,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/java/desktop_java_runtime.h"
 #include "engine/platform/java/java_bridge.h"
+#include "game/sdk/fake_ads.h"
 #include "game/sdk/sdk_callback_data.h"
 #include "game/sdk/sdk_manager.h"
 #include "game/util/c_func.h"
@@ -117,6 +118,11 @@ void DefineAds(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>& sdk) {
     };
   };
   auto has = [available](const JavaInvocation&) { return JavaValue(available()); };
+  // The scene's simulated ad panels, when there are some and ads are available.
+  auto panels = [state]() -> FakeAds* {
+    auto s = state;
+    return s && s->options.adsAvailable ? FakeAds::instance.get() : nullptr;
+  };
 
   Static(cls, "instance", {{}}, [state](const JavaInvocation& c) {
     auto s = state;
@@ -129,23 +135,38 @@ void DefineAds(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>& sdk) {
   Method(cls, "loadSplash", {{OBJ, BOOL}},
          answer({"SPLASH_REQUEST", "SPLASH_LOADED"}, {"SPLASH_REQUEST", "SPLASH_FAILED"}));
   Method(cls, "showSplash", {{OBJ}}, answer({"SPLASH_IMPRESSION"}, {"SPLASH_FAILED"}));
-  Method(cls, "showBanner", {{OBJ, BOOL}}, answer({"BANNER_IMPRESSION"}, {"BANNER_FAILED"}));
-  Method(cls, "hideBanner", {{}}, Nothing);
+  auto bannerAnswer = answer({"BANNER_IMPRESSION"}, {"BANNER_FAILED"});
+  Method(cls, "showBanner", {{OBJ, BOOL}}, [panels, bannerAnswer](const JavaInvocation& c) {
+    if (FakeAds* fake = panels()) fake->ShowBanner(c.args[1].AsBool());
+    else bannerAnswer(c);
+    return JavaValue();
+  });
+  Method(cls, "hideBanner", {{}}, [](const JavaInvocation&) {
+    if (FakeAds* fake = FakeAds::instance.get()) fake->HideBanner();
+    return JavaValue();
+  });
   Method(
       cls, "loadInterstitial", {{OBJ}},
       answer({"INTERSTITIAL_REQUESTING", "INTERSTITIAL_LOADED"}, {"INTERSTITIAL_REQUESTING", "INTERSTITIAL_FAILED"}));
   Method(cls, "hasInterstitial", {{OBJ}}, has);
-  Method(cls, "showInterstitial", {{OBJ, STR}},
-         answer({"INTERSTITIAL_OPEN", "INTERSTITIAL_CLOSE"}, {"INTERSTITIAL_FAILED"}));
+  auto interstitialAnswer = answer({"INTERSTITIAL_OPEN", "INTERSTITIAL_CLOSE"}, {"INTERSTITIAL_FAILED"});
+  Method(cls, "showInterstitial", {{OBJ, STR}}, [panels, interstitialAnswer](const JavaInvocation& c) {
+    if (FakeAds* fake = panels()) fake->ShowInterstitial();
+    else interstitialAnswer(c);
+    return JavaValue();
+  });
   Method(cls, "hasIntersPage", {{OBJ}}, has);
   Method(cls, "showIntersPage", {{OBJ, STR}}, answer({"INTERSPAGE_OPEN", "INTERSPAGE_CLOSE"}, {"INTERSPAGE_FAILED"}));
   Method(cls, "loadRewardVideo", {{OBJ}},
          answer({"REWARD_REQUESTING", "REWARD_LOADED"}, {"REWARD_REQUESTING", "REWARD_FAILED"}));
   Method(cls, "hasRewardVideo", {{OBJ}}, has);
-  Method(cls, "showRewardVideo", {{OBJ, STR}}, [state](const JavaInvocation&) {
+  Method(cls, "showRewardVideo", {{OBJ, STR}}, [state, panels](const JavaInvocation&) {
     auto s = state;
     if (!s || !s->options.adsAvailable) {
       AdEvents({"REWARD_PLAY_ERROR"});
+    } else if (FakeAds* fake = panels()) {
+      // The player watches the countdown and closes the panel; the panel tells the ad manager.
+      fake->ShowRewardVideo();
     } else {
       AdEvents({"REWARD_OPEN", s->options.rewardVideoWatched ? "REWARD_COMPLETE" : "REWARD_CLOSE"});
     }

@@ -3,7 +3,10 @@
 // switched on, Firebase) on the engine's desktop Java stand-in, answers
 // with plausible values, and answers ad requests by sending the callback
 // messages a device's SDK would send ("REWARD_OPEN", then "REWARD_COMPLETE"),
-// so the ad manager's events work end to end. The runtime records every
+// so the ad manager's events work end to end. Where the scene has the
+// simulated ad panels (FakeAds, the game scene's), rewarded videos,
+// interstitials and banners show those instead: the player sees the ad and
+// closes it, and the panel raises the ad manager's events. The runtime records every
 // call; a call whose argument kinds match none of a method's Java
 // signatures gets one "JAVA:" error and the empty answer, as on a device.
 //
@@ -28,7 +31,8 @@ namespace VantorSDK {
 struct DesktopSdkOptions {
   bool firebase = true;            // the Firebase class is present
   bool adsAvailable = true;        // ads load and show; otherwise loads and shows fail
-  bool rewardVideoWatched = true;  // a shown video completes; otherwise the player closes it
+  // Without ad panels in the scene: a shown video completes; otherwise the player closes it.
+  bool rewardVideoWatched = true;
   // Where the installation's distinct identifier is kept; "" is
   // <persistent data folder>/vantor_sdk/install_id.
   std::string installIdFile;

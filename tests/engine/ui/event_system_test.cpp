@@ -240,4 +240,44 @@ TEST_F(EventSystemTest, HitTestsFollowGraphicsThatComeAndGo) {
   EXPECT_EQ(TopAt(CENTRE), c->gameObject());
 }
 
+// A press on a target is the UI's until the frame after its release, also
+// when the click hides the target (a popup's close button) or the finger
+// slides off it; a press that starts on nothing is never the UI's.
+TEST_F(EventSystemTest, APressOnATargetStaysTheUIsThroughItsRelease) {
+  Canvas* canvas = MakeCanvas();
+  int clicks = 0;
+  Button* close = MakeButton("Close", canvas->transform(), {0, 0}, {200, 100}, &clicks);
+  close->onClick.AddListener([close] { close->gameObject()->SetActive(false); });
+  EventSystem* es = EventSystem::current();
+  const Vector2 off = CENTRE + Vector2{0, 400};
+
+  Down(CENTRE);
+  EXPECT_TRUE(es->IsPointerCapturedByUI());
+  Move(off);  // slid off the button while held
+  EXPECT_TRUE(es->IsPointerCapturedByUI());
+  Move(CENTRE);
+  Up(CENTRE);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(close->gameObject()->activeSelf());
+  EXPECT_FALSE(es->IsPointerOverGameObject()) << "nothing is under the pointer now";
+  EXPECT_TRUE(es->IsPointerCapturedByUI()) << "but the release still belongs to the press";
+  Frames(1);
+  EXPECT_FALSE(es->IsPointerCapturedByUI());
+
+  // A press that starts on nothing is not the UI's.
+  Down(off);
+  EXPECT_FALSE(es->IsPointerCapturedByUI());
+  Up(off);
+  EXPECT_FALSE(es->IsPointerCapturedByUI());
+  // Press and release inside one frame on a target: that frame is the UI's.
+  close->gameObject()->SetActive(true);
+  Frames(1);
+  Input::SimulatePointerDown(CENTRE);
+  Input::SimulatePointerUp(CENTRE);
+  Frames(1);
+  EXPECT_TRUE(es->IsPointerCapturedByUI());
+  Frames(1);
+  EXPECT_FALSE(es->IsPointerCapturedByUI());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "game/resources/audio_manager.h"
 #include "game/ui/framework/base_view.h"
 
 class RedEnvelopeView : public BaseView {
@@ -27,6 +28,7 @@ class RedEnvelopeView : public BaseView {
 
 protected:
   void OnEnter() override { Init(); }
+  void OnActive() override { AudioManager::PlayIfRegistered(AudioManager::REWARD_SOUND); }
 };
 
 // WithdrawRedEnvelopeView: the red-envelope balance popup; its button leads

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/debug.h"
+#include "game/resources/audio_manager.h"
 #include "game/sdk/ads_manager.h"
 #include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
@@ -56,6 +57,7 @@ void TaskRewardView::ReuUI() {
   const float yuan = float(parsed) / 10000.f;
   rext = TextFormat::Format("{0:N2}元", {yuan});
   if (TaskMoneyText) TaskMoneyText->SetText("+" + rext);
+  AudioManager::PlayIfRegistered(AudioManager::REWARD_SOUND);
 }
 
 void TaskRewardView::PlayAdFunc() {

@@ -4,7 +4,10 @@
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "game/resources/audio_manager.h"
+#include "engine/core/scene.h"
 #include "game/resources/global_data.h"
+#include "game/server/user_data.h"
+#include "game/server/web_request.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
 
@@ -23,6 +26,23 @@ void UserView::InitView() {
   } else {
     if (versionToggle) versionToggle->SetIsOn(true);
   }
+  if (exitConfirmBtn) exitConfirmBtn->onClick.AddListener([this] { ConfirmExit(); });
+  if (exitCancelBtn) exitCancelBtn->onClick.AddListener([this] { CancelExit(); });
+  if (exitConfirm) exitConfirm->SetActive(false);
+  // The switches show what the player chose, also after a restart.
+  SettingSound();
+}
+
+void UserView::OnActive() {
+  ShowPlayer();
+  if (exitConfirm) exitConfirm->SetActive(false);
+}
+
+void UserView::ShowPlayer() {
+  const UserData* data = UserData::inst();
+  // Before the player record has come, the template's guest name stays.
+  if (userName && !data->userName.empty()) userName->SetText(data->userName);
+  if (userID && !data->UserUniqueID.empty()) userID->SetText("ID：" + data->UserUniqueID);
 }
 
 void UserView::CloseView() { UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None); }
@@ -32,8 +52,21 @@ void UserView::OnClickUserAgreement() { engine::Application::OpenURL(globalData:
 void UserView::OnClickPrivacyPolicy() { engine::Application::OpenURL(globalData::Policyurl()); }
 
 void UserView::OnClickExit() {
+  if (exitConfirm) exitConfirm->SetActive(true);
+  else ConfirmExit();  // a template without the question logs out at once
+}
+
+void UserView::CancelExit() {
+  if (exitConfirm) exitConfirm->SetActive(false);
+}
+
+void UserView::ConfirmExit() {
+  CancelExit();
   CloseView();
-  engine::Debug::LogError("退出登录");
+  engine::Debug::Log("退出登录");
+  WebRequest::ForgetCredentials();
+  if (AudioManager* audio = AudioManager::registered()) audio->Stop(AudioManager::MUSIC);
+  engine::SceneManager::LoadScene(LOGIN_SCENE);
 }
 
 void UserView::OnClickBGSound() { Switch(isBGSound, BG_SOUND_KEY, bgSoundBtn.get(), "BGSoundGroup", BG_ON_DB); }

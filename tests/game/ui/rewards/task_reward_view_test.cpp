@@ -10,7 +10,10 @@
 
 #include "engine/platform/java/desktop_java_runtime.h"
 #include "engine/platform/java/java_bridge.h"
+#include "engine/assets/resources.h"
+#include "engine/core/game_object.h"
 #include "game/sdk/ads_manager.h"
+#include "game/sdk/fake_ads.h"
 #include "game/sdk/desktop/desktop_sdk.h"
 #include "game/sdk/sdk_manager.h"
 #include "game/server/web_data_manager.h"
@@ -138,6 +141,61 @@ TEST_F(TaskRewardAdTest, TheDoubledRewardIsAskedForOnlyWhenTheVideoIsWatched) {
     EXPECT_EQ(WebDataManager::inst()->RequestsInFlight() - before, c.requests);
     view->CloseBtn->Press();
   }
+}
+
+// With the game scene's simulated ad panels, the video is a countdown the
+// player watches; only a video watched to its end pays, and once.
+TEST_F(TaskRewardAdTest, TheAdPanelPaysOnlyForAVideoWatchedToItsEnd) {
+  engine::GameObject* tpl = engine::Resources::LoadPrefab("Prefabs/SDK/FakeAds");
+  ASSERT_NE(tpl, nullptr);
+  auto* ads = engine::Instantiate(tpl)->GetComponent<VantorSDK::FakeAds>();
+  ASSERT_NE(ads, nullptr);
+  Frames(1);
+  ASSERT_EQ(VantorSDK::FakeAds::instance.get(), ads);
+  UserData::inst()->TaskLevelNum = 7;
+  TaskRewardView* view = OpenReward();
+  ASSERT_NE(view, nullptr);
+  LogRecorder log;
+  auto rewardRequests = [&] {
+    int n = 0;
+    for (const auto& [type, line] : log.lines)
+      n += line.find("HttpPost:") != std::string::npos && line.find("/pass/reward") != std::string::npos;
+    return n;
+  };
+  auto shown = [&] { return ads->RewardVideo->activeSelf(); };
+
+  // Closed after 3 of its 5 seconds: nothing, also once its countdown has run out behind the scenes.
+  view->ADBtn->Press();
+  ASSERT_TRUE(shown()) << "the video shows its panel";
+  EXPECT_EQ(ads->rewardVideoCountTimeText->text(), "5");
+  Seconds(3);
+  ads->rewardVideoCloseButton->Press();
+  EXPECT_FALSE(shown());
+  EXPECT_FALSE(view->AdPending());
+  Seconds(3);
+  EXPECT_EQ(rewardRequests(), 0);
+
+  // Opened again and closed early while the first countdown still ran: that
+  // countdown running out does not make this video watched.
+  view->ADBtn->Press();
+  Seconds(1);
+  ads->OnClickCloseRewardVideo();
+  view->ADBtn->Press();
+  Seconds(4.5f);  // the second video's countdown would have ended by now, the third's not
+  EXPECT_FALSE(ads->isCompleteWatchRewardVideo);
+  ads->rewardVideoCloseButton->Press();
+  Seconds(1);
+  EXPECT_EQ(rewardRequests(), 0);
+
+  // Watched to the end: paid once, when the player closes it.
+  view->ADBtn->Press();
+  Seconds(5.5f);
+  EXPECT_EQ(ads->rewardVideoCountTimeText->text(), "");
+  EXPECT_EQ(rewardRequests(), 0) << "not before the player closes it";
+  ads->rewardVideoCloseButton->Press();
+  EXPECT_EQ(rewardRequests(), 1);
+  EXPECT_FALSE(view->AdPending());
+  // (No server answers here; the request layer's own retries are not new claims.)
 }
 
 // ---- the red-envelope popups ----

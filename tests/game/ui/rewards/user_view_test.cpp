@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene.h"
 #include "engine/platform/application.h"
 #include "game/resources/audio_manager.h"
 #include "game/resources/global_data.h"
@@ -68,7 +69,11 @@ TEST_F(UserViewTest, RestoringTheSwitchesGivesTheStateAfterTheLastPress) {
   PreferenceStore::SetInt("GameSound", 0);  // ... and game sounds on
   UserView* view = OpenUser();
   ASSERT_NE(view, nullptr);
-  EXPECT_TRUE(view->isBGSound);  // a new screen starts "on" whatever is stored
+  // A new screen shows what was stored, and the mixer has it already.
+  EXPECT_FALSE(view->isBGSound);
+  EXPECT_TRUE(view->isGameSound);
+  EXPECT_TRUE(ShowsSprite(view->bgSoundBtn.get(), view->settingBtnImgs[0]));
+  EXPECT_TRUE(ShowsSprite(view->gameSoundBtn.get(), view->settingBtnImgs[1]));
   view->SettingSound();
   EXPECT_FALSE(view->isBGSound);
   EXPECT_TRUE(view->isGameSound);
@@ -106,10 +111,56 @@ TEST_F(UserViewTest, PagesPictureAndLogOut) {
   ASSERT_EQ(engine::Application::OpenedUrls().size(), 2u);
   EXPECT_EQ(engine::Application::OpenedUrls()[0].url, globalData::Termurl());
   EXPECT_EQ(engine::Application::OpenedUrls()[1].url, globalData::Policyurl());
+}
+
+TEST_F(UserViewTest, ThePlayersNameAndIdFromTheServerAreShown) {
+  UserView* view = OpenUser();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->userName->text(), "游客") << "before the player record comes";
+  view->CloseView();
+  UserData::inst()->userName = "糖果达人";
+  UserData::inst()->UserUniqueID = "100042";
+  view = OpenUser();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->userName->text(), "糖果达人");
+  EXPECT_EQ(view->userID->text(), "ID：100042");
+}
+
+TEST_F(UserViewTest, LogOutAsksThenForgetsTheSessionAndReturnsToTheLoginScene) {
+  ASSERT_TRUE(engine::SceneManager::LoadScene(1));
+  Frames(2);
+  ASSERT_EQ(engine::SceneManager::GetActiveScene().name, "Game");
+  PreferenceStore::SetProtectedString("WXToken", "token-of-the-session");
+  PreferenceStore::SetProtectedString("tttk", "a2V5");
+  PreferenceStore::SetInt("RealName", 1);
+  PreferenceStore::SetInt("GuidanceSteps", 4);
+  UserView* view = OpenUser();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->exitConfirm);
   LogRecorder log;
+
+  // Asked, and the player changes their mind.
   view->exitBtn->Press();
-  EXPECT_TRUE(log.Contains("退出登录"));
+  EXPECT_TRUE(Shown(view->exitConfirm));
+  view->exitCancelBtn->Press();
+  EXPECT_FALSE(Shown(view->exitConfirm));
+  Frames(2);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "Game");
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), "token-of-the-session");
+
+  // Asked again, and confirmed.
+  view->exitBtn->Press();
+  view->exitConfirmBtn->Press();
+  ASSERT_TRUE(log.Contains("退出登录"));
+  for (const auto& [type, line] : log.lines)
+    if (line.find("退出登录") != std::string::npos) EXPECT_EQ(type, LogType::Log) << "logging out is no error";
   EXPECT_EQ(OpenView<UserView>(UIType::Game_User_View), nullptr);
+  EXPECT_EQ(PreferenceStore::GetProtectedString("WXToken"), "");
+  EXPECT_EQ(PreferenceStore::GetProtectedString("tttk"), "");
+  EXPECT_EQ(PreferenceStore::GetInt("RealName", 0), 1) << "the progress marks stay";
+  EXPECT_EQ(PreferenceStore::GetInt("GuidanceSteps", 0), 4);
+  Frames(2);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "Login");
 }
 
 // ---- the withdrawal history ----
