@@ -111,9 +111,14 @@ engine::Routine CertifictionPanel::VerifyRoutine(std::string body, std::string u
       if (nonageTips) nonageTips->SetActive(true);
       StorePassed();
     }
-  } else {
-    if (reply) engine::Debug::Log("LOGIN: identity check refused (code " + reply->code + ")");
+  } else if (reply) {
+    engine::Debug::Log("LOGIN: identity check refused (code " + reply->code + ")");
     SetTip("认证失败");
+    ShowTips(FAIL_TIP_SECONDS);
+  } else {
+    // No answer, or none the service could have meant: the player is told to
+    // try again, not that the identity was refused.
+    SetTip(NETWORK_FAILURE_TIP);
     ShowTips(FAIL_TIP_SECONDS);
   }
   verifyRoutine = {};

@@ -4,7 +4,8 @@
 // check to the identity service (see identity_check.h) and, on a pass,
 // records it ("RealName" 1, and "WXToken" "1" when no token is stored),
 // marks the player's progress as verified and opens the game scene. A minor
-// sees a notice first and enters with its button.
+// sees a notice first and enters with its button. A check that gets no
+// readable answer (no network) says so, apart from a refusal.
 //
 // At most one check is in flight: a new submit stops the one before, so
 // only the last answer counts. Every object is assigned in the scene.
@@ -35,6 +36,9 @@ class CertifictionPanel : public BaseView {
   // Seconds a local check's tip and a refusal's tip stay up.
   static constexpr float INPUT_TIP_SECONDS = 1.0f;
   static constexpr float FAIL_TIP_SECONDS = 2.0f;
+  // The tip when the service could not be reached or gave no readable
+  // answer; a readable refusal says "认证失败".
+  static constexpr const char* NETWORK_FAILURE_TIP = "网络异常，请稍后重试";
 
   void submit();
   // The local checks; each true when the input passes. A failed name check

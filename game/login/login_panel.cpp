@@ -9,6 +9,7 @@
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "game/resources/global_data.h"
+#include "game/ui/screens/policy_page_view.h"
 
 namespace {
 constexpr int GAME_SCENE = 1;
@@ -89,9 +90,9 @@ void LoginPanel::ToggleDebug(bool Value) {
   BeginCanvasGroup->alpha = 0;
 }
 
-void LoginPanel::UseConnectUrl() { engine::Application::OpenURL(globalData::Termurl()); }
+void LoginPanel::UseConnectUrl() { PolicyPages::Open(PolicyPage::Terms); }
 
-void LoginPanel::ProxyConnectUrl() { engine::Application::OpenURL(globalData::Policyurl()); }
+void LoginPanel::ProxyConnectUrl() { PolicyPages::Open(PolicyPage::Privacy); }
 
 void LoginPanel::Update() {
   if (!IsShowBegin || !BeginSlide) return;

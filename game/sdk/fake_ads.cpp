@@ -1,9 +1,16 @@
 #include "game/sdk/fake_ads.h"
 
 #include "engine/core/random.h"
+#include "game/sdk/ad_network_video.h"
 #include "game/sdk/ads_manager.h"
 
 namespace VantorSDK {
+
+struct FakeAds::NetworkWatch {
+  bool closedEarly = false;  // the panel was closed before its countdown ran out
+  bool done = false;         // the network's answer is in
+  AdVideoOutcome outcome;
+};
 
 namespace {
 
@@ -54,12 +61,25 @@ void FakeAds::onInterstitialLoaded() { Raise(&AdsManager::onInterstitialLoaded);
 void FakeAds::ShowRewardVideo() {
   SetShown(RewardVideo, true);
   Raise(&AdsManager::onRewardOpen);
+  networkWatch_.reset();
+  if (!adNetworkBase.empty()) {
+    auto watch = std::make_shared<NetworkWatch>();
+    networkWatch_ = watch;
+    StartCoroutine(AdNetworkVideo::Watch(
+        adNetworkBase, adNetworkUser ? adNetworkUser() : std::string(), rewardPlacement,
+        [watch](const AdVideoOutcome& o) {
+          watch->outcome = o;
+          watch->done = true;
+        },
+        [watch] { return watch->closedEarly; }));
+  }
   StartCoroutine(RewardVideoCountdown(++videosOpened_));
 }
 
 void FakeAds::OnClickCloseRewardVideo() {
   SetShown(RewardVideo, false);
   isStop = !isCompleteWatchRewardVideo;
+  if (networkWatch_ && !isCompleteWatchRewardVideo) networkWatch_->closedEarly = true;
   if (isCompleteWatchRewardVideo) StartCoroutine(CompleteRewardVideo());
   else Raise(&AdsManager::onRewardInterrupt);
   StartCoroutine(CallLater(ReloadDelay(), &FakeAds::onRewardLoaded));
@@ -88,11 +108,19 @@ engine::Routine FakeAds::RewardVideoCountdown(int video) {
 }
 
 engine::Routine FakeAds::CompleteRewardVideo() {
-  co_await FetchRewardConfirmation();
-  Raise(&AdsManager::onRewardComplete);
+  bool confirmed = true;
+  co_await FetchRewardConfirmation(&confirmed);
+  Raise(confirmed ? &AdsManager::onRewardComplete : &AdsManager::onRewardInterrupt);
 }
 
-engine::Routine FakeAds::FetchRewardConfirmation() { co_return; }
+engine::Routine FakeAds::FetchRewardConfirmation(bool* confirmed) {
+  std::shared_ptr<NetworkWatch> watch = networkWatch_;
+  if (!watch) co_return;  // no network: the simulated video is all there is
+  // The network's own clock may run a little behind the panel's countdown;
+  // its transfers have time limits of their own, so this ends.
+  co_await engine::WaitUntil([watch] { return watch->done; });
+  *confirmed = watch->outcome.confirmed;
+}
 
 engine::Routine FakeAds::CallLater(int seconds, void (FakeAds::*call)()) {
   co_await engine::WaitForSeconds(seconds);

@@ -8,7 +8,16 @@
 // On the desktop the SDK stand-in (game/sdk/desktop) shows these panels for
 // AdsManager's rewarded video, interstitial and banners, so a player sees
 // the ad, its countdown and its close button.
+//
+// With an ad network set (adNetworkBase, from the setting "ads.network"),
+// each rewarded video is also asked of that network, which confirms a video
+// watched to its end to the game server; the ad manager then hears of the
+// completion only once the network has confirmed it (AdNetworkVideo).
 #pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -32,9 +41,17 @@ class FakeAds : public engine::Component {
   // OnClickCloseRewardVideo when the component starts.
   engine::Ref<engine::Button> interstitialCloseButton;
   engine::Ref<engine::Button> rewardVideoCloseButton;
-  int rewardVideoTimeLength = 5;            // seconds of a simulated rewarded video
+  int rewardVideoTimeLength = 5;            // seconds of a simulated rewarded video (game time)
   bool isCompleteWatchRewardVideo = false;  // the current video ran to its end
   bool isStop = false;                      // the last video was closed before its end
+
+  // Run time only, set by the game's setup: the ad network that confirms
+  // watched videos ("" : none, the simulated video needs no confirmation),
+  // the player it is watched for, and the placement of the video shown (the
+  // SDK call's "scenes").
+  std::string adNetworkBase;
+  std::function<std::string()> adNetworkUser;
+  std::string rewardPlacement;
 
   // Shows the top banner when `top`, else the bottom one; onBannerImpression.
   void ShowBanner(bool top);
@@ -73,12 +90,15 @@ protected:
 
 private:
   engine::Routine RewardVideoCountdown(int video);
-  // A watched video: its confirmation first, then onRewardComplete.
+  // A watched video: its confirmation first, then onRewardComplete (or
+  // onRewardInterrupt when the network confirmed nothing).
   engine::Routine CompleteRewardVideo();
-  // Where the confirmation of a watched video is fetched from the ad
-  // network before the game is told; the simulated video needs none yet.
-  engine::Routine FetchRewardConfirmation();
+  // Waits for the ad network's confirmation of the video just closed; true
+  // without a network.
+  engine::Routine FetchRewardConfirmation(bool* confirmed);
   int videosOpened_ = 0;  // the newest video's number; older countdowns end
+  struct NetworkWatch;
+  std::shared_ptr<NetworkWatch> networkWatch_;  // the newest video's, with a network
   engine::Routine CallLater(int seconds, void (FakeAds::*call)());
 };
 

@@ -10,8 +10,11 @@
 #include "game/resources/audio_manager.h"
 #include "game/resources/global_data.h"
 #include "game/resources/resources_module.h"
+#include "engine/platform/settings.h"
 #include "game/sdk/desktop/wechat_login.h"
+#include "game/sdk/fake_ads.h"
 #include "game/sdk/sdk_module.h"
+#include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
@@ -61,6 +64,17 @@ void InitGame() {
   // Every load of the board reads the player from the server; a first start
   // (no signing key stored) logs in.
   WebDataManager::InstallLoginOnGameStart(true);
+  // The game scene's simulated ads ask the configured ad network (if any)
+  // to confirm a watched video for this player.
+  static int adNetworkListener = 0;
+  if (!adNetworkListener)
+    adNetworkListener = engine::SceneManager::AddSceneLoadedListener([](engine::Scene&) {
+      const std::string base = engine::Settings::GetString("ads.network", "");
+      for (VantorSDK::FakeAds* ads : engine::FindObjectsOfType<VantorSDK::FakeAds>(true)) {
+        ads->adNetworkBase = base;
+        ads->adNetworkUser = [] { return UserData::inst()->UserUniqueID; };
+      }
+    });
 }
 
 int InstallClickSound() {

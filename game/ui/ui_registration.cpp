@@ -8,6 +8,7 @@
 #include "game/ui/screens/game_main_view.h"
 #include "game/ui/screens/game_over_view.h"
 #include "game/ui/screens/game_string.h"
+#include "game/ui/screens/policy_page_view.h"
 #include "game/ui/screens/rewards/rewards_registration.h"
 
 void RegisterUIModule() {
@@ -16,6 +17,7 @@ void RegisterUIModule() {
   engine::ComponentRegistry::Register<GameString>();
   engine::ComponentRegistry::Register<GameMainView>();
   engine::ComponentRegistry::Register<GameOverView>();
+  engine::ComponentRegistry::Register<PolicyPageView>();
   engine::ComponentRegistry::Register<HudDemo>();
   RegisterRewardScreens();
   // Far from the game's own scene indices.

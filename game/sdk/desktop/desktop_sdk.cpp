@@ -160,12 +160,13 @@ void DefineAds(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>& sdk) {
   Method(cls, "loadRewardVideo", {{OBJ}},
          answer({"REWARD_REQUESTING", "REWARD_LOADED"}, {"REWARD_REQUESTING", "REWARD_FAILED"}));
   Method(cls, "hasRewardVideo", {{OBJ}}, has);
-  Method(cls, "showRewardVideo", {{OBJ, STR}}, [state, panels](const JavaInvocation&) {
+  Method(cls, "showRewardVideo", {{OBJ, STR}}, [state, panels](const JavaInvocation& c) {
     auto s = state;
     if (!s || !s->options.adsAvailable) {
       AdEvents({"REWARD_PLAY_ERROR"});
     } else if (FakeAds* fake = panels()) {
       // The player watches the countdown and closes the panel; the panel tells the ad manager.
+      fake->rewardPlacement = c.args[1].AsString();
       fake->ShowRewardVideo();
     } else {
       AdEvents({"REWARD_OPEN", s->options.rewardVideoWatched ? "REWARD_COMPLETE" : "REWARD_CLOSE"});

@@ -13,6 +13,7 @@ const char* UITypeName(UIType type) {
     case UIType::Game_Red_Envelope_View: return "Game_Red_Envelope_View";
     case UIType::Game_Withdraw_Record_View: return "Game_Withdraw_Record_View";
     case UIType::Game_Withdraw_Red_Envelope: return "Game_Withdraw_Red_Envelope";
+    case UIType::Game_Policy_Page_View: return "Game_Policy_Page_View";
   }
   // An unnamed value prints as its number; the texts live for the process.
   thread_local std::string number;

@@ -13,6 +13,7 @@ enum class UIType : int32_t {
   Game_Red_Envelope_View = 7,
   Game_Withdraw_Record_View = 8,
   Game_Withdraw_Red_Envelope = 9,
+  Game_Policy_Page_View = 20,  // the user agreement or privacy policy, read in the game
 };
 
 // The canvases under the UI root: "FixedCanvas", "WindowCanvas", "TipCanvas".

@@ -1,6 +1,7 @@
 // The verification panel played through the pointer and typed text: the
 // local checks, answers of the real identity service (an adult and a minor,
-// the stored marks and the saved progress), refusals and unreadable replies,
+// the stored marks and the saved progress), refusals, unreadable replies and
+// no network at all,
 // a second submit that replaces the first, and the reviewer identity.
 #include "tests/game/login/login_fixture.h"
 
@@ -144,21 +145,26 @@ TEST_F(CertifictionPanelTest, AMinorSeesTheNoticeWithBothMarksAlreadyStored) {
   EXPECT_EQ(SceneName(), "Game");
 }
 
+// A readable refusal says the identity failed; a reply nobody could have
+// meant (empty, not JSON, of the wrong shape, a server error) says the
+// network failed, so the player tries again instead of doubting the card.
 TEST_F(CertifictionPanelTest, RefusalsAndUnreadableRepliesShowAFailureAndStoreNothing) {
   const backend::IdentityConfig service{kPackage, kSignKey, [] { return kToday; }};
+  const std::string refused = "认证失败", network = "网络异常，请稍后重试";
   struct Case {
     const char* what;
     int status;
     std::string body;  // "real": the identity service's own answer
+    const std::string& tip;
   } cases[] = {
-      {"a wrong check character", 200, "real"},
-      {"another code", 200, R"({"code":"4003","msg":"bad signature","records":null})"},
-      {"valid 1 without success", 200, R"({"code":"5001","msg":"x","records":{"valid":1,"adult":1}})"},
-      {"an empty reply", 200, ""},
-      {"not JSON", 200, "<html>Bad Gateway</html>"},
-      {"an array", 200, "[6000]"},
-      {"valid of the wrong shape", 200, R"({"code":"6000","records":{"valid":"yes","adult":1}})"},
-      {"a server error", 500, R"({"code":"6000","records":{"valid":1,"adult":1}})"},
+      {"a wrong check character", 200, "real", refused},
+      {"another code", 200, R"({"code":"4003","msg":"bad signature","records":null})", refused},
+      {"valid 1 without success", 200, R"({"code":"5001","msg":"x","records":{"valid":1,"adult":1}})", refused},
+      {"an empty reply", 200, "", network},
+      {"not JSON", 200, "<html>Bad Gateway</html>", network},
+      {"an array", 200, "[6000]", network},
+      {"valid of the wrong shape", 200, R"({"code":"6000","records":{"valid":"yes","adult":1}})", network},
+      {"a server error", 500, R"({"code":"6000","records":{"valid":1,"adult":1}})", network},
   };
   StartFakeService();
   LoadLogin();
@@ -174,7 +180,7 @@ TEST_F(CertifictionPanelTest, RefusalsAndUnreadableRepliesShowAFailureAndStoreNo
     Submit();
     ASSERT_TRUE(Until([&] { return Arrivals() == before + 1 && !panel->verifyRoutine; }));
     EXPECT_TRUE(TipShown());
-    EXPECT_EQ(Tip(), "认证失败");
+    EXPECT_EQ(Tip(), c.tip);
     EXPECT_EQ(panel->nameInput->text(), "张三") << "the name is kept";
     EXPECT_EQ(panel->idInput->text(), "");
     if (c.status == 200 && c.body == "") Shot("verify_failed");
@@ -185,6 +191,24 @@ TEST_F(CertifictionPanelTest, RefusalsAndUnreadableRepliesShowAFailureAndStoreNo
   EXPECT_EQ(engine::PreferenceStore::GetInt("RealName", 0), 0);
   EXPECT_EQ(engine::PreferenceStore::GetProtectedString("WXToken"), "");
   EXPECT_FALSE(UserData::inst()->IndulgeStatus);
+  EXPECT_EQ(SceneName(), "Login");
+}
+
+TEST_F(CertifictionPanelTest, WithoutANetworkTheCheckSaysSoAndNotThatTheIdentityFailed) {
+  // Nothing listens at the service's address.
+  engine::Settings::Set("identityServiceBase", "http://127.0.0.1:9");
+  LoadLogin();
+  ToThePanel();
+  Fill("张三", kAdultId);
+  Submit();
+  ASSERT_TRUE(Until([&] { return !panel->verifyRoutine; }));
+  EXPECT_TRUE(TipShown());
+  EXPECT_EQ(Tip(), "网络异常，请稍后重试");
+  Shot("verify_no_network");
+  Frames(125);
+  EXPECT_FALSE(TipShown()) << "gone after two seconds";
+  EXPECT_TRUE(Shown(login->CertifictionPanel)) << "open for another try";
+  EXPECT_EQ(engine::PreferenceStore::GetInt("RealName", 0), 0);
   EXPECT_EQ(SceneName(), "Login");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "game/sdk/ad_network_video.h"
 #include "game/ui/framework/base_view.h"
 
 class GameMainView;
@@ -19,7 +20,8 @@ class TaskRewardView : public BaseView {
   ~TaskRewardView() override;
 
   // The rewarded video's placement name in the SDK's reports.
-  static constexpr const char* AD_PLACEMENT = "double_reward";
+  // The ad placement: for the SDK's reports and the ad network's confirmation.
+  static constexpr const char* AD_PLACEMENT = VantorSDK::AdNetworkVideo::PLACEMENT_PASS_DOUBLE;
 
   // Writes UserData::PassRewardAmount (1/10000 yuan) as "+1,234.57元";
   // nothing when the amount is absent or the ad button was pressed.

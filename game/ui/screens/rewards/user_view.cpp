@@ -9,6 +9,7 @@
 #include "game/server/user_data.h"
 #include "game/server/web_request.h"
 #include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/policy_page_view.h"
 #include "game/ui/screens/game_main_view.h"
 
 void UserView::InitView() {
@@ -47,9 +48,9 @@ void UserView::ShowPlayer() {
 
 void UserView::CloseView() { UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None); }
 
-void UserView::OnClickUserAgreement() { engine::Application::OpenURL(globalData::Termurl()); }
+void UserView::OnClickUserAgreement() { PolicyPages::Open(PolicyPage::Terms); }
 
-void UserView::OnClickPrivacyPolicy() { engine::Application::OpenURL(globalData::Policyurl()); }
+void UserView::OnClickPrivacyPolicy() { PolicyPages::Open(PolicyPage::Privacy); }
 
 void UserView::OnClickExit() {
   if (exitConfirm) exitConfirm->SetActive(true);
