@@ -36,6 +36,7 @@
 #include "game/resources/resource_loader.h"
 #include "game/setup/game_setup.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"
+#include "game/util/funnel.h"
 
 namespace {
 
@@ -137,13 +138,14 @@ int main(int argc, char** argv) {
   engine::InitEngine(eo);
   game::InitGame();
   game::InstallClickSound();
+  game::InstallAnalyticsFunnel();
   // A new player meets the newbie guide when the board first comes up; the bot plays without it.
   // A replayed run meets the guide when the recorded one did.
   const bool guide = opt.replay.empty() ? !opt.autoplay || opt.fullFlow
                                         : !replayLog.header.autoplay || replayLog.header.scene == "Login";
   NewbieGuideView::InstallOpenOnGameStart(guide);
   if (opt.serverCheck) {
-    const int rc = app::RunServerCheck(std::cout);
+    const int rc = app::RunServerCheck(std::cout, opt.serverCheckWrite);
     engine::ShutdownEngine();
     return rc;
   }
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
   game::StartResourceLoader();
   // The bot plays the board, so an autoplay run without --scene starts there rather than at the login screen.
   const std::string startScene = opt.scene.empty() && opt.autoplay ? std::string("Game") : opt.scene;
+  Funnel::Reached(Funnel::GAME_START, {{"scene", startScene.empty() ? "Login" : startScene}});
   if (!RequestStartScene(startScene)) {
     engine::ShutdownEngine();
     return Fail(EXIT_USAGE, "no scene " + (opt.scene.empty() ? std::string("with build index 0") : "'" + opt.scene + "'") +

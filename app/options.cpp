@@ -107,9 +107,13 @@ const std::vector<OptionRow>& Table() {
       {"--print-settings", nullptr, "print the settings in effect (secrets masked) and exit",
        [](Options& o, auto&, auto&) { o.printSettings = true; }},
       {"--server-check", nullptr,
-       "log in to the configured game server, send every call once and print one line per endpoint (code, what "
-       "was read); exit",
+       "log in to the configured game server, send each call that changes nothing once and print one line per "
+       "endpoint (code, what was read); exit 0 when every call passed the server's checks",
        [](Options& o, auto&, auto&) { o.serverCheck = true; }},
+      {"--write", nullptr,
+       "with --server-check, for a test server: also send the calls that move money or write records (rewards, "
+       "draws, passes counted, a withdrawal, a save)",
+       [](Options& o, auto&, auto&) { o.serverCheckWrite = true; }},
       {"--log-level", "LEVEL", "what reaches stderr: debug, info, warning (default) or error",
        [](Options& o, const std::string& v, std::string& error) {
          if (auto level = engine::ParseLogLevel(v)) o.logLevel = *level;
@@ -200,6 +204,8 @@ Options ParseOptions(int argc, char** argv) {
     o.error = "--simulate plays its own bot games: leave out --autoplay, --full-flow, --frames, --replay and --record";
   else if (!o.replay.empty() && (o.autoplay || o.fullFlow || !o.record.empty() || o.frames))
     o.error = "--replay plays the log's own frames and events: leave out --autoplay, --full-flow, --record and --frames";
+  else if (o.serverCheckWrite && !o.serverCheck)
+    o.error = "--write goes with --server-check: it lets the check send the calls that move money";
   else if (o.bot && o.fullFlow)
     o.error = "--bot is for the board bot: the full flow's bot aims its own way; leave out --bot";
   else if (o.bot && !o.autoplay && o.simulate == 0)

@@ -36,6 +36,7 @@ struct Options {
   std::optional<BotAim> bot;       // --bot: how the board bot aims; none given: at random
   bool printSettings = false;
   bool serverCheck = false;        // check the configured game server and exit
+  bool serverCheckWrite = false;   // --write: the check sends the calls that move money too
   engine::LogType logLevel = engine::LogType::Warning;  // what reaches stderr
   std::string error;               // set when the command line is wrong (exit 2)
 };

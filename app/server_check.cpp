@@ -36,6 +36,9 @@ struct Context {
 struct Endpoint {
   const std::string& path;
   enum Method { GET, POST, NONE } method;
+  // The call moves money or writes the player's records (a reward, a draw, a
+  // pass counted, a withdrawal, a save): sent only with --write.
+  bool writes;
   std::function<std::optional<WebParams>(const Context&)> params;
   // What the reply's reader stores, as text; only called for code 6000.
   std::function<std::string(const nlohmann::json& records, Context&)> read;
@@ -66,7 +69,7 @@ std::vector<Endpoint> Table() {
   auto fixed = [](WebParams p) { return [p](const Context&) { return std::optional<WebParams>(p); }; };
   auto notRead = [](J, Context&) { return std::string("not read"); };
   return {
-      {NetUrl::wxLoginUrl, Endpoint::POST,
+      {NetUrl::wxLoginUrl, Endpoint::POST, false,
        [](const Context&) {
          return std::optional<WebParams>(
              WebParams{{"code", engine::Settings::GetString("server.checkCode", "server-check")}});
@@ -78,14 +81,14 @@ std::vector<Endpoint> Table() {
                 "; signing key " + (WebRequest::ttttk.empty() ? "not set" : "set") + ", token " +
                 (engine::PreferenceStore::GetProtectedString("WXToken").empty() ? "none" : "stored");
        }},
-      {NetUrl::userInfoUrl, Endpoint::GET, none,
+      {NetUrl::userInfoUrl, Endpoint::GET, false, none,
        [](J r, Context&) {
          return ReadWith<UserInfoRecords>(r, "UserInfoRecords", [](UserInfoRecords& u) {
            return "userName=" + Shown(u.nickname) + " avatarUrl=" + Shown(u.headImgUrl) +
                   " userGender=" + Shown(u.sex) + " UserUniqueID=" + Shown(u.id);
          });
        }},
-      {NetUrl::userContentUrl, Endpoint::GET, none,
+      {NetUrl::userContentUrl, Endpoint::GET, false, none,
        [](J r, Context& c) {
          return ReadWith<UserContentInfoRecords>(r, "UserContentInfoRecords", [&](UserContentInfoRecords& s) {
            c.slots = s;
@@ -93,7 +96,7 @@ std::vector<Endpoint> Table() {
          });
        }},
       // Writes back the slots just read, so the check changes no progress.
-      {NetUrl::userContentUpdateUrl, Endpoint::POST,
+      {NetUrl::userContentUpdateUrl, Endpoint::POST, true,
        [](const Context& c) {
          const UserContentInfoRecords& s = c.slots;
          return std::optional<WebParams>(WebParams{{"content1", s.content1}, {"content2", s.content2},
@@ -102,12 +105,12 @@ std::vector<Endpoint> Table() {
                                                    {"content7", s.content7}, {"content8", s.content8}});
        },
        notRead},
-      {NetUrl::userAccountInfoUrl, Endpoint::GET, none,
+      {NetUrl::userAccountInfoUrl, Endpoint::GET, false, none,
        [](J r, Context&) {
          return ReadWith<UserAccountInfo>(r, "UserAccountInfo",
                                           [](UserAccountInfo& a) { return "userCoinsNum=" + Num(a.coinTotal); });
        }},
-      {NetUrl::getLuckDraw, Endpoint::GET, fixed({{"drawType", "luckyDraw"}}),
+      {NetUrl::getLuckDraw, Endpoint::GET, false, fixed({{"drawType", "luckyDraw"}}),
        [](J r, Context&) -> std::string {
          std::vector<LuckDraw> prizes;
          if (r.is_null()) return kNothing;
@@ -117,74 +120,74 @@ std::vector<Endpoint> Table() {
            out += (i ? ", " : ": ") + Shown(prizes[i].itemDode) + " " + std::to_string(prizes[i].amount);
          return out;
        }},
-      {NetUrl::getLuckDrawNumber, Endpoint::GET, fixed({{"drawType", "luckyDraw"}, {"frequencySignal", "false"}}),
+      {NetUrl::getLuckDrawNumber, Endpoint::GET, true, fixed({{"drawType", "luckyDraw"}, {"frequencySignal", "false"}}),
        [](J r, Context&) {
          return ReadWith<LuckDrawResult>(r, "LuckDrawResult", [](LuckDrawResult& d) {
            return "ItemCode=" + Shown(d.itemCode) + " ItemName=" + Shown(d.itemName) + " ItemAmount=" + Num(d.amount);
          });
        }},
-      {NetUrl::getWithdrawalsUrl, Endpoint::GET, fixed({{"page", 1}, {"size", 10}}),
+      {NetUrl::getWithdrawalsUrl, Endpoint::GET, false, fixed({{"page", 1}, {"size", 10}}),
        [](J r, Context&) {
          return ReadWith<Withdrawals>(r, "Withdrawals", [](Withdrawals& w) {
            return "page " + std::to_string(w.current) + " of " + std::to_string(w.pages) + ", " +
                   std::to_string(w.records.size()) + " of " + std::to_string(w.total) + " withdrawals";
          });
        }},
-      {NetUrl::getPassRedEnvelope, Endpoint::GET, fixed({{"bizCode", "Turntable"}}),
+      {NetUrl::getPassRedEnvelope, Endpoint::GET, true, fixed({{"bizCode", "Turntable"}}),
        [](J r, Context&) {
          return ReadWith<RedPacketReward>(r, "RedPacketReward",
                                           [](RedPacketReward& p) { return "RedPacketAmount=" + Shown(p.amount); });
        }},
-      {NetUrl::getPassReward, Endpoint::GET, fixed({{"passNum", 1}}),
+      {NetUrl::getPassReward, Endpoint::GET, true, fixed({{"passNum", 1}}),
        [](J r, Context&) {
          return ReadWith<PassReward>(r, "PassReward", [](PassReward& p) { return "PassRewardAmount=" + Shown(p.amount); });
        }},
-      {NetUrl::getTurntableCashOpen, Endpoint::POST, fixed({{"times", 1}, {"code", "Turntable"}, {"type", "cash"}}),
+      {NetUrl::getTurntableCashOpen, Endpoint::POST, true, fixed({{"times", 1}, {"code", "Turntable"}, {"type", "cash"}}),
        [](J r, Context&) {
          return ReadWith<TurntableCashOpen>(r, "TurntableCashOpen",
                                             [](TurntableCashOpen& t) { return "amount=" + Shown(t.amount) + " (logged)"; });
        }},
-      {NetUrl::getTurntableCashDraw, Endpoint::POST, fixed({{"withdrawCode", "Turntable"}, {"itemType", "cash"}}),
+      {NetUrl::getTurntableCashDraw, Endpoint::POST, true, fixed({{"withdrawCode", "Turntable"}, {"itemType", "cash"}}),
        notRead},
-      {NetUrl::getTimesAddEightieth, Endpoint::GET, fixed({{"type", "pass_80"}}), notRead},
-      {NetUrl::getTimeEightieth, Endpoint::GET, fixed({{"type", "pass_80"}}),
+      {NetUrl::getTimesAddEightieth, Endpoint::GET, true, fixed({{"type", "pass_80"}}), notRead},
+      {NetUrl::getTimeEightieth, Endpoint::GET, false, fixed({{"type", "pass_80"}}),
        [](J r, Context&) {
          return ReadWith<TimeEightieth>(r, "TimeEightieth",
                                         [](TimeEightieth& t) { return "EightiethNum=" + std::to_string(t.times); });
        }},
-      {NetUrl::getPassAddNum, Endpoint::GET, none, notRead},
-      {NetUrl::getPassNum, Endpoint::GET, none,
+      {NetUrl::getPassAddNum, Endpoint::GET, true, none, notRead},
+      {NetUrl::getPassNum, Endpoint::GET, false, none,
        [](J r, Context&) {
          return ReadWith<PassNum>(r, "PassNum", [](PassNum& p) { return "PassNumToday=" + std::to_string(p.passNumToday); });
        }},
-      {NetUrl::getPassClearReward, Endpoint::GET, fixed({{"amount", "1"}}), notRead},
-      {NetUrl::getRate, Endpoint::GET, none,
+      {NetUrl::getPassClearReward, Endpoint::GET, true, fixed({{"amount", "1"}}), notRead},
+      {NetUrl::getRate, Endpoint::GET, false, none,
        [](J r, Context&) {
          return ReadWith<NowRate>(r, "NowRate", [](NowRate& n) { return "NowRate=" + std::to_string(n.rate); });
        }},
-      {NetUrl::getIndulgeStatus, Endpoint::GET, none,
+      {NetUrl::getIndulgeStatus, Endpoint::GET, false, none,
        [](J r, Context&) {
          return ReadWith<IndulgeStatus>(r, "IndulgeStatus",
                                         [](IndulgeStatus& s) { return "indulge.status=" + std::to_string(s.status); });
        }},
-      {NetUrl::getecpmSaveAndReward, Endpoint::NONE, none, nullptr},
-      {NetUrl::getAccountWithdrawDictionary, Endpoint::GET, fixed({{"currencyType", "0"}}),
+      {NetUrl::getecpmSaveAndReward, Endpoint::NONE, false, none, nullptr},
+      {NetUrl::getAccountWithdrawDictionary, Endpoint::GET, false, fixed({{"currencyType", "0"}}),
        [](J r, Context& c) {
          return ReadWith<AccountWithdrawDictionary>(r, "AccountWithdrawDictionary", [&](AccountWithdrawDictionary& d) {
            c.withdrawCode = d.withdrawCode;
            return "withdrawCode=" + Shown(d.withdrawCode);
          });
        }},
-      {NetUrl::getAccountWithdrawCreate, Endpoint::GET,
+      {NetUrl::getAccountWithdrawCreate, Endpoint::GET, true,
        [](const Context& c) {
          return std::optional<WebParams>(WebParams{{"withdrawCode", c.withdrawCode}, {"captchaValue", "no"}});
        },
        notRead},
-      {NetUrl::getSceneReward, Endpoint::NONE, none, nullptr},
-      {NetUrl::getUsersaveAttrCode, Endpoint::GET, fixed({{"adid", "server-check"}, {"attributionType", "appflyer"}}),
+      {NetUrl::getSceneReward, Endpoint::NONE, false, none, nullptr},
+      {NetUrl::getUsersaveAttrCode, Endpoint::GET, true, fixed({{"adid", "server-check"}, {"attributionType", "appflyer"}}),
        notRead},
-      {NetUrl::getScenelist, Endpoint::NONE, none, nullptr},
-      {NetUrl::getWithdrawGetUserName, Endpoint::NONE, none, nullptr},
+      {NetUrl::getScenelist, Endpoint::NONE, false, none, nullptr},
+      {NetUrl::getWithdrawGetUserName, Endpoint::NONE, false, none, nullptr},
   };
 }
 
@@ -205,11 +208,20 @@ std::string Line(const std::string& path, const std::string& code, const std::st
   return s.str();
 }
 
-engine::Routine CheckAll(CheckState& state) {
+engine::Routine CheckAll(CheckState& state, bool write) {
   Context context;
   for (const Endpoint& e : Table()) {
     if (e.method == Endpoint::NONE) {
       state.lines.push_back(Line(e.path, "-", "reserved, not called"));
+      continue;
+    }
+    if (e.writes && !write) {
+      state.lines.push_back(Line(e.path, "-", "not sent: it moves money or writes records (--write sends it)"));
+      continue;
+    }
+    if (e.path == NetUrl::getAccountWithdrawCreate && context.withdrawCode.empty()) {
+      // A withdrawal needs one of the amounts the server offers.
+      state.lines.push_back(Line(e.path, "-", "not sent: the server offered no withdrawal"));
       continue;
     }
     int code = 0;
@@ -228,12 +240,12 @@ engine::Routine CheckAll(CheckState& state) {
 
 }  // namespace
 
-int RunServerCheck(std::ostream& out) {
+int RunServerCheck(std::ostream& out, bool write) {
   engine::GameObject* go = engine::GameObject::Create("ServerCheck");
   engine::DontDestroyOnLoad(go);
   auto* host = go->AddComponent<ServerCheckHost>();
   CheckState state;
-  host->StartCoroutine(CheckAll(state));
+  host->StartCoroutine(CheckAll(state, write));
   // Every transfer has its own time limit, so this ends; the bound only
   // guards against a server that trickles replies forever.
   // Frames follow the wall clock, so the retry pause is a real 0.3 s.
@@ -247,7 +259,8 @@ int RunServerCheck(std::ostream& out) {
     last = now;
   }
   engine::DestroyImmediate(go);
-  out << "server " << globalData::formalUrl << "\n";
+  out << "server " << globalData::formalUrl << (write ? " (every call, money and records too)" : " (calls that change nothing)")
+      << "\n";
   for (const std::string& line : state.lines) out << line << "\n";
   if (!state.done) out << "server check did not finish\n";
   out << (state.done && state.failures == 0

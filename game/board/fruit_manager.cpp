@@ -19,6 +19,7 @@
 #include "game/board/tools.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
+#include "game/util/funnel.h"
 
 namespace Quorbex {
 
@@ -146,6 +147,10 @@ void FruitManager::UpdateFruitOperation() {
   }
   if (engine::Input::GetMouseButtonUp(0)) {
     m_IsFalled = true;
+    if (!m_FirstDropTold && m_CurFruit) {
+      m_FirstDropTold = true;
+      Funnel::Reached(Funnel::FIRST_DROP);
+    }
     if (m_CurFruit && m_IsSpeedUp) {
       m_IsSpeedUp = false;
       m_CurFruit->Fall();

@@ -45,6 +45,7 @@ public:
   float m_FruitXRightLimitValue = 0;      // world x of the right screen edge at the anchor's depth
   engine::Coroutine scaleCoroutine;       // growth routine of the last merged piece
   bool m_IsFalled = false;                // the current piece has been released
+  bool m_FirstDropTold = false;           // this game's first drop went to analytics
   bool m_IsCanSpawn = false;              // a release may start bringing the next piece
   bool m_IsSpeedUp = false;               // the current piece has not been dropped yet
   bool isMove = false;                    // a new piece has come and the finger has not been down since

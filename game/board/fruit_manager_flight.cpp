@@ -7,6 +7,7 @@
 #include "game/board/fruit_manager.h"
 #include "game/board/game_manager.h"
 #include "game/ui/framework/board_events.h"
+#include "game/util/funnel.h"
 #include "game/ui/framework/ui_manager.h"
 
 namespace Quorbex {
@@ -31,6 +32,7 @@ void FruitManager::SoftCandyMove(engine::Ref<Fruit> fruit) {
     };
   }
   engine::Destroy(fruit->gameObject());
+  Funnel::Reached(Funnel::PASS);
   BoardEvents::Instance().bigCandyFlight.Invoke(flight);
 }
 

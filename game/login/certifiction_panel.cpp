@@ -11,6 +11,7 @@
 #include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
 #include "game/util/utf16.h"
+#include "game/util/funnel.h"
 
 namespace {
 constexpr int GAME_SCENE = 1;
@@ -103,6 +104,7 @@ engine::Routine CertifictionPanel::VerifyRoutine(std::string body, std::string u
     if (!reply) engine::Debug::LogWarning("LOGIN: unreadable identity reply: " + why);
   }
   if (reply && IdentityCheckPassed(*reply)) {
+    Funnel::Reached(Funnel::VERIFICATION_PASSED, {{"adult", reply->records.adult != 0}});
     UserData::inst()->IndulgeStatus = true;
     UserData::inst()->SaveUserContent1();
     if (reply->records.adult != 0) {
@@ -140,6 +142,7 @@ void CertifictionPanel::Hide() {
 }
 
 void CertifictionPanel::HidePanel() {
+  Funnel::Reached(Funnel::VERIFICATION_PASSED, {{"reviewer", true}});
   SetTip("认证成功");
   ShowTips(INPUT_TIP_SECONDS);
   gameObject()->SetActive(false);

@@ -11,6 +11,7 @@
 #include "game/server/net_url.h"
 #include "game/server/user_data.h"
 #include "game/util/c_func.h"
+#include "game/util/funnel.h"
 
 using engine::Debug;
 
@@ -166,6 +167,7 @@ void WebDataManager::OnWXLoginBack(int code, const std::string&, const nlohmann:
   waitingForLogin_.clear();
   if (webRet::ok(code)) {
     ++loginsLanded_;
+    Funnel::Reached(Funnel::LOGIN);
     WXCallBack discarded;
     ReadRecords(records, discarded, "WXCallBack");
     // A login reads the player's state; it makes no pass (only a big merge does).
@@ -200,7 +202,10 @@ void WebDataManager::EndWaitingSave(bool failed) {
 void WebDataManager::GetUserInfo() { Get(NetUrl::userInfoUrl, std::nullopt, &WebDataManager::ReadUSerInfo); }
 
 void WebDataManager::ReadUSerInfo(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  Debug::LogError("登录返回code" + std::to_string(code));
+  // The reply's code, as the line has always read; only a failure is an error.
+  const std::string loginLine = "登录返回code" + std::to_string(code);
+  if (webRet::ok(code)) Debug::Log(loginLine);
+  else Debug::LogError(loginLine);
   if (webRet::ok(code)) {
     UserInfoRecords info;
     if (!ReadRecords(records, info, "UserInfoRecords")) return;
@@ -336,6 +341,7 @@ void WebDataManager::ReadPassRedEnvelope(int code, const std::string&, const nlo
 }
 
 void WebDataManager::GetPassReward(int level, bool isAdd) {
+  if (!isAdd) Funnel::Reached(Funnel::TASK_CLAIM, {{"level", level}});
   WebParams query{{"passNum", level}};
   if (isAdd) query.emplace_back("type", "ad");
   if (PassRewardGate) {
@@ -488,7 +494,7 @@ void WebDataManager::GetIndulgeStatus() {
 
 void WebDataManager::ReadIndulgeStatus(int code, const std::string&, const nlohmann::json& records,
                                        const std::any&) {
-  Debug::LogError("是否开启防沉迷");
+  Debug::Log("是否开启防沉迷");
   if (!webRet::ok(code)) return;
   IndulgeStatus status;
   if (!ReadRecords(records, status, "IndulgeStatus")) return;

@@ -163,7 +163,8 @@ engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::st
   const std::string& loggedUrl = call.loggedUrl;
   Fun::Log("HttpPost:" + call.loggedUrl + "?Post:" + call.loggedBody);
   engine::HttpRequest request = MakeRequest(call, /*post=*/true);
-  if (!login) engine::Debug::LogWarning("ts:" + call.ts + "\nnc:" + call.nonce + "\nsg:" + call.signature);
+  // The signature of each call, for a developer checking one against the server's log.
+  if (!login) engine::Debug::LogDebug("ts:" + call.ts + "\nnc:" + call.nonce + "\nsg:" + call.signature);
   co_await request.SendWebRequest();
 
   if (TransportFailed(request)) {
@@ -200,7 +201,7 @@ engine::Routine WebRequest::GetQueue(std::optional<WebParams> getquery, std::str
   const std::string& url = call.url;
   Fun::Log("HttpPost:" + call.url + "?Post:" + call.loggedBody);
   engine::HttpRequest request = MakeRequest(call, /*post=*/false);
-  engine::Debug::LogWarning("ts:" + call.ts + "\nnc:" + call.nonce + "\nsg:" + call.signature);
+  engine::Debug::LogDebug("ts:" + call.ts + "\nnc:" + call.nonce + "\nsg:" + call.signature);
   co_await request.SendWebRequest();
 
   if (TransportFailed(request)) {
@@ -226,7 +227,8 @@ void WebRequest::HandleReply(engine::HttpRequest& request, bool post, bool login
   // The body.
   const std::string& text = request.downloadHandler()->text();
   if (!login) {
-    if (post) engine::Debug::LogError("HttpPostQueueGet:" + LoggedBody(text));
+    // The reply of a POST, as the line has always read; not an error in itself.
+    if (post) engine::Debug::Log("HttpPostQueueGet:" + LoggedBody(text));
     Fun::Log("HttpPostQueueGet:" + LoggedBody(text));
   }
   int code = 0;

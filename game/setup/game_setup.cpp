@@ -11,6 +11,7 @@
 #include "game/resources/global_data.h"
 #include "game/resources/resources_module.h"
 #include "engine/platform/settings.h"
+#include "game/sdk/analytics_manager.h"
 #include "game/sdk/desktop/wechat_login.h"
 #include "game/sdk/fake_ads.h"
 #include "game/sdk/sdk_module.h"
@@ -21,6 +22,7 @@
 #include "game/ui/screens/rewards/task_reward_view.h"
 #include "game/ui/screens/rewards/withdraw_cash_view.h"
 #include "game/ui/ui_registration.h"
+#include "game/util/funnel.h"
 
 namespace game {
 
@@ -75,6 +77,13 @@ void InitGame() {
         ads->adNetworkUser = [] { return UserData::inst()->UserUniqueID; };
       }
     });
+}
+
+int InstallAnalyticsFunnel() {
+  return Funnel::AddListener([](const std::string& step, const nlohmann::json& props) {
+    nlohmann::json dict = props.is_object() ? props : nlohmann::json::object();
+    VantorSDK::AnalyticsManager::SetThinkTrackEvent(step, &dict);
+  });
 }
 
 int InstallClickSound() {

@@ -10,4 +10,9 @@ void InitGame();
 // Returns the listener's id in engine::Button::anyClicked(), for removing it.
 int InstallClickSound();
 
+// Every funnel step (game/util/funnel.h) is sent as an analytics tracking
+// event from now on (the game does this at start). Returns the listener's id
+// in Funnel, for removing it.
+int InstallAnalyticsFunnel();
+
 }  // namespace game

@@ -248,6 +248,36 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   EXPECT_GT(tokens, 0);
   EXPECT_GT(keys, 0);
   EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // The desktop's analytics file holds the run's funnel, one JSON line a call, in the order played.
+  std::vector<std::string> events;
+  {
+    std::istringstream in(ReadFile((dir_ / "first" / "analytics.jsonl").string()));
+    for (std::string line; std::getline(in, line);) {
+      json j = json::parse(line, nullptr, false);
+      ASSERT_TRUE(j.is_object()) << line;
+      EXPECT_TRUE(j.contains("time") && j.contains("day") && j.contains("distinct")) << line;
+      if (j.value("sdk", "") == "analytics" && j.contains("event")) events.push_back(j["event"]);
+    }
+  }
+  // In the order the bot plays: it verifies before the game server's login, and opens the HUD's
+  // screens (the task claim, the video, the withdrawal) before it drops its first piece.
+  std::vector<std::string> funnel = {"game_start", "verification_passed", "login", "task_claim",
+                                     "video_watched", "withdrawal_asked", "first_drop"};
+  if (r["board"].is_object() && !r["board"].empty()) funnel.push_back("game_over");
+  size_t reached = 0;
+  for (const std::string& e : events)
+    if (reached < funnel.size() && e == funnel[reached]) ++reached;
+  EXPECT_EQ(reached, funnel.size()) << "the funnel's steps in order; first missing: "
+                                    << (reached < funnel.size() ? funnel[reached] : "") << "\n"
+                                    << ReadFile((dir_ / "first" / "analytics.jsonl").string());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "game_start"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "video_watched"), 1);
+
+  // At the default level stderr has no line that reports a success, an ordinary tap or a signature.
+  const std::string err = ReadFile((dir_ / "first.err").string());
+  for (const char* quiet : {"ts:", "登录返回code6000", "HttpPostQueueGet", "选择普通提", "选择放心提", "退出登录", "[info]"})
+    EXPECT_EQ(err.find(quiet), std::string::npos) << quiet << " on stderr:\n" << err;
 }
 
 // A player whose days and level pass the withdrawal's gates, with the balance for the smallest

@@ -27,7 +27,7 @@ TEST_F(ServerCheckBackendTest, EveryCallIsAnsweredByTheReferenceServer) {
   WebRequest::Reset();
 
   std::ostringstream out;
-  EXPECT_EQ(app::RunServerCheck(out), 0) << out.str();
+  EXPECT_EQ(app::RunServerCheck(out, /*write=*/true), 0) << out.str();
   const std::string text = out.str();
   EXPECT_NE(text.find("6000  WXCallBack read and dropped; signing key set, token stored"), std::string::npos) << text;
   int called = 0;
@@ -44,6 +44,30 @@ TEST_F(ServerCheckBackendTest, EveryCallIsAnsweredByTheReferenceServer) {
   for (const std::string& secret : {engine::PreferenceStore::GetProtectedString("WXToken"),
                                    engine::PreferenceStore::GetProtectedString("tttk"), WebRequest::ttttk})
     EXPECT_EQ(text.find(secret), std::string::npos);
+}
+
+// The check an operator may run against any server: against a fresh
+// reference server it passes and leaves no money moved and no record written
+// but its own player.
+TEST_F(ServerCheckBackendTest, ByDefaultItPassesAndLeavesTheLedgerEmpty) {
+  servertest::LiveBackend backend;
+  std::string error;
+  ASSERT_TRUE(backend.Start("server-check-read", error)) << error;
+  globalData::formalUrl = backend.Url();
+  for (const char* key : {"WXToken", "tttk"}) engine::PreferenceStore::DeleteProtectedKey(key);
+  WebRequest::Reset();
+
+  std::ostringstream out;
+  EXPECT_EQ(app::RunServerCheck(out), 0) << out.str();
+  EXPECT_NE(out.str().find("every call was answered"), std::string::npos) << out.str();
+  const backend::AccountTotals totals = backend.storage().Totals(1);  // the check's player
+  EXPECT_EQ(totals.balance, 0);
+  EXPECT_EQ(totals.withdrawn, 0);
+  EXPECT_EQ(totals.withdrawPending, 0);
+  const std::string log = backend.Log();
+  for (const std::string& path : {NetUrl::getPassReward, NetUrl::getPassAddNum, NetUrl::getPassRedEnvelope,
+                                  NetUrl::getAccountWithdrawCreate, NetUrl::userContentUpdateUrl})
+    EXPECT_EQ(log.find(path + " "), std::string::npos) << path << " reached the server:\n" << log;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "app/server_check.h"
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(ServerCheckTest, OneLinePerEndpointWithWhatWasRead) {
   std::ostringstream out;
-  EXPECT_EQ(app::RunServerCheck(out), 0) << out.str();
+  EXPECT_EQ(app::RunServerCheck(out, /*write=*/true), 0) << out.str();
   const auto lines = LinesByPath(out.str());
   ASSERT_EQ(lines.size(), 26u) << out.str();
   for (const std::string* path : NetUrl::All()) ASSERT_TRUE(lines.count(*path)) << *path;
@@ -92,7 +93,7 @@ TEST_F(ServerCheckTest, RefusedCallsShowTheirCodeAndFailTheCheck) {
   refused = {"/rate/getRate", "/pass/add/num"};
   refusedCode = 8001;
   std::ostringstream out;
-  EXPECT_EQ(app::RunServerCheck(out), 1);
+  EXPECT_EQ(app::RunServerCheck(out, /*write=*/true), 1);
   const auto lines = LinesByPath(out.str());
   EXPECT_NE(lines.at("/rate/getRate").find("8001  -"), std::string::npos) << lines.at("/rate/getRate");
   EXPECT_NE(lines.at("/pass/get/num").find("6000"), std::string::npos) << "the check goes on";
@@ -103,8 +104,34 @@ TEST_F(ServerCheckTest, AnswersAboutThePlayerAreNotFailures) {
   refused = {"/account/withdraw/create"};
   refusedCode = 7102;
   std::ostringstream out;
-  EXPECT_EQ(app::RunServerCheck(out), 0) << out.str();
+  EXPECT_EQ(app::RunServerCheck(out, /*write=*/true), 0) << out.str();
   EXPECT_NE(LinesByPath(out.str()).at("/account/withdraw/create").find("7102  -"), std::string::npos);
+}
+
+// Without --write the check is safe against any server: only the login (the
+// check's own player) and the reads are sent; every other line says why not.
+TEST_F(ServerCheckTest, ByDefaultOnlyCallsThatChangeNothingAreSent) {
+  std::ostringstream out;
+  EXPECT_EQ(app::RunServerCheck(out), 0) << out.str();
+  const auto lines = LinesByPath(out.str());
+  ASSERT_EQ(lines.size(), 26u) << out.str();
+  std::set<std::string> sent;
+  for (const auto& a : Arrivals()) sent.insert(a.path);
+  const std::set<std::string> reads = {"/login", "/user/info", "/user/content/infoV2", "/account/info",
+                                       "/luckDraw/contents", "/account/withdraw/list", "/times/get/eightieth",
+                                       "/pass/get/num", "/rate/getRate", "/project/getIndulgeStatus",
+                                       "/account/withdraw/dictionary"};
+  EXPECT_EQ(Arrivals().size(), sent.size()) << "each once";
+  for (const std::string& path : sent) EXPECT_TRUE(reads.count(path)) << path << " changes the server";
+  for (const char* write : {"/user/content/update", "/pass/reward", "/pass/add/num", "/account/withdraw/create",
+                            "/turntable/cash/open", "/luckDraw/draw"}) {
+    if (!lines.count(write)) continue;
+    EXPECT_EQ(sent.count(write), 0u) << write;
+    EXPECT_NE(lines.at(write).find("not sent: it moves money or writes records (--write sends it)"), std::string::npos)
+        << lines.at(write);
+  }
+  EXPECT_NE(lines.at("/pass/get/num").find("PassNumToday=3"), std::string::npos);
+  EXPECT_NE(out.str().find("(calls that change nothing)"), std::string::npos);
 }
 
 }  // namespace

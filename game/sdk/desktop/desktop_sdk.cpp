@@ -1,8 +1,13 @@
 #include "game/sdk/desktop/desktop_sdk.h"
 
 #include <cctype>
+#include <chrono>
+#include <ctime>
+#include <fstream>
 #include <initializer_list>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/debug.h"
 #include "engine/platform/application.h"
@@ -58,6 +63,42 @@ void Static(DesktopJavaClass& cls, const std::string& name, std::vector<Signatur
 }
 
 JavaValue Nothing(const JavaInvocation&) { return JavaValue(); }
+
+nlohmann::json ArgJson(const JavaValue& v) {
+  switch (v.kind()) {
+    case JavaKind::String: return v.AsString();
+    case JavaKind::Bool: return v.AsBool();
+    case JavaKind::Int: return v.AsInt();
+    case JavaKind::Long: return v.AsLong();
+    case JavaKind::Float: return v.AsFloat();
+    case JavaKind::Double: return v.AsDouble();
+    case JavaKind::Object: return "(object)";
+    case JavaKind::Void: break;
+  }
+  return nullptr;
+}
+
+// The calls that carry an event: their first argument names it.
+bool NamesAnEvent(const std::string& method) {
+  static const char* const EVENTS[] = {"logThinkingDataEvent", "logThinkingDataEventArgs", "logTaskEvent",
+                                       "logTaskEventWithPage", "logClickEvent", "logShowEvent",
+                                       "logPageViewBeginEvent", "logPageViewEndEvent", "logClickEventWithPage",
+                                       "logShowEventWithPage", "logLaunchEventWithType", "logAppFlyerEvent",
+                                       "logAppFlyerRevenue", "setTrackingEvent", "logTBAction", "logFirebaseEvent"};
+  for (const char* e : EVENTS)
+    if (method == e) return true;
+  return false;
+}
+
+// A handler that writes the call as one JSON line to the analytics file (see
+// DesktopSdkOptions::analyticsFile), then answers `answer`.
+Handler Recorded(const std::shared_ptr<DesktopSdk>& sdk, const char* area, Handler answer = Nothing) {
+  std::shared_ptr<DesktopSdk> state = sdk;
+  return [state, area, answer](const JavaInvocation& c) {
+    if (auto s = state) s->RecordAnalytics(area, c.method, c.args);
+    return answer(c);
+  };
+}
 
 void AdEvents(std::initializer_list<const char*> events) {
   for (const char* e : events) DesktopSdk::SendCallback("Callback", e);
@@ -188,12 +229,12 @@ void DefineAttribution(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>
     auto s = state;
     return s ? s->Singleton(c.runtime, c.className) : JavaValue();
   });
-  Method(cls, "logAppFlyerEvent", {{STR}, {STR, STR}}, Nothing);
-  Method(cls, "logAppFlyerRevenue", {{STR, STR, DBL, STR}}, Nothing);
-  Method(cls, "setTrackingEvent", {{STR}}, Nothing);
-  Method(cls, "logReYunRevenue", {{STR, DBL, STR, STR}}, Nothing);
-  Method(cls, "logTBAction", {{STR}}, Nothing);
-  Method(cls, "logReYunRegister", {{STR}}, Nothing);
+  Method(cls, "logAppFlyerEvent", {{STR}, {STR, STR}}, Recorded(sdk, "attribution"));
+  Method(cls, "logAppFlyerRevenue", {{STR, STR, DBL, STR}}, Recorded(sdk, "attribution"));
+  Method(cls, "setTrackingEvent", {{STR}}, Recorded(sdk, "attribution"));
+  Method(cls, "logReYunRevenue", {{STR, DBL, STR, STR}}, Recorded(sdk, "attribution"));
+  Method(cls, "logTBAction", {{STR}}, Recorded(sdk, "attribution"));
+  Method(cls, "logReYunRegister", {{STR}}, Recorded(sdk, "attribution"));
 }
 
 void DefineAnalytics(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>& sdk) {
@@ -204,26 +245,27 @@ void DefineAnalytics(DesktopJavaRuntime& rt, const std::shared_ptr<DesktopSdk>& 
     auto s = state;
     return s ? s->Singleton(c.runtime, c.className) : JavaValue();
   });
-  Method(cls, "logLaunchEventWithType", {{STR, STR, STR}}, Nothing);
-  Method(cls, "logThinkingDataEvent", {{STR}}, Nothing);
-  Method(cls, "logThinkingDataEventArgs", {{STR, STR}}, Nothing);
-  Method(cls, "logTaskEventWithPage", {{STR, STR, STR, STR, STR}}, Nothing);
-  Method(cls, "logTaskEvent", {{STR, STR}}, Nothing);
+  const auto recorded = Recorded(sdk, "analytics");
+  Method(cls, "logLaunchEventWithType", {{STR, STR, STR}}, recorded);
+  Method(cls, "logThinkingDataEvent", {{STR}}, recorded);
+  Method(cls, "logThinkingDataEventArgs", {{STR, STR}}, recorded);
+  Method(cls, "logTaskEventWithPage", {{STR, STR, STR, STR, STR}}, recorded);
+  Method(cls, "logTaskEvent", {{STR, STR}}, recorded);
   for (const char* m : {"logPageViewBeginEventWithPage", "logPageViewEndEventWithPage", "logPageViewBeginEvent",
                         "logPageViewEndEvent", "logClickEvent", "logShowEvent"})
-    Method(cls, m, {{STR, STR}}, Nothing);
-  Method(cls, "logClickEventWithPage", {{STR, STR, STR, STR}}, Nothing);
-  Method(cls, "logShowEventWithPage", {{STR, STR, STR, STR}}, Nothing);
-  Method(cls, "setUserProperty", {{STR, BOOL}}, Nothing);
-  Method(cls, "addUserProperty", {{STR}}, Nothing);
-  Method(cls, "setAttributionType", {{STR}}, Nothing);
+    Method(cls, m, {{STR, STR}}, recorded);
+  Method(cls, "logClickEventWithPage", {{STR, STR, STR, STR}}, recorded);
+  Method(cls, "logShowEventWithPage", {{STR, STR, STR, STR}}, recorded);
+  Method(cls, "setUserProperty", {{STR, BOOL}}, recorded);
+  Method(cls, "addUserProperty", {{STR}}, recorded);
+  Method(cls, "setAttributionType", {{STR}}, recorded);
   Method(cls, "getDistinctId", {{}}, [state](const JavaInvocation&) {
     auto s = state;
     return JavaValue(s ? s->DistinctId() : std::string());
   });
-  Method(cls, "subscribeAppContent", {{STR, STR, DBL, STR, STR}}, Nothing);
-  Method(cls, "purchaseAppContent", {{STR, DBL, STR, STR}}, Nothing);
-  Method(cls, "updateTrackerNetwork", {{STR, STR, STR, STR}}, Nothing);
+  Method(cls, "subscribeAppContent", {{STR, STR, DBL, STR, STR}}, recorded);
+  Method(cls, "purchaseAppContent", {{STR, DBL, STR, STR}}, recorded);
+  Method(cls, "updateTrackerNetwork", {{STR, STR, STR, STR}}, recorded);
   Method(cls, "getAfId", {{}}, [state](const JavaInvocation&) {
     auto s = state;
     if (!s) return JavaValue(std::string());
@@ -337,9 +379,9 @@ void DesktopSdk::SetFirebasePresent(DesktopJavaRuntime& runtime, bool present) {
   auto& cls = runtime.DefineClass(FIREBASE_CLASS);
   std::shared_ptr<DesktopSdk> state = shared_from_this();
   Static(cls, "instance", {{}}, [state](const JavaInvocation& c) { return state->Singleton(c.runtime, c.className); });
-  Method(cls, "logFirebaseEvent", {{STR, STR}}, Nothing);
-  Method(cls, "setFirebaseUserProperty", {{STR, STR}}, Nothing);
-  Method(cls, "logFirebaseRevenueEvent", {{DBL, STR, STR}}, Nothing);
+  Method(cls, "logFirebaseEvent", {{STR, STR}}, Recorded(state, "firebase"));
+  Method(cls, "setFirebaseUserProperty", {{STR, STR}}, Recorded(state, "firebase"));
+  Method(cls, "logFirebaseRevenueEvent", {{DBL, STR, STR}}, Recorded(state, "firebase"));
 }
 
 void DesktopSdk::SendCallback(const std::string& m, const std::string& d) {
@@ -372,6 +414,47 @@ std::string DesktopSdk::DistinctId() {
   distinctId_ = NewInstallId();
   CFunc::StreamWriter(path, distinctId_ + "\n");
   return distinctId_;
+}
+
+std::string DesktopSdk::AnalyticsPath() const {
+  if (!options.analyticsFile.empty()) return options.analyticsFile;
+  return engine::Application::persistentDataPath() + "/analytics.jsonl";
+}
+
+void DesktopSdk::RecordAnalytics(const std::string& area, const std::string& method,
+                                 const std::vector<JavaValue>& args) {
+  using clock = std::chrono::system_clock;
+  const auto now = clock::now();
+  const std::time_t seconds = clock::to_time_t(now);
+  const int millis = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char day[16], time[40];
+  std::strftime(day, sizeof day, "%Y-%m-%d", &utc);
+  std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S", &utc);
+  nlohmann::json line = {{"time", std::string(time) + "." + (millis < 100 ? (millis < 10 ? "00" : "0") : "") +
+                                       std::to_string(millis) + "Z"},
+                         {"day", day},
+                         {"sdk", area},
+                         {"method", method},
+                         {"distinct", DistinctId()}};
+  nlohmann::json list = nlohmann::json::array();
+  for (const JavaValue& a : args) list.push_back(ArgJson(a));
+  if (NamesAnEvent(method) && !args.empty() && args[0].kind() == JavaKind::String) line["event"] = args[0].AsString();
+  // The tracking event's properties: the one object of the list it carries.
+  if (method == "logThinkingDataEventArgs" && args.size() == 2 && args[1].kind() == JavaKind::String) {
+    nlohmann::json props = nlohmann::json::parse(args[1].AsString(), nullptr, false);
+    if (props.is_array() && props.size() == 1 && props[0].is_object()) line["props"] = props[0];
+  }
+  line["args"] = std::move(list);
+  const std::string path = AnalyticsPath();
+  std::ofstream out(path, std::ios::app | std::ios::binary);
+  // One line a call, written whole: a reader never sees half a line.
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush()) {
+    if (!analyticsWarned_) engine::Debug::LogWarning("SDK: cannot write the analytics file " + path);
+    analyticsWarned_ = true;
+  }
 }
 
 std::string DesktopSdk::DeviceId() { return CFunc::CommonMD5("device:" + DistinctId()).substr(0, 16); }

@@ -3,7 +3,8 @@
 // switched on, Firebase) on the engine's desktop Java stand-in, answers
 // with plausible values, and answers ad requests by sending the callback
 // messages a device's SDK would send ("REWARD_OPEN", then "REWARD_COMPLETE"),
-// so the ad manager's events work end to end. Where the scene has the
+// so the ad manager's events work end to end. Every analytics and
+// attribution call is written to analytics.jsonl in the data folder. Where the scene has the
 // simulated ad panels (FakeAds, the game scene's), rewarded videos,
 // interstitials and banners show those instead: the player sees the ad and
 // closes it, and the panel raises the ad manager's events. The runtime records every
@@ -36,6 +37,9 @@ struct DesktopSdkOptions {
   // Where the installation's distinct identifier is kept; "" is
   // <persistent data folder>/vantor_sdk/install_id.
   std::string installIdFile;
+  // Where every analytics, attribution and Firebase call is written, one JSON
+  // line each (docs/sdk.md); "" is <persistent data folder>/analytics.jsonl.
+  std::string analyticsFile = "";
   std::string packageName = "org.drovik.game";
   std::string versionName = "1.0.0";
   int versionCode = 1;
@@ -66,6 +70,12 @@ public:
   std::string DistinctId();
   // 16 hexadecimal digits derived from the distinct id.
   std::string DeviceId();
+  // Appends one analytics call to the analytics file: the UTC time and day,
+  // the SDK area ("analytics", "attribution", "firebase"), the Java method,
+  // the installation's distinct id, the arguments, and for event calls the
+  // event's name ("event") and properties ("props").
+  void RecordAnalytics(const std::string& area, const std::string& method, const std::vector<engine::JavaValue>& args);
+  std::string AnalyticsPath() const;
 
   DesktopSdkOptions options;
   // What the tools were asked to do.
@@ -81,6 +91,7 @@ public:
 private:
   std::string InstallIdPath() const;
   std::string distinctId_;
+  bool analyticsWarned_ = false;
   // Held without the runtime, which holds this state.
   std::map<std::string, std::shared_ptr<const engine::JavaRef>> singletons_;
 };

@@ -216,6 +216,6 @@ void GameMainView::MultipleSyntheticRewards() {
     Open(UIType::Game_Red_Envelope_View);
   } else {
     m_MultipleSynthetic = 0;
-    engine::Debug::LogError("播放插屏广告");
+    engine::Debug::Log("播放插屏广告");
   }
 }

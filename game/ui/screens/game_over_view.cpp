@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/storage/preference_store.h"
 #include "game/ui/framework/ui_manager.h"
+#include "game/util/funnel.h"
 
 void GameOverView::OnEnter() {
   if (playAgainBtn) playAgainBtn->onClick.AddListener([this] { PlayAgain(); });
@@ -17,6 +18,7 @@ int32_t GameOverView::ShowScore(int32_t score) {
   if (best != stored) engine::PreferenceStore::SetInt(BEST_SCORE_KEY, best);
   if (scoreText) scoreText->SetText("得分 " + std::to_string(score));
   if (bestScoreText) bestScoreText->SetText("最高分 " + std::to_string(best));
+  Funnel::Reached(Funnel::GAME_OVER, {{"score", score}, {"best", best}});
   return best;
 }
 

@@ -1,7 +1,9 @@
 // Analytics and attribution events as Java calls, and the distinct id.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <sstream>
 
 #include "game/sdk/analytics_manager.h"
 #include "game/sdk/attribution_manager.h"
@@ -183,4 +185,47 @@ TEST_F(SdkTest, AnUnreadableInstallIdIsMadeAgain) {
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(log.Count(engine::LogType::Warning), 1);
   EXPECT_EQ(CFunc::StreamReader(ScratchFile("install_id")), id + "\n");
+}
+
+// The desktop writes every analytics, attribution and Firebase call as one
+// JSON line, in the order made, with the event and its properties readable.
+TEST_F(SdkTest, EveryAnalyticsCallIsOneJsonLineInTheAnalyticsFile) {
+  sdk->options.analyticsFile = ScratchFile("analytics.jsonl");
+  std::remove(sdk->options.analyticsFile.c_str());
+  StartBridge();
+  json props = {{"level", 3}, {"text", "第一关 \"quoted\"\nnext line"}};
+  AnalyticsManager::SetThinkTrackEvent("task_claim", &props);
+  AnalyticsManager::SetThinkTrackEvent("game_start");
+  AnalyticsManager::LogClickEvent("withdraw", nullptr);
+  AttributionManager::LogAppFlyerEvent("af_login");
+  AttributionManager::LogAppFlyerEvent("");  // no call, no line
+
+  std::vector<json> lines;
+  std::istringstream in(CFunc::StreamReader(sdk->options.analyticsFile));
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(json::parse(line, nullptr, false));
+    ASSERT_TRUE(lines.back().is_object()) << line;
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string distinct = AnalyticsManager::GetDistinctId();
+  const struct {
+    const char* sdk;
+    const char* method;
+    const char* event;
+  } expected[] = {{"analytics", "logThinkingDataEventArgs", "task_claim"},
+                  {"analytics", "logThinkingDataEvent", "game_start"},
+                  {"analytics", "logClickEvent", "withdraw"},
+                  {"attribution", "logAppFlyerEvent", "af_login"}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i]["sdk"], expected[i].sdk);
+    EXPECT_EQ(lines[i]["method"], expected[i].method);
+    EXPECT_EQ(lines[i]["event"], expected[i].event);
+    EXPECT_EQ(lines[i]["distinct"], distinct);
+    EXPECT_EQ(lines[i]["day"].get<std::string>().size(), 10u);
+    EXPECT_EQ(lines[i]["time"].get<std::string>().substr(0, 10), lines[i]["day"]);
+  }
+  EXPECT_EQ(lines[0]["props"], (json{{"level", 3}, {"text", "第一关 \"quoted\"\nnext line"}}));
+  EXPECT_FALSE(lines[1].contains("props"));
+  EXPECT_EQ(lines[2]["args"], (json{"withdraw", ""}));
 }

@@ -134,6 +134,11 @@ protected:
       if (l.text.find(part) != std::string::npos) return true;
     return false;
   }
+  bool LoggedAt(engine::LogType type, const std::string& part) const {
+    for (auto& l : lines_)
+      if (l.type == type && l.text.find(part) != std::string::npos) return true;
+    return false;
+  }
   int CountLogged(const std::string& part) const {
     int n = 0;
     for (auto& l : lines_) n += l.text.find(part) != std::string::npos;

@@ -27,7 +27,10 @@ std::string ExpectedSignature(const Arrival& a, const protocol::Params& pairs, c
 class WebRequestTest : public ServerTest {};
 
 TEST_F(WebRequestTest, GetWithoutMapIsSignedOverPackageAndVersionOnly) {
+  const engine::LogType filter = engine::Debug::GetFilterLogType();
+  engine::Debug::SetFilterLogType(engine::LogType::Debug);  // as the game runs: drovik.log keeps everything
   const Outcome o = Get(std::nullopt, NetUrl::getPassNum);
+  engine::Debug::SetFilterLogType(filter);
   ASSERT_EQ(Arrivals().size(), 1u);
   const Arrival a = Arrivals()[0];
   EXPECT_EQ(a.method, "GET");
@@ -43,7 +46,8 @@ TEST_F(WebRequestTest, GetWithoutMapIsSignedOverPackageAndVersionOnly) {
   EXPECT_FALSE(a.headers.count("dv"));
   EXPECT_EQ(o.code, 6000);
   EXPECT_TRUE(Logged("Print:HttpPost:" + server_.Url("/pass/get/num?pn=com.drovik.game&v=V1.0") + "?Post:"));
-  EXPECT_TRUE(Logged("ts:" + a.Header("ts") + "\nnc:" + a.Header("nc") + "\nsg:" + a.Header("sg")));
+  // The signature dump is a debug line: drovik.log has it, stderr at the default level not.
+  EXPECT_TRUE(LoggedAt(engine::LogType::Debug, "ts:" + a.Header("ts") + "\nnc:" + a.Header("nc") + "\nsg:" + a.Header("sg")));
 }
 
 TEST_F(WebRequestTest, GetDropsCallersVersionAndEncodesValuesButSignsThemPlain) {

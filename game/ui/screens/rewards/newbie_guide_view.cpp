@@ -81,12 +81,12 @@ void NewbieGuideView::Gudiances(int n) {
       ShowStep(0, true);
       if (toggle1)
         toggle1->onValueChanged.AddListener([](bool) {
-          engine::Debug::LogError("选择普通提");
+          engine::Debug::Log("选择普通提");
           engine::PreferenceStore::SetInt(DAY_REWARD_TYPE_KEY, 0);
         });
       if (toggle2)
         toggle2->onValueChanged.AddListener([self](bool) {
-          engine::Debug::LogError("选择放心提");
+          engine::Debug::Log("选择放心提");
           engine::PreferenceStore::SetInt(DAY_REWARD_TYPE_KEY, 1);
           if (NewbieGuideView* v = self.get())
             v->CloseStep(0, [self] {

@@ -6,12 +6,12 @@
 void RedEnvelopeView::Init() {
   if (adRewardBtn)
     adRewardBtn->onClick.AddListener([this] {
-      engine::Debug::LogError("播放广告");
+      engine::Debug::Log("播放广告");
       UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None);
     });
   if (rewardBtn)
     rewardBtn->onClick.AddListener([this] {
-      engine::Debug::LogError("关闭界面");
+      engine::Debug::Log("关闭界面");
       UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None);
     });
 }

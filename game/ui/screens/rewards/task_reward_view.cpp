@@ -11,6 +11,7 @@
 #include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
+#include "game/util/funnel.h"
 #include "game/util/text_format.h"
 
 using VantorSDK::AdsManager;
@@ -90,5 +91,6 @@ void TaskRewardView::EndAd(bool watched) {
     ads->onRewardPlayError.RemoveListener(adListeners_.error);
   }
   adListeners_ = {};
+  if (watched) Funnel::Reached(Funnel::VIDEO_WATCHED, {{"placement", AD_PLACEMENT}});
   if (watched) WebDataManager::inst()->GetPassReward(UserData::inst()->TaskLevelNum, true);
 }

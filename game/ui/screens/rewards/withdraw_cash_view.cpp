@@ -14,6 +14,7 @@
 #include "game/ui/screens/rewards/new_task_item.h"
 #include "game/ui/screens/screen_text.h"
 #include "game/util/text_format.h"
+#include "game/util/funnel.h"
 
 void WithdrawCashView::OnEnter() {
   CashRewardTable(CASH_REWARD_TABLE);
@@ -161,6 +162,8 @@ void WithdrawCashView::Close() {
 }
 
 void WithdrawCashView::WithDrawFunc() {
+  // The player asked, whatever the answer: the step a funnel counts.
+  Funnel::Reached(Funnel::WITHDRAWAL_ASKED, {{"withdrawCode", nowSelectedCode}});
   const UserData& user = *UserData::inst();
   // In coins, as the server compares: a float yuan could fall a hair short of the option.
   const double selectedCoins = std::round(double(nowSelectedNum) * screens::COINS_PER_YUAN);

@@ -34,9 +34,10 @@ protected:
     for (auto& s : g.step) out.push_back(s && s->activeSelf());
     return out;
   }
-  static bool ErrorLine(const LogRecorder& log, const std::string& line) {
+  // The choice is written to the log as an ordinary line (drovik.log), not as an error.
+  static bool InfoLine(const LogRecorder& log, const std::string& line) {
     for (auto& [type, text] : log.lines)
-      if (type == LogType::Error && text == line) return true;
+      if (type == LogType::Log && text == line) return true;
     return false;
   }
 };
@@ -55,12 +56,12 @@ TEST_F(GuideTest, OnlyTheWorryFreeChoiceClosesStepOne) {
   ASSERT_NE(guide, nullptr);
   LogRecorder log;
   guide->toggle1->SetIsOn(true);
-  EXPECT_TRUE(ErrorLine(log, "选择普通提"));
+  EXPECT_TRUE(InfoLine(log, "选择普通提"));
   EXPECT_EQ(PreferenceStore::GetInt("dayRewardType", -1), 0);
   Seconds(1.f);
   EXPECT_EQ(Panels(*guide), (std::vector<bool>{true, false, false, false}));
   guide->toggle2->SetIsOn(true);
-  EXPECT_TRUE(ErrorLine(log, "选择放心提"));
+  EXPECT_TRUE(InfoLine(log, "选择放心提"));
   EXPECT_EQ(PreferenceStore::GetInt("dayRewardType", -1), 1);
   EXPECT_EQ(Steps(), 1);  // step 2 begins when the panel has closed
   Seconds(1.f);
