@@ -188,7 +188,7 @@ TEST_F(HudTest, MultipleSyntheticRewardsOpensThePopupTwiceInThree) {
     EXPECT_EQ(UIManager::Instance()->GetView<BaseView>(UIType::Game_Red_Envelope_View) != nullptr, opensPopup[call])
         << "call " << call + 1;
     EXPECT_EQ(log.Contains("播放插屏广告"), !opensPopup[call]) << "call " << call + 1;
-    EXPECT_EQ(log.Count(LogType::Error), opensPopup[call] ? 0 : 1) << "call " << call + 1;
+    EXPECT_EQ(log.Count(LogType::Error), 0) << "call " << call + 1 << ": the interstitial's line is an ordinary one";
   }
   EXPECT_EQ(hud->m_MultipleSynthetic, 0);
 }
