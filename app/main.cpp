@@ -108,8 +108,12 @@ int main(int argc, char** argv) {
 
   const std::string configFile =
       opt.configFile.empty() ? std::string(DROVIK_SOURCE_DIR) + "/config/drovik.json" : opt.configFile;
-  if (!engine::Settings::Load(configFile) && !opt.configFile.empty())
-    return Fail(EXIT_USAGE, "cannot use the settings file " + configFile + " (the line above says why)");
+  if (opt.configFile.empty()) {
+    engine::Settings::Load(configFile);  // without it the defaults hold, with a warning
+  } else if (std::string why; !engine::Settings::Load(configFile, &why)) {
+    // A file the user named must be used: no "using defaults" first.
+    return Fail(EXIT_USAGE, "cannot use the settings file " + configFile + ": " + why);
+  }
   for (auto& s : opt.sets) engine::Settings::SetFromText(s);
   if (opt.printSettings) {
     std::cout << engine::Settings::DumpText() << "\n";

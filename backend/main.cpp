@@ -33,6 +33,7 @@ const char* const USAGE =
     "usage: drovik-server --port N --db FILE|postgresql://... [--res DIR] [--rules FILE] [--host ADDRESS]\n"
     "                     [--port-file FILE] [--identity FILE] [--quiet]\n"
     "                     [--operator-token-file FILE] [--db-connections N]\n"
+    "                     [--verify-replays [--verify-workers N] [--verify-budget S] [--verify-queue N]]\n"
     "  --port N          port to listen on; 0 picks a free one\n"
     "  --db FILE         SQLite database; created with its schema when empty\n"
     "  --db postgresql://USER@HOST:PORT/NAME\n"
@@ -94,6 +95,13 @@ void Log(const std::string& line) {
   std::fprintf(stderr, "drovik-server: %s\n", line.c_str());
 }
 
+// A value from the command line as a message may show it: short, no control characters.
+std::string Shown(const std::string& value) {
+  std::string out;
+  for (unsigned char c : value.substr(0, 40)) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+  return "'" + out + (value.size() > 40 ? "...'" : "'");
+}
+
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "drovik-server: %s\n%s", problem.c_str(), USAGE);
   return 2;
@@ -128,7 +136,8 @@ int AdNetworkMain(int argc, char** argv) {
     char* end = nullptr;
     if (a == "--port") {
       long p = value(&v) ? std::strtol(v.c_str(), &end, 10) : -1;
-      if (v.empty() || !end || *end || p < 0 || p > 65535) return Usage("--port needs a number from 0 to 65535");
+      if (v.empty() || !end || *end || p < 0 || p > 65535)
+        return Usage("--port needs a number from 0 to 65535, got " + Shown(v));
       config.port = static_cast<int>(p);
       havePort = true;
     } else if (a == "--ad-key") {
@@ -231,7 +240,8 @@ int main(int argc, char** argv) {
       if (!value(&v)) return Usage("--port needs a number");
       char* end = nullptr;
       long p = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || p < 0 || p > 65535) return Usage("--port needs a number from 0 to 65535");
+      if (v.empty() || *end || p < 0 || p > 65535)
+        return Usage("--port needs a number from 0 to 65535, got " + Shown(v));
       config.port = static_cast<int>(p);
       havePort = true;
     } else if (a == "--db") {

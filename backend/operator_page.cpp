@@ -185,7 +185,8 @@ document.getElementById('all').addEventListener('click', () => {
 if (token) refresh().then(() => show(true)).catch(() => {});
 )JS";
 
-const char* const OPERATOR_PAGE_STYLE = R"CSS(body { font-family: sans-serif; margin: 0; color: #222; background: #f6f6f4; }
+const char* const OPERATOR_PAGE_STYLE = R"CSS([hidden] { display: none !important; }
+body { font-family: sans-serif; margin: 0; color: #222; background: #f6f6f4; }
 header { display: flex; align-items: baseline; gap: 1.5em; padding: 0.8em 1.5em; background: #2d3a4a; color: #fff; }
 header h1 { font-size: 1.3em; margin: 0; }
 #logout { margin-left: auto; }

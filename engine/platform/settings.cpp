@@ -136,10 +136,11 @@ bool WholeInt(const nlohmann::json& v, int& out) {
 }
 }  // namespace
 
-bool Settings::Load(const std::string& file) {
+bool Settings::Load(const std::string& file, std::string* why) {
   std::ifstream in(file);
   if (!in) {
-    Debug::LogWarning("SETTINGS: no settings file at " + file + "; using defaults (give one with --config)");
+    if (why) *why = "there is no readable file there";
+    else Debug::LogWarning("SETTINGS: no settings file at " + file + "; using defaults (give one with --config)");
     return false;
   }
   try {
@@ -149,8 +150,10 @@ bool Settings::Load(const std::string& file) {
     S().loadedFile = file;
     return true;
   } catch (const std::exception& e) {
-    Debug::LogWarning("SETTINGS: " + file + " is malformed (" + e.what() +
-                      "); using defaults (fix the file or give another with --config)");
+    if (why) *why = std::string("it is malformed: ") + e.what();
+    else
+      Debug::LogWarning("SETTINGS: " + file + " is malformed (" + e.what() +
+                        "); using defaults (fix the file or give another with --config)");
     return false;
   }
 }

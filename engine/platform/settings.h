@@ -14,8 +14,10 @@ namespace engine {
 
 class Settings {
 public:
-  // Loads the file; a missing or malformed file logs a warning and leaves defaults.
-  static bool Load(const std::string& file);
+  // Loads the file; a missing or malformed file logs a warning and leaves
+  // defaults. With `why`, nothing is logged: the reason goes there instead
+  // (for a file the user named, whose failure ends the start).
+  static bool Load(const std::string& file, std::string* why = nullptr);
   static void LoadFromJson(const nlohmann::json& doc);
   static void Set(const std::string& key, const nlohmann::json& value);
   // Parses "key=value": the value is JSON when it parses as JSON, else text.

@@ -2,6 +2,8 @@
 // one line that says what is wrong, and the exit status scripts rely on:
 // 2 for a bad command line or setting, 1 for a failure at run time.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -118,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadStart{"WindowHeightZero", "--frames 1 --set window.height=0", 2,
                  "the setting window.height needs a whole number from 1 to 16384"},
         BadStart{"ConfigFileMissing", "--config SCRATCH/none.json", 2, "cannot use the settings file"},
+        BadStart{"WriteWithoutServerCheck", "--write", 2, "--write goes with --server-check"},
         BadStart{"DataDirIsAFile", "--frames 1 --data-dir SCRATCH/file", 1, "is not a folder; choose a writable folder"},
         BadStart{"DataDirCannotBeMade", "--frames 1 --data-dir SCRATCH/file/sub", 1, "cannot make the data folder"},
         BadStart{"LogFileCannotBeWritten", "--frames 1 --data-dir SCRATCH/logdir", 1, "cannot write the log file"},
@@ -128,6 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadStart{"ReportCannotBeWritten", "--frames 1 --autoplay --report SCRATCH/none/r.json", 1,
                  "cannot write the autoplay report"}),
     CaseName);
+
+// A settings file the user named and that cannot be used ends the start with
+// one line, without first warning that the defaults are used.
+TEST(DrovikStart, AMissingConfigFileIsOneLineAndNoDefaults) {
+  Scratch scratch;
+  Outcome r = Drovik("--config " + scratch.dir() + "/missing.json");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find("using defaults"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line:\n" << r.err;
+  EXPECT_NE(r.err.find("cannot use the settings file " + scratch.dir() + "/missing.json: there is no readable file there"),
+            std::string::npos)
+      << r.err;
+}
 
 TEST(DrovikStart, AGoodRunExitsZeroWithNothingOnStderrAndAFullLog) {
   Scratch scratch;

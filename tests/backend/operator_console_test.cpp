@@ -123,6 +123,12 @@ TEST_P(OperatorConsole, NothingIsShownOrChangedWithoutTheToken) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("/admin/console.js"), std::string::npos);
+  // Before the token is given the tables are hidden, and the style's own display rules
+  // (main is a flex box) do not bring them back: "hidden" wins over every display.
+  EXPECT_NE(page->body.find(R"(<main id="console" hidden>)"), std::string::npos);
+  auto style = http.Get("/admin/console.css");
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->body.rfind("[hidden] { display: none !important; }", 0), 0u) << style->body.substr(0, 200);
 }
 
 TEST_P(OperatorConsole, WithdrawalsMarkedPaidOrRefusedShowInTheGameAndTheBalance) {

@@ -60,12 +60,14 @@ TEST_F(BackendTest, OptionsAreCheckedBeforeAnythingStarts) {
   struct Case {
     std::vector<std::string> args;
     int exit;
+    const char* says = "";  // a part of the first error line
   } cases[] = {
       {{"--help"}, 0},
       {{"--bogus"}, 2},
       {{"--port"}, 2},
-      {{"--port", "http", "--db", db}, 2},
-      {{"--port", "70000", "--db", db}, 2},
+      {{"--port", "http", "--db", db}, 2, "--port needs a number from 0 to 65535, got 'http'"},
+      {{"--port", "abc"}, 2, "got 'abc'"},
+      {{"--port", "70000", "--db", db}, 2, "got '70000'"},
       {{"--db", db}, 2},
       {{"--port", "0"}, 2},
       {{"--port", "0", "--db", (dir / "no" / "such" / "dir.sqlite").string()}, 1},
@@ -81,6 +83,13 @@ TEST_F(BackendTest, OptionsAreCheckedBeforeAnythingStarts) {
     EXPECT_EQ(p.Wait(), k.exit) << p.Errors();
     if (k.exit == 2) {
       EXPECT_NE(p.Errors().find("usage:"), std::string::npos);
+      // The usage line itself (before the options are explained) names the replay verification's options.
+      const std::string err = p.Errors();
+      const size_t from = err.find("usage:");
+      const std::string synopsis = err.substr(from, err.find("\n  --", from) - from);
+      for (const char* option : {"--verify-replays", "--verify-workers", "--verify-budget", "--verify-queue"})
+        EXPECT_NE(synopsis.find(option), std::string::npos) << option << " not in:\n" << synopsis;
+      EXPECT_NE(p.Errors().find(k.says), std::string::npos) << p.Errors();
     }
   }
 }
