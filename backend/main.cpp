@@ -203,6 +203,10 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--verify-worker" && std::string(argv[2]).rfind("--", 0) == 0)
     return backend::RunProofQueueWorkerMain(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--verify-worker") return backend::RunVerifyWorker(argc, argv);
+  // A peer that closes its connection while this process writes to it (the game server's
+  // callback for the ad network, a client gone mid-reply) must cost one failed write, not the
+  // process: cpp-httplib's own sends do not ask for MSG_NOSIGNAL.
+  ::signal(SIGPIPE, SIG_IGN);
   if (argc >= 2 && std::string(argv[1]) == "--make-operator-token") {
     if (argc != 3) return Usage("--make-operator-token needs a file and nothing else");
     std::string error;

@@ -2,6 +2,7 @@
 // with stderr logging off (tests read the log through a listener).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Test clients talk to servers that close connections on purpose (limits, deadlines, kills):
+  // a write to a closed socket must fail the call under test, not kill the test process.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string dir = (std::filesystem::temp_directory_path() / ("drovik-test-" + std::to_string(::getpid()))).string();
   engine::EngineOptions options;
   options.headless = true;
