@@ -14,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/application.h"
 #include "engine/platform/settings.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -30,11 +31,13 @@
 #include "game/board/game_manager.h"
 #include "game/board/score_manager.h"
 #include "game/login/certifiction_panel.h"
+#include "game/resources/global_data.h"
 #include "game/login/login_panel.h"
 #include "game/sdk/fake_ads.h"
 #include "game/server/user_data.h"
 #include "game/ui/screens/game_main_view.h"
 #include "game/ui/screens/game_over_view.h"
+#include "game/ui/screens/policy_page_view.h"
 #include "game/ui/screens/rewards/new_task_item.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"
 #include "game/ui/screens/rewards/red_envelope_view.h"
@@ -166,6 +169,7 @@ const std::vector<Detector>& Screens() {
       {"Board", [] { return Hud() != nullptr; }},
       {"NewbieGuide", [] { return Guide() != nullptr; }},
       {"Settings", [] { return Open<UserView>() != nullptr; }},
+      {"PolicyPage", [] { return Open<PolicyPageView>() != nullptr; }},
       {"RedEnvelopeBalance", [] { return Open<WithdrawRedEnvelopeView>() != nullptr; }},
       {"WithdrawRecord", [] { return Open<WithdrawRecordPanel>() != nullptr; }},
       {"BigMergeCount", [] { GameMainView* h = Hud(); return h && Shown(h->synthesisPopupObj); }},
@@ -242,6 +246,26 @@ FlowBot::FlowBot() {
        [this] { Tap(Guide()->step4RedBtn.get()); }, [] { return HudFree(); }, {}},
       {"HUD: settings button", "the settings screen", 10, [] { return HudFree(); }, [this] { Tap(Hud()->userBtn.get()); },
        [] { return Open<UserView>() != nullptr; }, {}},
+      {"settings: the user agreement", "the agreement (in the game's panel or a browser)", 10,
+       [] { return Open<UserView>() != nullptr; },
+       [this] {
+         Shot("settings");
+         Tap(Open<UserView>()->userAgreementBtn.get());
+       },
+       [] {
+         // Without a browser (or with pages.inGame) the game shows the page itself.
+         for (const auto& u : engine::Application::OpenedUrls())
+           if (u.accepted && u.url == globalData::Termurl()) return true;
+         return Open<PolicyPageView>() != nullptr;
+       },
+       {}},
+      {"agreement page: close", "the settings screen", 10, [] { return Open<UserView>() != nullptr; },
+       [this] {
+         if (!Open<PolicyPageView>()) return;
+         Shot("policy_page");
+         Tap(Open<PolicyPageView>()->closeBtn.get());
+       },
+       [] { return !Open<PolicyPageView>() && Open<UserView>(); }, {}},
       {"settings: close", "the board", 10, [] { return Open<UserView>() != nullptr; }, [this] { Tap(Open<UserView>()->closeBtn.get()); },
        [] { return HudFree(); }, {}},
       {"HUD: red-envelope balance", "the red-envelope balance", 10, [] { return HudFree(); },

@@ -20,7 +20,7 @@
 //   flow.boardSeconds          the board ends after this many seconds of play
 //                              even without game over (short test runs); then
 //                              there is no "play again"
-//   flow.shots                 a folder: four moments drawn there as PNG
+//   flow.shots                 a folder: the flow's moments drawn there as PNG
 //   flow.passes                passes (largest-candy merges) to make on the
 //                              board before the task claim (default 1; 0 for a
 //                              player prepared on the server with a pass)
@@ -115,7 +115,7 @@ private:
   int drops_ = 0;
   double boardSeconds_ = 600;
   std::string name_, idNumber_;
-  std::string shotDir_;  // flow.shots: where the four moments are drawn; empty: none
+  std::string shotDir_;  // flow.shots: where the moments are drawn; empty: none
   std::string shot_;     // asked for this frame
   bool noClaim_ = false;  // the withdrawal screen had no claimable task
   bool claimed_ = false;
