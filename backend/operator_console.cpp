@@ -221,7 +221,8 @@ bool OperatorTokenMatches(const std::string& given, const std::string& token) {
 
 void MountOperatorConsole(httplib::Server& http, OperatorStorage& store, const EconomyRules& rules, std::string token,
                           std::function<UnixSeconds()> clock, std::function<void(const std::string&)> log) {
-  auto c = std::make_shared<Console>(store, rules, std::move(token), std::move(clock), std::move(log));
+  // Braces, not make_shared: a parenthesised aggregate is C++20 that clang 14 (the fuzz build) lacks.
+  auto c = std::shared_ptr<Console>(new Console{store, rules, std::move(token), std::move(clock), std::move(log), {}});
   auto page = [](const char* type, const char* body) {
     return [type, body](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
