@@ -3,6 +3,7 @@
 // tests run as root. Tests skip when the PostgreSQL programs are not installed.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace backend_test {
@@ -165,6 +167,35 @@ class PgCluster {
   int port_ = 0;
   bool running_ = false;
   bool keep_ = false;  // left for a look when it failed
+};
+
+// A fixture for tests of server processes on PostgreSQL: a throw-away cluster with one database
+// and a scratch folder of the test's own (skipped where PostgreSQL is not installed). A fixture
+// that adds to SetUp calls this one first and stops when it skipped or failed.
+class PgDatabaseTest : public ::testing::Test {
+ protected:
+  PgDatabaseTest(std::string database, std::string folder) : database_(std::move(database)), folder_(std::move(folder)) {}
+  void SetUp() override {
+    if (!PgCluster::Installed()) GTEST_SKIP() << PgCluster::NOT_INSTALLED;
+    std::string why;
+    cluster = PgCluster::Start(&why);
+    ASSERT_TRUE(cluster) << why;
+    ASSERT_TRUE(cluster->CreateDatabase(database_));
+    dir = std::filesystem::temp_directory_path() / (folder_ + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  bool Ready() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  std::unique_ptr<PgCluster> cluster;
+  std::filesystem::path dir;
+
+ private:
+  std::string database_, folder_;
 };
 
 }  // namespace backend_test

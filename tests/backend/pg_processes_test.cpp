@@ -25,21 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SharedDatabase : public ::testing::Test {
+class SharedDatabase : public PgDatabaseTest {
  protected:
-  void SetUp() override {
-    if (!PgCluster::Installed()) GTEST_SKIP() << PgCluster::NOT_INSTALLED;
-    std::string why;
-    cluster = PgCluster::Start(&why);
-    ASSERT_TRUE(cluster) << why;
-    ASSERT_TRUE(cluster->CreateDatabase("shared"));
-    dir = fs::temp_directory_path() / ("drovik-shared-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
+  SharedDatabase() : PgDatabaseTest("shared", "drovik-shared") {}
 
   std::unique_ptr<ServerProcess> Server(const std::string& name) {
     auto p = std::make_unique<ServerProcess>(cluster->Address("shared"), dir, name);
@@ -56,8 +44,6 @@ class SharedDatabase : public ::testing::Test {
     return c;
   }
 
-  std::unique_ptr<PgCluster> cluster;
-  fs::path dir;
 };
 
 TEST_F(SharedDatabase, ANonceUsedAtOneProcessIsRefusedAtTheOther) {

@@ -20,26 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WithdrawalRace : public ::testing::Test {
+class WithdrawalRace : public PgDatabaseTest {
  protected:
-  void SetUp() override {
-    if (!PgCluster::Installed()) GTEST_SKIP() << PgCluster::NOT_INSTALLED;
-    std::string why;
-    cluster = PgCluster::Start(&why);
-    ASSERT_TRUE(cluster) << why;
-    ASSERT_TRUE(cluster->CreateDatabase("race"));
-    dir = fs::temp_directory_path() / ("drovik-withdraw-race-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
+  WithdrawalRace() : PgDatabaseTest("race", "drovik-withdraw-race") {}
 
   std::string Count(const std::string& sql) const { return cluster->Scalar("race", sql); }
 
-  std::unique_ptr<PgCluster> cluster;
-  fs::path dir;
 };
 
 TEST_F(WithdrawalRace, ABalanceForOneWithdrawalPaysOneWhateverRacesThroughBothProcesses) {

@@ -99,17 +99,12 @@ std::vector<pid_t> Children(pid_t parent) {
   return out;
 }
 
-class ProofQueueTest : public ::testing::Test {
+class ProofQueueTest : public PgDatabaseTest {
  protected:
+  ProofQueueTest() : PgDatabaseTest("proofs", "drovik-proof-queue") {}
   void SetUp() override {
-    if (!PgCluster::Installed()) GTEST_SKIP() << PgCluster::NOT_INSTALLED;
-    std::string why;
-    cluster = PgCluster::Start(&why);
-    ASSERT_TRUE(cluster) << why;
-    ASSERT_TRUE(cluster->CreateDatabase("proofs"));
-    dir = fs::temp_directory_path() / ("drovik-proof-queue-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    PgDatabaseTest::SetUp();
+    if (!Ready()) return;
     server = std::make_unique<ServerProcess>(
         cluster->Address("proofs"), dir, "server",
         std::vector<std::string>{"--verify-replays", "--proof-board", "large-pieces", "--metrics-port", "0",
@@ -118,8 +113,7 @@ class ProofQueueTest : public ::testing::Test {
   }
   void TearDown() override {
     server.reset();
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
+    PgDatabaseTest::TearDown();
   }
 
   // A player with a ticket and the log of a bot game of it that made big merges.
@@ -164,8 +158,6 @@ class ProofQueueTest : public ::testing::Test {
     EXPECT_EQ(cluster->Scalar("proofs", "SELECT COUNT(*) FROM proven_merges"), std::to_string(merges));
   }
 
-  std::unique_ptr<PgCluster> cluster;
-  fs::path dir;
   std::unique_ptr<ServerProcess> server;
 };
 
