@@ -7,6 +7,7 @@
 #include "engine/storage/preference_store.h"
 #include "game/resources/global_data.h"
 #include "game/server/net_url.h"
+#include "game/server/replay_proof.h"
 #include "game/util/c_func.h"
 #include "game/util/fun.h"
 #include "protocol/clock.h"
@@ -44,6 +45,15 @@ std::string LoggedBody(const std::string& text) {
 }
 
 bool TransportFailed(const engine::HttpRequest& r) { return r.isNetworkError() || r.isHttpError(); }
+
+// A refusal the game expects and handles, so not an error: a server that does not verify
+// replays answers the replay calls with CODE_PROOFS_OFF and the game plays on without proofs;
+// a call sent before any login had a token to carry (the progress saved at the identity check)
+// gets kCodeBadToken, and the server facade sends it again after the login.
+bool ExpectedRefusal(const engine::HttpRequest& request, const std::string& apiUrl, int code) {
+  if (code == ReplayProof::CODE_PROOFS_OFF) return apiUrl == ReplayProof::TICKET_URL || apiUrl == ReplayProof::PROOF_URL;
+  return code == protocol::kCodeBadToken && request.GetRequestHeader("Authorization") == "Bearer ";
+}
 
 double TimeoutSetting() { return engine::Settings::GetDouble("server.timeout", engine::HttpRequest::DEFAULT_TIMEOUT_SECONDS); }
 
@@ -246,9 +256,12 @@ void WebRequest::HandleReply(engine::HttpRequest& request, bool post, bool login
   } else {
     Fun::Log("HttpPostQueue 返回处理失败.");
   }
-  if (!success)
-    engine::Debug::LogError("错误Msg ===== " + message + "    State======   " + std::to_string(code) +
-                            "      发生错误接口  " + apiUrl);
+  if (!success) {
+    const std::string line = "错误Msg ===== " + message + "    State======   " + std::to_string(code) +
+                             "      发生错误接口  " + apiUrl;
+    if (ExpectedRefusal(request, apiUrl, code)) engine::Debug::Log(line);
+    else engine::Debug::LogError(line);
+  }
   if (callback) callback(code, message, payload, customParam);
 }
 

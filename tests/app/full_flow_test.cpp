@@ -274,10 +274,12 @@ TEST_F(FullFlowTest, PlaysEveryScreenAgainstTheBackendAndReplays) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "game_start"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "video_watched"), 1);
 
-  // At the default level stderr has no line that reports a success, an ordinary tap or a signature.
-  const std::string err = ReadFile((dir_ / "first.err").string());
-  for (const char* quiet : {"ts:", "登录返回code6000", "HttpPostQueueGet", "选择普通提", "选择放心提", "退出登录", "[info]"})
-    EXPECT_EQ(err.find(quiet), std::string::npos) << quiet << " on stderr:\n" << err;
+  // At the default level stderr shows only real warnings and errors, and a run against a healthy
+  // server has none: a success, an ordinary tap, a signature or a refusal the game expects and
+  // handles (the replay ticket of a server that does not verify replays) is no line there.
+  // Both runs count: the first is recorded, and a recorded run asks for no game ticket.
+  for (const char* run : {"first", "second"})
+    EXPECT_EQ(ReadFile((dir_ / (std::string(run) + ".err")).string()), "") << "on the " << run << " run's stderr";
 }
 
 // A player whose days and level pass the withdrawal's gates, with the balance for the smallest

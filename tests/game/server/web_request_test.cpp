@@ -221,6 +221,44 @@ TEST_F(WebRequestTest, OutcomesOfReplies) {
   }
 }
 
+// A refusal the game expects and handles is an info line in drovik.log (same text), any other an
+// error: replay proofs off on the replay calls, and a missing token on a call sent before any login.
+TEST_F(WebRequestTest, RefusalsTheGameHandlesAreInfoLinesAndOthersErrors) {
+  struct Case {
+    const char* path;
+    bool post;
+    int code;
+    bool token;  // a token stored when the call is sent
+    engine::LogType line;
+  };
+  const Case cases[] = {
+      {"/replay/ticket", false, 7106, true, engine::LogType::Log},
+      {"/replay/proof", true, 7106, true, engine::LogType::Log},
+      {"/pass/get/num", false, 7106, true, engine::LogType::Error},  // the code means nothing there
+      {"/replay/ticket", false, 7105, true, engine::LogType::Error},
+      {"/user/content/update", true, 8005, false, engine::LogType::Log},
+      {"/user/content/update", true, 8005, true, engine::LogType::Error},  // the server lost a session
+      {"/pass/get/num", false, 8001, false, engine::LogType::Error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path << " " << c.code << (c.token ? " with" : " without") << " a token");
+    if (c.token) engine::PreferenceStore::SetProtectedString("WXToken", "tok-1");
+    else engine::PreferenceStore::DeleteProtectedKey("WXToken");
+    ReplyWith(200, R"({"code":)" + std::to_string(c.code) + R"(,"msg":"no","records":null})");
+    lines_.clear();
+    const Outcome o = c.post ? Post(std::nullopt, c.path) : Get(std::nullopt, c.path);
+    EXPECT_EQ(o.code, c.code) << "the caller still gets the refusal";
+    const std::string text = "错误Msg ===== no    State======   " + std::to_string(c.code) + "      发生错误接口  " + c.path;
+    int found = 0;
+    for (const auto& l : lines_)
+      if (l.text == text) {
+        ++found;
+        EXPECT_EQ(l.type, c.line);
+      }
+    EXPECT_EQ(found, 1) << AllLog();
+  }
+}
+
 TEST_F(WebRequestTest, CustomParamComesBackAndNoCallbackIsFine) {
   Outcome o;
   Run(WebRequest::inst()->GetQueue(std::nullopt, NetUrl::getRate, o.Callback(), std::string("page-2")), o);
