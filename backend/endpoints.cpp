@@ -288,8 +288,29 @@ Reply AddPass(const Call& c) {
   return Ok();
 }
 
-// The day's count, the passes of every day (the level is that + 1), and the task stages paid,
-// plain and doubled by the video, so that a claimed task stays claimed on every install.
+// What "/pass/reward" with passNum N (no video) pays now, at the player's balance: the amount of
+// the last entry whose fromPass is at most N. The game shows it on its task rows, so that a row
+// shows what its claim pays, not a number of its own. Priced the way PassReward prices a claim.
+ordered_json PassRewardQuote(const Call& c) {
+  const Money balance = c.storage.Totals(c.player).balance;
+  ordered_json quote = ordered_json::array();
+  if (c.proofs && !c.rules.passRewardPerStage) {  // every claim is priced by the proven passes
+    quote.push_back({{"fromPass", 1}, {"amount", PassReward(c.rules, std::max(1, PassesInAll(c)), balance, false)}});
+    return quote;
+  }
+  // The band amount changes only at a band's first pass, in whatever order the rules list them.
+  std::vector<int> starts{1};
+  for (const PassBand& b : c.rules.passBands)
+    if (b.fromPass > 1) starts.push_back(b.fromPass);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  for (int from : starts) quote.push_back({{"fromPass", from}, {"amount", PassReward(c.rules, from, balance, false)}});
+  return quote;
+}
+
+// The day's count, the passes of every day (the level is that + 1), the task stages paid, plain
+// and doubled by the video, so that a claimed task stays claimed on every install, and what a
+// claim pays now.
 Reply GetPassNum(const Call& c) {
   ordered_json paid = ordered_json::array(), doubled = ordered_json::array();
   for (const std::string& key : c.storage.OnceKeys(c.player, "pass")) {
@@ -304,7 +325,8 @@ Reply GetPassNum(const Call& c) {
   return Ok({{"passNumToday", shown(c.storage.PassCount(c.player, c.day), PassesToday(c))},
              {"passNumTotal", shown(c.storage.TotalPasses(c.player), PassesInAll(c))},
              {"passStagesPaid", paid},
-             {"passStagesDoubled", doubled}});
+             {"passStagesDoubled", doubled},
+             {"passRewards", PassRewardQuote(c)}});
 }
 
 Reply ClearReward(const Call& c) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/server/pass_reward_quote.h"
 #include "game/server/records.h"
 #include "game/server/user_save_net_work.h"
 
@@ -51,6 +52,9 @@ public:
   // whose stage is here stays claimed on every install.
   std::vector<int32_t> PaidStages;
   std::vector<int32_t> DoubledStages;
+  // What a task claim pays now, as the server priced it at the last pass count read; none
+  // until the server has said (the task rows then show no amount).
+  std::optional<std::vector<PassRewardBand>> PassRewards;
   // The server's withdrawal options, smallest first as the rules list them, and the gates
   // beside the balance; the built-in values until the server has answered.
   std::vector<AccountWithdrawDictionary> WithdrawOptions;

@@ -412,6 +412,9 @@ void WebDataManager::ReadPassNum(int code, const std::string&, const nlohmann::j
     data->TakePassTotal(r.passNumTotal);
     ReadStageList(records, "passStagesPaid", data->PaidStages);
     ReadStageList(records, "passStagesDoubled", data->DoubledStages);
+    std::string quoteError;
+    if (auto quote = ReadPassRewardQuote(records, quoteError)) data->PassRewards = std::move(*quote);
+    else if (!quoteError.empty()) Debug::LogWarning("SERVER: PassNum's " + quoteError + "; the task rows keep their amounts");
     if (PlayerStateRead) PlayerStateRead();
   });
 }

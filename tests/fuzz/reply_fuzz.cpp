@@ -4,6 +4,7 @@
 // a failed read names the fault and leaves the target as it was.
 #include <nlohmann/json.hpp>
 
+#include "game/server/pass_reward_quote.h"
 #include "game/server/record_reader.h"
 #include "game/server/records.h"
 #include "game/server/web_ret.h"
@@ -37,7 +38,21 @@ void ReadAll(const nlohmann::json& j) {
   (Read<T>(j), ...);
 }
 
+// The pass count reply's quote: read whole, in rising order, or nothing with the fault named.
+void Quote(const nlohmann::json& j) {
+  std::string error;
+  if (auto quote = ReadPassRewardQuote(j, error)) {
+    FUZZ_CHECK(error.empty());
+    for (size_t i = 0; i < quote->size(); ++i) {
+      FUZZ_CHECK((*quote)[i].fromPass >= 1 && (*quote)[i].amount >= 0);
+      FUZZ_CHECK(i == 0 || (*quote)[i].fromPass > (*quote)[i - 1].fromPass);
+      FUZZ_CHECK(QuotedPassReward(*quote, (*quote)[i].fromPass) == (*quote)[i].amount);
+    }
+  }
+}
+
 void Records(const nlohmann::json& j) {
+  Quote(j);
   ReadAll<WXCallBack, UserInfoRecords, UserContentInfoRecords, UserInfoContent2, UserAccountInfo, LuckDraw,
           LuckDrawResult, Record, Withdrawals, RedPacketReward, PassReward, TurntableCashOpen, TimeEightieth, PassNum,
           IndulgeStatus, NowRate, sceneReward, AccountWithdrawDictionary, transID, useAdGetData,

@@ -34,4 +34,18 @@ std::string Yuan(double coins, bool roundUp) {
   return text == "-0" ? "0" : text;
 }
 
+std::string ExactYuan(long long coins) {
+  const bool negative = coins < 0;
+  const unsigned long long c = negative ? 0ULL - static_cast<unsigned long long>(coins) : static_cast<unsigned long long>(coins);
+  std::string text = std::to_string(c / 10000);
+  if (const unsigned long long part = c % 10000; part != 0) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04llu", part);
+    std::string decimals = buf;
+    while (decimals.back() == '0') decimals.pop_back();
+    text += "." + decimals;
+  }
+  return negative ? "-" + text : text;
+}
+
 }  // namespace screens

@@ -18,5 +18,8 @@ double CoinsToYuan(double coins);
 // the fen, so a screen never shows money that is not there; `roundUp` for an amount still
 // missing, so it is never shown smaller than it is.
 std::string Yuan(double coins, bool roundUp = false);
+// An amount paid, exactly: whole coins as yuan with as many of the four decimals as needed
+// ("0.05", "0.0025"), for amounts smaller than a balance's fen shows.
+std::string ExactYuan(long long coins);
 
 }  // namespace screens

@@ -11,7 +11,7 @@ class CashRewardData {
 public:
   int32_t ID = 0;      // 1..N; recorded in UserData::TaskCollection when claimed
   int32_t stage = 0;   // the task's target
-  float reward = 0;    // yuan, shown on the row
+  float reward = 0;    // yuan, the table's own figure: the row shows what the server pays instead
   int32_t Admin = 0;   // carried with the row
   int32_t Admax = 0;
 

@@ -19,7 +19,6 @@ void Show(const engine::Ref<T>& part, bool on) {
 }  // namespace
 
 void NewTaskITem::Start() {
-  if (moneyNum && _data) moneyNum->SetText(TextFormat::Format("{0}元", {screens::General(_data->reward)}));
   engine::Ref<NewTaskITem> self(this);
   // Added after the screen's own handlers; a row the screen's claim has
   // already destroyed does not record itself again.
@@ -57,6 +56,13 @@ void NewTaskITem::GetItemDatas(const CashRewardData& itemData) {
     if (DescText) DescText->SetText(TextFormat::Format("再合<color=#E54B22>{0}</color>个", {itemData.stage}));
     Show(CarryOn, false);
     Show(NormalBg, true);
+  }
+  // What the claim pays, as the server prices it now (the table's own reward is not what is
+  // paid); no amount until the server has said.
+  if (moneyNum) {
+    const auto& quote = UserData::inst()->PassRewards;
+    const std::optional<int32_t> coins = quote ? QuotedPassReward(*quote, itemData.stage) : std::nullopt;
+    moneyNum->SetText(coins ? screens::ExactYuan(*coins) + "元" : "");
   }
   if (levelSlider) {
     levelSlider->SetMaxValue(float(itemData.stage));

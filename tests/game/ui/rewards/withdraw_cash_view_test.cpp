@@ -2,6 +2,7 @@
 // table: the tips, the rows shown, a row's state and a claim.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,33 @@ TEST_F(CashViewTest, ARowWhoseStageTheServerPaidStaysClaimed) {
   EXPECT_EQ(ShownIds(*view), (std::vector<int32_t>{3, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
+// A row shows what its claim pays as the server last quoted it (its stage's band at the balance
+// then), never the table's own reward; nothing before the server has said or past its quote.
+TEST_F(CashViewTest, ARowShowsTheAmountTheServerPaysForItsStage) {
+  struct AmountCase {
+    const char* why;
+    std::optional<std::vector<PassRewardBand>> quote;
+    std::vector<std::string> amounts;  // rows 1, 2, 3 and 4 (stages 1, 2, 3 and 5); the table says 0.3, 0.5, 0.5, 0.8
+  };
+  const std::vector<AmountCase> cases{
+      {"no quote yet", std::nullopt, {"", "", "", ""}},
+      {"one band at a fresh balance", std::vector<PassRewardBand>{{1, 500}}, {"0.05元", "0.05元", "0.05元", "0.05元"}},
+      {"bands, near the withdrawal", std::vector<PassRewardBand>{{1, 25}, {3, 15}, {5, 5}}, {"0.0025元", "0.0025元", "0.0015元", "0.0005元"}},
+      {"a quote that starts past the stage", std::vector<PassRewardBand>{{2, 300}}, {"", "0.03元", "0.03元", "0.03元"}},
+  };
+  WithdrawCashView* view = OpenCash();
+  ASSERT_NE(view, nullptr);
+  for (const AmountCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    UserData::inst()->PassRewards = c.quote;
+    view->RefreshRows();  // as a pass count read does on the open screen
+    for (size_t i = 0; i < c.amounts.size(); ++i) {
+      NewTaskITem* item = view->challengeTaskDatas.at(i)->GetComponent<NewTaskITem>();
+      EXPECT_EQ(item->moneyNum->text(), c.amounts[i]) << "row " << item->_data->ID;
+    }
+  }
+}
+
 TEST_F(CashViewTest, EachPressHidesTheTipTwoSecondsAfterItself) {
   WithdrawCashView* view = OpenCash();
   ASSERT_NE(view, nullptr);
@@ -191,12 +219,13 @@ TEST_F(CashViewTest, AStageFiveRowIsClaimableFromLevelSix) {
 TEST_F(CashViewTest, AClaimRecordsTheRowOnceAndOpensThePassReward) {
   UserData::inst()->CurLevel = 3;  // rows 1 (stage 1) and 2 (stage 2) are claimable
   UserData::inst()->TaskCollection = {1};
+  UserData::inst()->PassRewards = std::vector<PassRewardBand>{{1, 500}, {10, 300}};
   WithdrawCashView* view = OpenCash();
   ASSERT_NE(view, nullptr);
   Frames(1);  // the rows start: their own handlers are added
   NewTaskITem* item = view->challengeTaskDatas.at(0)->GetComponent<NewTaskITem>();
   ASSERT_EQ(item->_data->ID, 2);
-  EXPECT_EQ(item->moneyNum->text(), "0.5元");
+  EXPECT_EQ(item->moneyNum->text(), "0.05元") << "what the server pays for stage 2, not the table's 0.5";
   EXPECT_TRUE(Shown(item->GetRewardBtn));
   LogRecorder log;
   item->GetRewardBtn->Press();
