@@ -20,6 +20,7 @@
 #include "app/replay.h"
 #include "app/simulate.h"
 #include "app/startup.h"
+#include "app/test_board.h"
 #include "app/server_check.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -148,6 +149,10 @@ int main(int argc, char** argv) {
   const bool guide = opt.replay.empty() ? !opt.autoplay || opt.fullFlow
                                         : !replayLog.header.autoplay || replayLog.header.scene == "Login";
   NewbieGuideView::InstallOpenOnGameStart(guide);
+  if (std::string why; !app::InstallTestBoard(&why)) {
+    engine::ShutdownEngine();
+    return Fail(EXIT_USAGE, why);
+  }
   if (opt.serverCheck) {
     const int rc = app::RunServerCheck(std::cout, opt.serverCheckWrite);
     engine::ShutdownEngine();
