@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/simulate.h"
+#include "backend/endpoints.h"
 #include "backend/replay_verifier.h"
 #include "backend/rules.h"
 #include "game/server/web_data_manager.h"
@@ -87,6 +88,63 @@ TEST_P(EconomyAgreementTest, YuanADayOfTheSimulatorIsWhatTheServerPays) {
   EXPECT_GT(simulated.value("tasksClaimed", 0), 0);
   EXPECT_DOUBLE_EQ(double(paid) / rules.rate / WEEK, simulated.value("yuanPerDayFirstWeek", -1.0))
       << simulated.dump() << ": the server paid " << paid << " coins in the week";
+}
+
+// The simulator's other two figures, against the server for the same games: the first task claim
+// is paid at the first pass and refused before it, at the minute the simulator gives; and the
+// first day whose withdrawal the server accepts is the day the simulator gives, every day before
+// refused by the server's gates or the balance.
+TEST_P(EconomyAgreementTest, TheFirstClaimAndTheFirstWithdrawalComeWhenTheSimulatorSays) {
+  WebDataManager::InstallLoginOnGameStart(false);
+  std::vector<app::GameResult> games;
+  for (std::uint64_t seed = 11; seed <= 13; ++seed) games.push_back(Game(seed, GetParam()));
+  WebDataManager::InstallLoginOnGameStart(true);
+  const std::vector<int> stages = app::TaskStages();
+  const double minutes = 0.25;
+  const nlohmann::json simulated = app::PlayerEconomy(games, rules, stages, minutes);
+  ASSERT_TRUE(simulated["minutesToFirstClaim"].is_number()) << simulated.dump();
+  ASSERT_TRUE(simulated["dayOfFirstWithdrawal"].is_number()) << simulated.dump() << ": games that reach a withdrawal";
+
+  const std::string code = "economy-gates-" + std::to_string(static_cast<int>(GetParam()));
+  SignedClient c = LoggedIn(code);
+  ASSERT_EQ(c.Get("/gift/newPlayer").code, protocol::kCodeSuccess);
+  const std::string smallest = rules.withdrawOptions.front().code;
+  std::size_t next = 0, nextStage = 0;
+  int passes = 0, withdrawalDay = 0;
+  double playedBefore = 0, firstClaim = -1;
+  for (int day = 1; day <= 60 && !withdrawalDay; ++day) {
+    if (day > 1) ASSERT_EQ(c.Login(code).code, protocol::kCodeSuccess);
+    double played = 0;
+    int today = 0, creditsToday = 0;
+    while (played < minutes * 60) {
+      const app::GameResult& g = games[next++ % games.size()];
+      if (firstClaim < 0)  // no pass yet: the first stage is not paid
+        EXPECT_EQ(c.Get("/pass/reward", {{"passNum", std::to_string(stages.front())}}).code, backend::CODE_STAGE_NOT_REACHED);
+      for (double at : g.bigMergeTimes) {
+        ASSERT_EQ(c.Get("/pass/add/num").code, protocol::kCodeSuccess);
+        ++passes;
+        if (++today == rules.eightiethMinPasses)  // as the game asks once the day's passes reach it
+          EXPECT_EQ(c.Get("/times/add/eightieth", {{"type", "pass_80"}}).code, protocol::kCodeSuccess);
+        while (nextStage < stages.size() && stages[nextStage] <= passes && creditsToday + 2 <= rules.passRewardDailyCap) {
+          const std::string stage = std::to_string(stages[nextStage++]);
+          ASSERT_EQ(c.Get("/pass/reward", {{"passNum", stage}}).code, protocol::kCodeSuccess) << "stage " << stage;
+          ASSERT_EQ(c.Get("/pass/reward", {{"passNum", stage}, {"type", "ad"}}).code, protocol::kCodeSuccess);
+          creditsToday += 2;
+          if (firstClaim < 0) firstClaim = (playedBefore + played + at) / 60;
+        }
+      }
+      played += g.length;
+    }
+    playedBefore += played;
+    // The day's last act: the smallest withdrawal, accepted once the gates and the balance allow.
+    const Reply w = c.Get("/account/withdraw/create", {{"withdrawCode", smallest}, {"captchaValue", "no"}});
+    if (w.code == protocol::kCodeSuccess) withdrawalDay = day;
+    else EXPECT_NE(w.code, protocol::kCodeBadParameter) << w.msg;
+    now += 86400;
+  }
+  EXPECT_DOUBLE_EQ(firstClaim, simulated["minutesToFirstClaim"].get<double>()) << simulated.dump();
+  EXPECT_EQ(withdrawalDay, simulated["dayOfFirstWithdrawal"].get<int>()) << simulated.dump();
+  EXPECT_GT(withdrawalDay, 1) << "days before it were refused";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBots, EconomyAgreementTest, ::testing::Values(app::BotAim::Random, app::BotAim::SameKind),
