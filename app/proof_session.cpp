@@ -31,9 +31,9 @@ void ProofSession::Install() {
   installed_ = true;
   engine::NetReplay::AddAsidePath(ReplayProof::TICKET_URL);
   engine::NetReplay::AddAsidePath(ReplayProof::PROOF_URL);
-  WebDataManager::UserInfoRead = [this] {
+  userInfo_ = WebDataManager::inst()->UserInfoRead.Subscribe([this] {
     if (mode_ == Mode::Unknown && !asking_) AskTicket();
-  };
+  });
 }
 
 void ProofSession::Uninstall() {
@@ -42,13 +42,11 @@ void ProofSession::Uninstall() {
   rec_.Close();
   proving_ = false;
   waiting_.reset();
-  WebDataManager::UserInfoRead = {};
-  WebDataManager::PassRewardGate = {};
+  userInfo_.Reset();
+  plug_.Reset();
   if (building_) engine::SceneManager::RemoveSceneBuildingListener(building_);
   if (loaded_) engine::SceneManager::RemoveSceneLoadedListener(loaded_);
   building_ = loaded_ = 0;
-  if (PassCalls::Get() == this) PassCalls::Override(calls_);
-  calls_ = nullptr;
   engine::NetReplay::RemoveAsidePath(ReplayProof::TICKET_URL);
   engine::NetReplay::RemoveAsidePath(ReplayProof::PROOF_URL);
 }
@@ -71,10 +69,7 @@ void ProofSession::AskTicket() {
     if (mode_ != Mode::On) {
       mode_ = Mode::On;
       engine::Debug::Log("PROOF: the server verifies replays; board games are played from its tickets");
-      // The pass calls in use before (a test's), or the facade (null: looked up when used).
-      calls_ = PassCalls::Get() == WebDataManager::inst() ? nullptr : PassCalls::Get();
-      PassCalls::Override(this);
-      WebDataManager::PassRewardGate = [this](std::function<void()> claim) { Gate(std::move(claim)); };
+      plug_ = WebDataManager::inst()->PlugPassProof(*this);
       building_ = engine::SceneManager::AddSceneBuildingListener([this](engine::Scene& scene) {
         if (proofDue_) {
           // The pass was counted on the frame that ends the board game: that frame's end
@@ -133,10 +128,7 @@ void ProofSession::EndFrame() {
   }
 }
 
-PassCalls* ProofSession::Next() const { return calls_ ? calls_ : WebDataManager::inst(); }
-
-void ProofSession::GetPassAddNum() {
-  Next()->GetPassAddNum();
+void ProofSession::PassCounted() {
   // The board counts a pass for each largest candy made: a big merge on this frame.
   // Two made on one frame are one claim: a frame is claimed once.
   if (proving_ && !skipFrame_ && rec_.frames() > 0) {
@@ -144,8 +136,6 @@ void ProofSession::GetPassAddNum() {
     proofDue_ = true;
   }
 }
-
-void ProofSession::GetTimesAddEightieth() { Next()->GetTimesAddEightieth(); }
 
 void ProofSession::SendProof(Proof proof, int tries) {
   if (tries == 0) ++inFlight_;
@@ -155,7 +145,7 @@ void ProofSession::SendProof(Proof proof, int tries) {
   auto kept = std::make_shared<Proof>(proof);
   WebDataManager::inst()->StartCoroutine(ReplayProof::SendProof(
       std::move(proof.ticket), std::move(proof.merges), std::move(proof.log),
-      [this, kept, tries](int code, const std::string& msg, const nlohmann::json&, const std::any&) {
+      [this, kept, tries](int code, const std::string& msg, const nlohmann::json&, const LooseValue&) {
         if (!installed_) return;
         const bool busy = code == ReplayProof::CODE_VERIFIERS_BUSY || code == ReplayProof::CODE_PROOF_IN_FLIGHT;
         if (busy && tries < BUSY_TRIES && !waiting_) {
@@ -164,7 +154,8 @@ void ProofSession::SendProof(Proof proof, int tries) {
           WebDataManager::inst()->StartCoroutine(SendLater(std::move(*kept), tries + 1));
           return;
         }
-        if (!webRet::ok(code)) engine::Debug::LogWarning("PROOF: the proof was not confirmed (code " + std::to_string(code) + "): " + msg);
+        if (!webRet::ok(code))
+          engine::Debug::LogWarning("PROOF: the proof was not confirmed (code " + std::to_string(code) + "): " + msg);
         Answered(code);
       }));
 }
@@ -194,7 +185,7 @@ void ProofSession::ReleaseClaims() {
   for (auto& c : claims) c();
 }
 
-void ProofSession::Gate(std::function<void()> claim) {
+void ProofSession::GatePassReward(std::function<void()> claim) {
   if (inFlight_ == 0 && !proofDue_) {
     claim();
     return;

@@ -12,7 +12,8 @@
 // big merge of the game so far go to the server as a proof after that frame
 // ends (after the answer of one still on its way, so one proof of a game is
 // checked at a time); a pass reward claimed before the proof's answer waits for it, keeping
-// its place among the board game's requests. The ticket and proof calls are
+// its place among the board game's requests. The session hears of passes and claims by
+// plugging into the server facade (PassProof) once the server verifies replays. The ticket and proof calls are
 // not numbered among the board game's requests (NetReplay::AddAsidePath).
 //
 //   session.Install();  every frame: session.BeginFrame(dt); Engine::Step(dt); session.EndFrame();
@@ -23,12 +24,14 @@
 #include <vector>
 
 #include "app/replay.h"
-#include "game/server/pass_calls.h"
+#include "engine/core/object.h"
+#include "game/server/facade_event.h"
+#include "game/server/pass_proof.h"
 #include "game/server/replay_proof.h"
 
 namespace app {
 
-class ProofSession final : public PassCalls {
+class ProofSession final : public PassProof {
 public:
   enum class Mode { Unknown, Off, On };
   ProofSession() = default;
@@ -49,8 +52,8 @@ public:
   // Runs after the seed is set in the board scene's loaded moment (tests: a board of their own).
   std::function<void()> onBoardStarted;
 
-  void GetPassAddNum() override;
-  void GetTimesAddEightieth() override;
+  void PassCounted() override;
+  void GatePassReward(std::function<void()> claim) override;
 
 private:
   void AskTicket();
@@ -64,10 +67,8 @@ private:
   // `tries`: how often the server was busy with it before (it is sent again a while later).
   void SendProof(Proof proof, int tries = 0);
   engine::Routine SendLater(Proof proof, int tries);
-  void Gate(std::function<void()> claim);
   void Answered(int code);
   void ReleaseClaims();  // sends the held pass reward claims once no proof is on its way
-  PassCalls* Next() const;
   bool installed_ = false;
   Mode mode_ = Mode::Unknown;
   bool asking_ = false;
@@ -75,7 +76,8 @@ private:
   ProofTicket ticket_;               // of the board game being proven
   bool proving_ = false;
   int building_ = 0, loaded_ = 0;
-  PassCalls* calls_ = nullptr;  // the pass calls the session passes on to
+  Subscription userInfo_;  // the facade's profile reads, from Install
+  Subscription plug_;      // the session plugged into the facade, while the server verifies
   ReplayRecorder rec_;
   bool inFrame_ = false;
   bool proofDue_ = false;

@@ -226,7 +226,7 @@ engine::Routine CheckAll(CheckState& state, bool write) {
     }
     int code = 0;
     nlohmann::json records;
-    auto callback = [&](int c, const std::string&, const nlohmann::json& r, const std::any&) {
+    auto callback = [&](int c, const std::string&, const nlohmann::json& r, const LooseValue&) {
       code = c;
       records = r;
     };

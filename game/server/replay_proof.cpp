@@ -9,7 +9,7 @@
 // co_await expression twice.
 engine::Routine ReplayProof::RequestTicket(std::function<void(int code, std::optional<ProofTicket>)> done) {
   std::string url = TICKET_URL;
-  WebSaveQueBack read = [done](int code, const std::string&, const nlohmann::json& records, const std::any&) {
+  WebSaveQueBack read = [done](int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
     std::optional<ProofTicket> ticket;
     if (webRet::ok(code)) {
       const auto t = records.is_object() ? records.find("ticket") : records.end();

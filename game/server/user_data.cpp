@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "game/server/web_data_manager.h"
-
 UserData* UserData::inst() {
   static UserData data;
   return &data;
@@ -25,8 +23,6 @@ UserSaveNetWork UserData::MakeUserSave() const {
 }
 
 std::string UserData::UserSaveDocument() const { return UserInfoContent{MakeUserSave()}.ToJson(); }
-
-void UserData::SaveUserContent1() { WebDataManager::inst()->SetUserContentInfo(1, UserSaveDocument()); }
 
 void UserData::TakeUserSave(const UserSaveNetWork& save) {
   CurLevel = save.curLevel;

@@ -89,7 +89,8 @@ public:
   std::string UserSaveDocument() const;
   // Sends the progress document to the server's slot 1; the facade reads
   // the slots again once it is stored, and sends it again on the next read
-  // of the slots when it was not.
+  // of the slots when it was not. Written with the facade's calls
+  // (web_data_manager.cpp): the player state itself calls no server.
   void SaveUserContent1();
   // Takes over the progress loaded from the server (the lists replace the
   // local ones); the two turntable counters are not read.

@@ -80,6 +80,18 @@ void WebDataManager::OnDestroy() {
   if (g_instance.get() == this) g_instance.reset();
 }
 
+Subscription WebDataManager::PlugPassProof(PassProof& proof) {
+  proofSlot_->proof = &proof;
+  const int plug = ++proofSlot_->plug;
+  return Subscription(
+      std::weak_ptr<void>(proofSlot_),
+      [](void* slot, int id) {
+        auto* s = static_cast<ProofSlot*>(slot);
+        if (s->plug == id) s->proof = nullptr;
+      },
+      plug);
+}
+
 void WebDataManager::InstallLoginOnGameStart(bool enabled) {
   if (g_loginListener) engine::SceneManager::RemoveSceneLoadedListener(g_loginListener);
   g_loginListener = 0;
@@ -103,7 +115,7 @@ void WebDataManager::ReadPlayerState() {
 
 WebSaveQueBack WebDataManager::Bind(Call call) {
   engine::Ref<WebDataManager> self(this);
-  return [self, call](int code, const std::string& msg, const nlohmann::json& records, const std::any& param) {
+  return [self, call](int code, const std::string& msg, const nlohmann::json& records, const LooseValue& param) {
     WebDataManager* m = self.get();
     if (!m) return;
     if (code == CODE_TOKEN_REFUSED && !call.retried && call.apiUrl != NetUrl::wxLoginUrl) {
@@ -161,7 +173,7 @@ void WebDataManager::WxLogin(const std::string& code) {
   Post(NetUrl::wxLoginUrl, WebParams{{"code", code}}, &WebDataManager::OnWXLoginBack);
 }
 
-void WebDataManager::OnWXLoginBack(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+void WebDataManager::OnWXLoginBack(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
   loginInFlight_ = false;
   std::vector<Call> waiting = std::move(waitingForLogin_);
   waitingForLogin_.clear();
@@ -201,7 +213,7 @@ void WebDataManager::EndWaitingSave(bool failed) {
 
 void WebDataManager::GetUserInfo() { Get(NetUrl::userInfoUrl, std::nullopt, &WebDataManager::ReadUSerInfo); }
 
-void WebDataManager::ReadUSerInfo(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+void WebDataManager::ReadUSerInfo(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
   // The reply's code, as the line has always read; only a failure is an error.
   const std::string loginLine = "登录返回code" + std::to_string(code);
   if (webRet::ok(code)) Debug::Log(loginLine);
@@ -214,8 +226,8 @@ void WebDataManager::ReadUSerInfo(int code, const std::string&, const nlohmann::
     data->avatarUrl = info.headImgUrl;
     data->userGender = info.sex;
     data->UserUniqueID = info.id;
-    if (UserInfoRead) UserInfoRead();
-    if (PlayerStateRead) PlayerStateRead();
+    UserInfoRead.Raise();
+    PlayerStateRead.Raise();
   }
 }
 
@@ -224,7 +236,7 @@ void WebDataManager::GetUserContentInfo() {
 }
 
 void WebDataManager::ReadUserContentInfo(int code, const std::string&, const nlohmann::json& records,
-                                         const std::any&) {
+                                         const LooseValue&) {
   if (!webRet::ok(code)) return;
   UserContentInfoRecords slots;
   // A save asked for before the login is made once the login's read of the slot is in.
@@ -265,7 +277,7 @@ void WebDataManager::ReadUserContentInfo(int code, const std::string&, const nlo
         return;
       }
       data->TakeUserSave(content.userSave);
-      if (PlayerStateRead) PlayerStateRead();
+      PlayerStateRead.Raise();
       return;
     }
   }
@@ -284,15 +296,17 @@ void WebDataManager::SetUserContentInfo(int contentIndex, const std::string& con
        progress ? &WebDataManager::ReadProgressSave : &WebDataManager::ReadUserContent);
 }
 
+void UserData::SaveUserContent1() { WebDataManager::inst()->SetUserContentInfo(1, UserSaveDocument()); }
+
 void WebDataManager::ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records,
-                                      const std::any& customParam) {
+                                      const LooseValue& customParam) {
   UserData* data = UserData::inst();
   if (data->progressSavesInFlight > 0) --data->progressSavesInFlight;
   data->progressSaveFailed = !webRet::ok(code);
   ReadUserContent(code, msg, records, customParam);
 }
 
-void WebDataManager::ReadUserContent(int code, const std::string&, const nlohmann::json&, const std::any&) {
+void WebDataManager::ReadUserContent(int code, const std::string&, const nlohmann::json&, const LooseValue&) {
   // Read back what the server now holds, so the local state ends as its copy.
   if (webRet::ok(code)) GetUserContentInfo();
 }
@@ -302,11 +316,11 @@ void WebDataManager::GetUserAccountInfo() {
 }
 
 void WebDataManager::ReadUserAccountInfo(int code, const std::string&, const nlohmann::json& records,
-                                         const std::any&) {
-  OnRecord<UserAccountInfo>(code, records, "UserAccountInfo", [](const UserAccountInfo& r) {
+                                         const LooseValue&) {
+  OnRecord<UserAccountInfo>(code, records, "UserAccountInfo", [this](const UserAccountInfo& r) {
     UserData::inst()->userCoinsNum = r.coinTotal;
     ++UserData::inst()->accountReads;
-    if (PlayerStateRead) PlayerStateRead();
+    PlayerStateRead.Raise();
   });
 }
 
@@ -334,7 +348,7 @@ void WebDataManager::GetPassRedEnvelope(bool isAdd) {
 }
 
 void WebDataManager::ReadPassRedEnvelope(int code, const std::string&, const nlohmann::json& records,
-                                         const std::any&) {
+                                         const LooseValue&) {
   OnRecord<RedPacketReward>(code, records, "RedPacketReward",
                             [](const RedPacketReward& r) { UserData::inst()->RedPacketAmount = r.amount; });
   if (webRet::ok(code)) GetUserAccountInfo();  // a credit: the balance is read again
@@ -344,21 +358,19 @@ void WebDataManager::GetPassReward(int level, bool isAdd) {
   if (!isAdd) Funnel::Reached(Funnel::TASK_CLAIM, {{"level", level}});
   WebParams query{{"passNum", level}};
   if (isAdd) query.emplace_back("type", "ad");
-  if (PassRewardGate) {
-    PassRewardGate([query = std::move(query)] {
-      inst()->Get(NetUrl::getPassReward, query, &WebDataManager::ReadPassReward);
-    });
+  if (PassProof* proof = passProof()) {
+    proof->GatePassReward(
+        [query = std::move(query)] { inst()->Get(NetUrl::getPassReward, query, &WebDataManager::ReadPassReward); });
     return;
   }
   Get(NetUrl::getPassReward, std::move(query), &WebDataManager::ReadPassReward);
 }
 
-void WebDataManager::ReadPassReward(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  OnRecord<PassReward>(code, records, "PassReward",
-                       [](const PassReward& r) {
-                         UserData::inst()->PassRewardAmount = r.amount;
-                         if (PassRewardRead) PassRewardRead();
-                       });
+void WebDataManager::ReadPassReward(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
+  OnRecord<PassReward>(code, records, "PassReward", [this](const PassReward& r) {
+    UserData::inst()->PassRewardAmount = r.amount;
+    PassRewardRead.Raise();
+  });
   if (!webRet::ok(code)) return;
   // A credit: the balance is read again, and the stages paid with the pass count.
   GetUserAccountInfo();
@@ -369,7 +381,7 @@ void WebDataManager::GetPassClearReward(const std::string& amount) {
   Get(NetUrl::getPassClearReward, WebParams{{"amount", amount}}, &WebDataManager::ReadPassClearReward);
 }
 
-void WebDataManager::ReadPassClearReward(int code, const std::string&, const nlohmann::json&, const std::any&) {
+void WebDataManager::ReadPassClearReward(int code, const std::string&, const nlohmann::json&, const LooseValue&) {
   if (webRet::ok(code)) GetUserAccountInfo();
 }
 
@@ -379,7 +391,7 @@ void WebDataManager::PostTurntableCashOpen(int number) {
 }
 
 void WebDataManager::ReadTurntableCashOpen(int code, const std::string&, const nlohmann::json& records,
-                                           const std::any&) {
+                                           const LooseValue&) {
   OnRecord<TurntableCashOpen>(code, records, "TurntableCashOpen",
                               [](const TurntableCashOpen& r) { Debug::LogError(r.amount); });
   if (webRet::ok(code)) GetUserAccountInfo();
@@ -389,15 +401,18 @@ void WebDataManager::GetTurntableCashDraw() {
   Post(NetUrl::getTurntableCashDraw, WebParams{{"withdrawCode", "Turntable"}, {"itemType", "cash"}}, nullptr);
 }
 
-void WebDataManager::GetPassAddNum() { Get(NetUrl::getPassAddNum, std::nullopt, &WebDataManager::ReadPssdAddNum); }
+void WebDataManager::GetPassAddNum() {
+  Get(NetUrl::getPassAddNum, std::nullopt, &WebDataManager::ReadPssdAddNum);
+  if (PassProof* proof = passProof()) proof->PassCounted();
+}
 
-void WebDataManager::ReadPssdAddNum(int, const std::string&, const nlohmann::json&, const std::any&) {
+void WebDataManager::ReadPssdAddNum(int, const std::string&, const nlohmann::json&, const LooseValue&) {
   // Whatever the outcome, the day's count is read again.
   Get(NetUrl::getPassNum, std::nullopt, &WebDataManager::ReadPassNumAfterAdd);
 }
 
 void WebDataManager::ReadPassNumAfterAdd(int code, const std::string& msg, const nlohmann::json& records,
-                                         const std::any& customParam) {
+                                         const LooseValue& customParam) {
   ReadPassNum(code, msg, records, customParam);
   // The pass that completes the day counts it at once (the big merge asks only from the next pass on).
   if (webRet::ok(code) && UserData::inst()->PassNumToday == UserData::inst()->DayPasses) GetTimesAddEightieth();
@@ -405,8 +420,8 @@ void WebDataManager::ReadPassNumAfterAdd(int code, const std::string& msg, const
 
 void WebDataManager::GetPassNum() { Get(NetUrl::getPassNum, std::nullopt, &WebDataManager::ReadPassNum); }
 
-void WebDataManager::ReadPassNum(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  OnRecord<PassNum>(code, records, "PassNum", [&records](const PassNum& r) {
+void WebDataManager::ReadPassNum(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
+  OnRecord<PassNum>(code, records, "PassNum", [this, &records](const PassNum& r) {
     UserData* data = UserData::inst();
     data->PassNumToday = r.passNumToday;
     data->TakePassTotal(r.passNumTotal);
@@ -415,7 +430,7 @@ void WebDataManager::ReadPassNum(int code, const std::string&, const nlohmann::j
     std::string quoteError;
     if (auto quote = ReadPassRewardQuote(records, quoteError)) data->PassRewards = std::move(*quote);
     else if (!quoteError.empty()) Debug::LogWarning("SERVER: PassNum's " + quoteError + "; the task rows keep their amounts");
-    if (PlayerStateRead) PlayerStateRead();
+    PlayerStateRead.Raise();
   });
 }
 
@@ -423,7 +438,7 @@ void WebDataManager::GetTimesAddEightieth() {
   Get(NetUrl::getTimesAddEightieth, WebParams{{"type", "pass_80"}}, &WebDataManager::ReadTimesAddEightieth);
 }
 
-void WebDataManager::ReadTimesAddEightieth(int code, const std::string&, const nlohmann::json&, const std::any&) {
+void WebDataManager::ReadTimesAddEightieth(int code, const std::string&, const nlohmann::json&, const LooseValue&) {
   if (webRet::ok(code)) GetTimeEightieth();
 }
 
@@ -431,19 +446,18 @@ void WebDataManager::GetTimeEightieth() {
   Get(NetUrl::getTimeEightieth, WebParams{{"type", "pass_80"}}, &WebDataManager::ReadTimeEightieth);
 }
 
-void WebDataManager::ReadTimeEightieth(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  OnRecord<TimeEightieth>(code, records, "TimeEightieth",
-                          [](const TimeEightieth& r) {
-                            UserData::inst()->EightiethNum = r.times;
-                            if (PlayerStateRead) PlayerStateRead();
-                          });
+void WebDataManager::ReadTimeEightieth(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
+  OnRecord<TimeEightieth>(code, records, "TimeEightieth", [this](const TimeEightieth& r) {
+    UserData::inst()->EightiethNum = r.times;
+    PlayerStateRead.Raise();
+  });
 }
 
 void WebDataManager::GetLuckDraw() {
   Get(NetUrl::getLuckDraw, WebParams{{"drawType", "luckyDraw"}}, &WebDataManager::ReadLuckDraw);
 }
 
-void WebDataManager::ReadLuckDraw(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+void WebDataManager::ReadLuckDraw(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
   if (!webRet::ok(code)) return;
   // The list is stored even when the reply reads as nothing: it then empties the old one.
   std::vector<LuckDraw> prizes;
@@ -457,7 +471,7 @@ void WebDataManager::GetLuckDrawResult() {
 }
 
 void WebDataManager::ReadLuckDrawResult(int code, const std::string&, const nlohmann::json& records,
-                                        const std::any&) {
+                                        const LooseValue&) {
   OnRecord<LuckDrawResult>(code, records, "LuckDrawResult", [](const LuckDrawResult& r) {
     UserData* data = UserData::inst();
     data->ItemCode = r.itemCode;
@@ -473,21 +487,20 @@ void WebDataManager::GetWithdrawalsRecord(int page, int size) {
 }
 
 void WebDataManager::ReadWithdrawalsRecord(int code, const std::string&, const nlohmann::json& records,
-                                           const std::any&) {
+                                           const LooseValue&) {
   if (!webRet::ok(code)) return;
   Withdrawals page;
   if (ReadRecords(records, page, "Withdrawals")) withdrawalsRecords = std::move(page);
   else withdrawalsRecords.reset();
   // A history screen that is not open is drawn from the stored page when it opens.
-  WithdrawRecordScreen* screen = FindWithdrawRecordScreen ? FindWithdrawRecordScreen() : nullptr;
-  if (screen) screen->RecherUI();
+  WithdrawalsRead.Raise();
   // A withdrawal the operator refused since gave its amount back: the balance is read again.
   GetUserAccountInfo();
 }
 
 void WebDataManager::GetRate() { Get(NetUrl::getRate, std::nullopt, &WebDataManager::ReadRate); }
 
-void WebDataManager::ReadRate(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+void WebDataManager::ReadRate(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
   OnRecord<NowRate>(code, records, "NowRate", [](const NowRate& r) { UserData::inst()->NowRate = r.rate; });
 }
 
@@ -495,8 +508,7 @@ void WebDataManager::GetIndulgeStatus() {
   Get(NetUrl::getIndulgeStatus, std::nullopt, &WebDataManager::ReadIndulgeStatus);
 }
 
-void WebDataManager::ReadIndulgeStatus(int code, const std::string&, const nlohmann::json& records,
-                                       const std::any&) {
+void WebDataManager::ReadIndulgeStatus(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
   Debug::Log("是否开启防沉迷");
   if (!webRet::ok(code)) return;
   IndulgeStatus status;
@@ -513,7 +525,7 @@ void WebDataManager::GetAccountWithdrawDictionary() {
 }
 
 void WebDataManager::AccountWithdrawDictionaryFunc(int code, const std::string&, const nlohmann::json& records,
-                                                   const std::any&) {
+                                                   const LooseValue&) {
   if (!webRet::ok(code)) return;
   AccountWithdrawDictionary option;
   if (!ReadRecords(records, option, "AccountWithdrawDictionary") || option.withdrawCode.empty()) {
@@ -528,32 +540,33 @@ void WebDataManager::GetAccountWithdrawCreate(const std::string& withdrawCode) {
       &WebDataManager::AccountWithdrawCreate);
 }
 
-void WebDataManager::AccountWithdrawCreate(int code, const std::string& msg, const nlohmann::json&, const std::any&) {
+void WebDataManager::AccountWithdrawCreate(int code, const std::string& msg, const nlohmann::json&, const LooseValue&) {
   if (webRet::ok(code)) {
     Debug::Log("提现成功");
     GetUserAccountInfo();  // a debit: the balance is read again
   }
-  if (WithdrawAnswered) WithdrawAnswered(code, msg);
+  WithdrawAnswered.Raise(code, msg);
 }
 
 void WebDataManager::GetWithdrawOptions() {
   Get(NetUrl::getWithdrawOptions, std::nullopt, &WebDataManager::ReadWithdrawOptions);
 }
 
-void WebDataManager::ReadWithdrawOptions(int code, const std::string&, const nlohmann::json& records, const std::any&) {
-  OnRecord<WithdrawOptions>(code, records, "WithdrawOptions", [](const WithdrawOptions& r) {
+void WebDataManager::ReadWithdrawOptions(int code, const std::string&, const nlohmann::json& records,
+                                         const LooseValue&) {
+  OnRecord<WithdrawOptions>(code, records, "WithdrawOptions", [this](const WithdrawOptions& r) {
     UserData* data = UserData::inst();
     if (!r.options.empty()) data->WithdrawOptions = r.options;
     data->WithdrawMinDays = r.minDays;
     data->WithdrawMinLevel = r.minLevel;
     if (r.dayPasses > 0) data->DayPasses = r.dayPasses;
-    if (PlayerStateRead) PlayerStateRead();
+    PlayerStateRead.Raise();
   });
 }
 
 void WebDataManager::GetNewPlayerGift() { Get(NetUrl::getNewPlayerGift, std::nullopt, &WebDataManager::ReadNewPlayerGift); }
 
-void WebDataManager::ReadNewPlayerGift(int code, const std::string&, const nlohmann::json& records, const std::any&) {
+void WebDataManager::ReadNewPlayerGift(int code, const std::string&, const nlohmann::json& records, const LooseValue&) {
   std::optional<std::string> amount;
   OnRecord<PassReward>(code, records, "NewPlayerGift", [&amount](const PassReward& r) { amount = r.amount; });
   UserData::inst()->NewPlayerGiftAmount = amount;

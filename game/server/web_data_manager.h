@@ -19,10 +19,15 @@
 // save made before any login waits for the login and its read of the slot.
 // After every reply that credits or debits, the balance is read again.
 //
+// The screens hear of replies through the facade's events (FacadeEvent): each
+// subscribes while it is shown and keeps the Subscription, so the facade never
+// looks a screen up. A proof of the board's passes plugs in through
+// PlugPassProof (PassProof).
+//
 // Main thread only.
 #pragma once
-#include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +36,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "game/server/facade_event.h"
 #include "game/server/pass_calls.h"
+#include "game/server/pass_proof.h"
 #include "game/server/records.h"
 #include "game/server/web_request.h"
 
@@ -41,14 +48,6 @@ class LoginSceneOpener {
 public:
   virtual ~LoginSceneOpener() = default;
   virtual engine::Routine OpenScence() = 0;
-};
-
-// The withdrawal history screen as the facade sees it: a history reply
-// redraws the open one from WebDataManager::withdrawalsRecords.
-class WithdrawRecordScreen {
-public:
-  virtual ~WithdrawRecordScreen() = default;
-  virtual void RecherUI() = 0;
 };
 
 class WebDataManager : public engine::Component, public PassCalls {
@@ -68,22 +67,25 @@ class WebDataManager : public engine::Component, public PassCalls {
   // Preference key of the permission flag.
   std::string RequestPermission = "RequestPermission";
 
-  // The open withdrawal history screen, or null; put in by the screens'
-  // set-up (the server layer sits below the screens).
-  static inline std::function<WithdrawRecordScreen*()> FindWithdrawRecordScreen;
-  // Called when a pass reward amount has been read, so an open reward popup
-  // shows it (the popup opens in the frame its request is sent, before the reply).
-  static inline std::function<void()> PassRewardRead;
-  // Called when the player's profile has been read (a login landed).
-  static inline std::function<void()> UserInfoRead;
-  // Called when a reply has changed what the HUD shows (balance, passes, levels, days,
-  // withdrawal options), so the open HUD shows it at once and counts up to a new balance.
-  static inline std::function<void()> PlayerStateRead;
-  // Called with the server's answer to a withdrawal (code, msg), so the open withdrawal screen shows it.
-  static inline std::function<void(int code, const std::string& msg)> WithdrawAnswered;
-  // When set, a pass reward claim is handed to it as `claim`, to be sent
-  // now or later (after a proof of the merge: the application's proof session).
-  static inline std::function<void(std::function<void()> claim)> PassRewardGate;
+  // ---- what the facade tells after a reply: subscribe and keep the Subscription ----
+  // The player's profile has been read (a login landed).
+  FacadeEvent<> UserInfoRead;
+  // A reply has changed what the HUD shows (balance, passes, levels, days, withdrawal
+  // options), so a shown HUD shows it at once and counts up to a new balance.
+  FacadeEvent<> PlayerStateRead;
+  // A pass reward amount has been read, so a shown reward popup shows it (the popup opens
+  // in the frame its request is sent, before the reply).
+  FacadeEvent<> PassRewardRead;
+  // The server's answer to a withdrawal (code, msg), for the withdrawal screen.
+  FacadeEvent<int, const std::string&> WithdrawAnswered;
+  // A withdrawal history reply has been read into withdrawalsRecords, so a shown history
+  // redraws from it (a history that is not shown draws from it when it opens).
+  FacadeEvent<> WithdrawalsRead;
+
+  // Puts `proof` in until the Subscription goes: every pass counted from then on is told to it
+  // and every pass reward claim goes through it. One at a time: a later one takes the place.
+  [[nodiscard]] Subscription PlugPassProof(PassProof& proof);
+  PassProof* passProof() const { return proofSlot_->proof; }
 
   // Requests sent by this facade whose handling has not ended yet, and calls waiting for a login.
   int RequestsInFlight() const {
@@ -133,31 +135,45 @@ class WebDataManager : public engine::Component, public PassCalls {
   void showad();
 
   // ---- readers: (code, msg, records, customParam) ----
-  void OnWXLoginBack(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadUSerInfo(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadUserContentInfo(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadUserContent(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadUserAccountInfo(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadPassRedEnvelope(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadPassReward(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadPassClearReward(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadTurntableCashOpen(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadPssdAddNum(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadPassNum(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadTimesAddEightieth(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadTimeEightieth(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadLuckDraw(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadLuckDrawResult(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadWithdrawalsRecord(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadRate(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadIndulgeStatus(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void OnWXLoginBack(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadUSerInfo(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadUserContentInfo(int code, const std::string& msg, const nlohmann::json& records,
+                           const LooseValue& customParam);
+  void ReadUserContent(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadUserAccountInfo(int code, const std::string& msg, const nlohmann::json& records,
+                           const LooseValue& customParam);
+  void ReadPassRedEnvelope(int code, const std::string& msg, const nlohmann::json& records,
+                           const LooseValue& customParam);
+  void ReadPassReward(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadPassClearReward(int code, const std::string& msg, const nlohmann::json& records,
+                           const LooseValue& customParam);
+  void ReadTurntableCashOpen(int code, const std::string& msg, const nlohmann::json& records,
+                             const LooseValue& customParam);
+  void ReadPssdAddNum(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadPassNum(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadTimesAddEightieth(int code, const std::string& msg, const nlohmann::json& records,
+                             const LooseValue& customParam);
+  void ReadTimeEightieth(int code, const std::string& msg, const nlohmann::json& records,
+                         const LooseValue& customParam);
+  void ReadLuckDraw(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadLuckDrawResult(int code, const std::string& msg, const nlohmann::json& records,
+                          const LooseValue& customParam);
+  void ReadWithdrawalsRecord(int code, const std::string& msg, const nlohmann::json& records,
+                             const LooseValue& customParam);
+  void ReadRate(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
+  void ReadIndulgeStatus(int code, const std::string& msg, const nlohmann::json& records,
+                         const LooseValue& customParam);
   void AccountWithdrawDictionaryFunc(int code, const std::string& msg, const nlohmann::json& records,
-                                     const std::any& customParam);
-  void AccountWithdrawCreate(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadWithdrawOptions(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
-  void ReadNewPlayerGift(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+                                     const LooseValue& customParam);
+  void AccountWithdrawCreate(int code, const std::string& msg, const nlohmann::json& records,
+                             const LooseValue& customParam);
+  void ReadWithdrawOptions(int code, const std::string& msg, const nlohmann::json& records,
+                           const LooseValue& customParam);
+  void ReadNewPlayerGift(int code, const std::string& msg, const nlohmann::json& records,
+                         const LooseValue& customParam);
   // The day's count after a pass was added: the pass that completes the day counts it.
-  void ReadPassNumAfterAdd(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadPassNumAfterAdd(int code, const std::string& msg, const nlohmann::json& records,
+                           const LooseValue& customParam);
 
   // At every load of the game scene: the WeChat login when no signing key is
   // stored (a first start, or a store that lost it), else ReadPlayerState.
@@ -175,7 +191,7 @@ protected:
   void OnDestroy() override;
 
 private:
-  using Reader = void (WebDataManager::*)(int, const std::string&, const nlohmann::json&, const std::any&);
+  using Reader = void (WebDataManager::*)(int, const std::string&, const nlohmann::json&, const LooseValue&);
   // One call as sent, kept to be sent again after a new login.
   struct Call {
     bool post = false;
@@ -198,7 +214,7 @@ private:
   void EndWaitingSave(bool failed);
   // The reply to a save of slot 1: the bookkeeping of UserData's progress
   // saves, then ReadUserContent.
-  void ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam);
+  void ReadProgressSave(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam);
   // Runs one request, counted in requestsInFlight_ while it runs.
   engine::Routine Send(engine::Routine request);
   int requestsInFlight_ = 0;
@@ -207,4 +223,10 @@ private:
   std::vector<Call> waitingForLogin_;
   // A progress save refused before any login: made again once the login's read of the slot is in.
   bool saveAfterLogin_ = false;
+  // The proof plugged in, and which plug it came with (a plug that has gone unplugs only itself).
+  struct ProofSlot {
+    PassProof* proof = nullptr;
+    int plug = 0;
+  };
+  std::shared_ptr<ProofSlot> proofSlot_ = std::make_shared<ProofSlot>();
 };

@@ -167,7 +167,7 @@ engine::HttpRequest WebRequest::MakeRequest(const SignedCall& call, bool post, c
 }
 
 engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::string apiUrl, WebSaveQueBack callback,
-                                      std::any customParam) {
+                                      LooseValue customParam) {
   const SignedCall call = SignPost(postdata, apiUrl);
   const bool login = call.login;
   const std::string& loggedUrl = call.loggedUrl;
@@ -191,7 +191,7 @@ engine::Routine WebRequest::PostQueue(std::optional<WebParams> postdata, std::st
 }
 
 engine::Routine WebRequest::PostBodyQueue(std::string body, std::string contentType, std::string apiUrl,
-                                          WebSaveQueBack callback, std::any customParam) {
+                                          WebSaveQueBack callback, LooseValue customParam) {
   SignedCall call = SignPost(std::nullopt, apiUrl);
   call.body = std::move(body);
   Fun::Log("HttpPost:" + call.loggedUrl + "?Post:(" + std::to_string(call.body.size()) + " bytes)");
@@ -206,7 +206,7 @@ engine::Routine WebRequest::PostBodyQueue(std::string body, std::string contentT
 }
 
 engine::Routine WebRequest::GetQueue(std::optional<WebParams> getquery, std::string apiUrl, WebSaveQueBack callback,
-                                     std::any customParam) {
+                                     LooseValue customParam) {
   const SignedCall call = SignGet(getquery, apiUrl);
   const std::string& url = call.url;
   Fun::Log("HttpPost:" + call.url + "?Post:" + call.loggedBody);
@@ -229,7 +229,7 @@ engine::Routine WebRequest::GetQueue(std::optional<WebParams> getquery, std::str
 }
 
 void WebRequest::HandleReply(engine::HttpRequest& request, bool post, bool login, const std::string& apiUrl,
-                             const WebSaveQueBack& callback, const std::any& customParam) {
+                             const WebSaveQueBack& callback, const LooseValue& customParam) {
   // A reply cut off at the size cap is dropped whole (its body arrives
   // empty and reads as nothing): no token, key or time is taken from it.
   if (!request.isResponseTooLarge()) ReadHeaders(request, post, login);
@@ -316,7 +316,7 @@ void WebRequest::ReadServerTime(const std::string& date) {
 }
 
 engine::Routine WebRequest::GetAuthentication(std::string jsonStr, std::string apiurl, WebSaveQueBack callback,
-                                              std::string method, std::any customParam) {
+                                              std::string method, LooseValue customParam) {
   Fun::Log("HttpPost:" + apiurl + "?" + method + ":" + jsonStr);
   engine::HttpRequest request(apiurl, method);
   request.SetUploadHandler(engine::UploadHandlerRaw(jsonStr, kJsonType));

@@ -16,7 +16,6 @@
 // in the preference store's protected area and never reach the log; neither
 // do the login code, the login reply or the "Authorization" header.
 #pragma once
-#include <any>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,13 +53,13 @@ public:
 
   // Signed form POST of `postdata` (nothing: an empty body) to formalUrl + apiUrl.
   engine::Routine PostQueue(std::optional<WebParams> postdata, std::string apiUrl, WebSaveQueBack callback = {},
-                            std::any customParam = {});
+                            LooseValue customParam = {});
   // Signed GET with "pn", "v" and then `getquery` in the query string.
   engine::Routine GetQueue(std::optional<WebParams> getquery, std::string apiUrl, WebSaveQueBack callback = {},
-                           std::any customParam = {});
+                           LooseValue customParam = {});
   // Unsigned `method` request of `jsonStr` (a JSON body) to the full address `apiurl`.
   engine::Routine GetAuthentication(std::string jsonStr, std::string apiurl, WebSaveQueBack callback,
-                                    std::string method, std::any customParam = {});
+                                    std::string method, LooseValue customParam = {});
 
   // Logging out: forgets the stored bearer token and signing key (the
   // player's progress stays on the server); the next call logs in anew.
@@ -92,7 +91,7 @@ public:
   // PostQueue. One attempt, no retries (a large body is not sent twice).
   // The replay proof (game/server/replay_proof.h) goes this way.
   engine::Routine PostBodyQueue(std::string body, std::string contentType, std::string apiUrl,
-                                WebSaveQueBack callback = {}, std::any customParam = {});
+                                WebSaveQueBack callback = {}, LooseValue customParam = {});
 
   // Back to the state of a fresh process (settings read again, key and
   // header fields emptied, budget 2); the stored credentials are kept.
@@ -101,7 +100,7 @@ public:
 private:
   WebRequest();
   void HandleReply(engine::HttpRequest& request, bool post, bool login, const std::string& apiUrl,
-                   const WebSaveQueBack& callback, const std::any& customParam);
+                   const WebSaveQueBack& callback, const LooseValue& customParam);
   // The token, signing key and server time a whole reply carries.
   void ReadHeaders(const engine::HttpRequest& request, bool post, bool login);
   void ReadKeyPieces(const std::string& st);

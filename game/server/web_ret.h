@@ -1,13 +1,14 @@
 // webRet: the game server's reply envelope {"code", "msg", "records"}, and
 // WebSaveQueBack, the callback a request hands its outcome to.
 #pragma once
-#include <any>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "game/util/loose_value.h"
 
 class webRet {
 public:
@@ -27,6 +28,6 @@ public:
 // (code, msg, records, customParam). code 404: a transport failure after the
 // retries; 0: a reply that could not be read. records is null unless the
 // call succeeded (and the server sent any). customParam is the value the
-// caller passed in, handed back unchanged.
+// caller passed in (a text, a number, a flag, JSON or nothing), handed back unchanged.
 using WebSaveQueBack =
-    std::function<void(int code, const std::string& msg, const nlohmann::json& records, const std::any& customParam)>;
+    std::function<void(int code, const std::string& msg, const nlohmann::json& records, const LooseValue& customParam)>;

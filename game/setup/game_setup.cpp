@@ -17,10 +17,6 @@
 #include "game/sdk/sdk_module.h"
 #include "game/server/user_data.h"
 #include "game/server/web_data_manager.h"
-#include "game/ui/framework/ui_manager.h"
-#include "game/ui/screens/game_main_view.h"
-#include "game/ui/screens/rewards/task_reward_view.h"
-#include "game/ui/screens/rewards/withdraw_cash_view.h"
 #include "game/ui/ui_registration.h"
 #include "game/util/funnel.h"
 
@@ -38,31 +34,6 @@ void InitGame() {
   engine::SceneManager::RegisterScene(1, "Game", "Scenes/Game");
   engine::ComponentRegistry::Register<WebDataManager>();
   if (auto desktop = engine::JavaBridge::Desktop()) VantorSDK::InstallWechatLogin(*desktop);
-  // Only an existing view manager is asked: a reply never builds the screens.
-  WebDataManager::FindWithdrawRecordScreen = []() -> WithdrawRecordScreen* {
-    auto* ui = engine::FindObjectOfType<UIManager>(true);
-    return ui ? dynamic_cast<WithdrawRecordScreen*>(ui->GetView<BaseView>(UIType::Game_Withdraw_Record_View)) : nullptr;
-  };
-  WebDataManager::PassRewardRead = [] {
-    auto* ui = engine::FindObjectOfType<UIManager>(true);
-    if (auto* popup = ui ? ui->GetView<TaskRewardView>(UIType::Game_Task_Reward_View) : nullptr) popup->ReuUI();
-  };
-  // What a reply changed shows at once on the open HUD and withdrawal screen.
-  WebDataManager::PlayerStateRead = [] {
-    auto* ui = engine::FindObjectOfType<UIManager>(true);
-    if (!ui) return;
-    if (auto* hud = ui->GetView<GameMainView>(UIType::Game_Main_View)) hud->Refresh();
-    auto* cash = ui->GetView<WithdrawCashView>(UIType::Game_Cash_View);
-    if (cash && cash->gameObject()->activeInHierarchy()) {
-      cash->RefreshMoney();
-      cash->RefreshRows();
-    }
-  };
-  WebDataManager::WithdrawAnswered = [](int code, const std::string& msg) {
-    auto* ui = engine::FindObjectOfType<UIManager>(true);
-    if (auto* cash = ui ? ui->GetView<WithdrawCashView>(UIType::Game_Cash_View) : nullptr)
-      cash->OnWithdrawAnswered(code, msg);
-  };
   // Every load of the board reads the player from the server; a first start
   // (no signing key stored) logs in.
   WebDataManager::InstallLoginOnGameStart(true);

@@ -13,6 +13,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/layout_rebuilder.h"
 #include "game/server/user_data.h"
+#include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_string.h"
 #include "game/ui/screens/screen_text.h"
@@ -54,7 +55,12 @@ void GameMainView::OnExit() {
   BoardEvents::Instance().bigCandyFlight.RemoveListener(flightListener_);
 }
 
-void GameMainView::OnActive() { Refresh(); }
+void GameMainView::OnActive() {
+  playerState_ = WebDataManager::inst()->PlayerStateRead.Subscribe([this] { Refresh(); });
+  Refresh();
+}
+
+void GameMainView::OnInactive() { playerState_.Reset(); }
 
 void GameMainView::ShowScore(int32_t score) { SetText(scoreText, std::to_string(score)); }
 

@@ -2,8 +2,8 @@
 // badge, big-merge count, the withdrawal popups, the marquee of other
 // players' withdrawals, and the red-envelope icon placed at each merge.
 // Every number comes from UserData: read when the HUD becomes active and
-// whenever a server reply changes it (WebDataManager::PlayerStateRead, put in
-// by the game's set-up). Money shows in yuan; a new balance counts up.
+// whenever a server reply changes it while the HUD is shown (it subscribes to
+// WebDataManager::PlayerStateRead). Money shows in yuan; a new balance counts up.
 //
 // Its template holds "SoftCandyBig" (an inactive image the HUD flies for
 // every BoardEvents::bigCandyFlight, game/ui/framework/big_candy_flight.h)
@@ -21,6 +21,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game/server/facade_event.h"
 #include "game/ui/framework/base_view.h"
 
 class GameMainView : public BaseView {
@@ -141,6 +142,7 @@ class GameMainView : public BaseView {
 protected:
   void OnEnter() override;
   void OnActive() override;
+  void OnInactive() override;
   void OnExit() override;
 
 private:
@@ -166,4 +168,5 @@ private:
   int rewardListener_ = 0;  // on BoardEvents::reward while the view exists
   int scoreListener_ = 0;   // on BoardEvents::scoreChanged while the view exists
   int flightListener_ = 0;  // on BoardEvents::bigCandyFlight while the view exists
+  Subscription playerState_;  // on the facade's PlayerStateRead while the view is shown
 };

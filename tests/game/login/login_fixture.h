@@ -123,7 +123,7 @@ protected:
     auto* host = engine::GameObject::Create("host")->AddComponent<Host>();
     host->StartCoroutine(WebRequest::inst()->PostQueue(
         WebParams{{"code", "dev-code-login"}}, NetUrl::wxLoginUrl,
-        [&](int c, const std::string&, const nlohmann::json&, const std::any&) { done = true, code = c; }));
+        [&](int c, const std::string&, const nlohmann::json&, const LooseValue&) { done = true, code = c; }));
     ASSERT_TRUE(Until([&] { return done; }));
     ASSERT_EQ(code, 6000);
     engine::Destroy(host->gameObject());
@@ -133,9 +133,11 @@ protected:
     bool done = false;
     nlohmann::json records;
     auto* host = engine::GameObject::Create("host")->AddComponent<Host>();
-    host->StartCoroutine(WebRequest::inst()->GetQueue(
-        std::nullopt, NetUrl::userContentUrl,
-        [&](int c, const std::string&, const nlohmann::json& r, const std::any&) { done = true, records = c == 6000 ? r : nullptr; }));
+    host->StartCoroutine(
+        WebRequest::inst()->GetQueue(std::nullopt, NetUrl::userContentUrl,
+                                     [&](int c, const std::string&, const nlohmann::json& r, const LooseValue&) {
+                                       done = true, records = c == 6000 ? r : nullptr;
+                                     }));
     EXPECT_TRUE(Until([&] { return done; }));
     UserContentInfoRecords slots;
     if (!ReadRecords(records, slots, "UserContentInfoRecords")) return "";

@@ -28,7 +28,7 @@ std::string State() {
 }
 
 TEST_F(RefusedReplyTest, AReaderGivenARefusalWithRecordsStoresNothingAndCallsNothing) {
-  using Reader = void (WebDataManager::*)(int, const std::string&, const nlohmann::json&, const std::any&);
+  using Reader = void (WebDataManager::*)(int, const std::string&, const nlohmann::json&, const LooseValue&);
   struct Case {
     const char* name;
     Reader reader;

@@ -30,7 +30,7 @@ static Outcome Send(std::string ticket, std::vector<int> merges, std::string log
   Outcome o;
   WebDataManager::inst()->StartCoroutine(
       ReplayProof::SendProof(std::move(ticket), std::move(merges), std::move(log),
-                             [&o](int code, const std::string& msg, const nlohmann::json& records, const std::any&) {
+                             [&o](int code, const std::string& msg, const nlohmann::json& records, const LooseValue&) {
                                o = {true, code, msg, records};
                              }));
   EXPECT_TRUE(StepUntil([&] { return o.done; }));

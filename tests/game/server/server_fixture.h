@@ -5,7 +5,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <any>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -48,9 +47,9 @@ struct Outcome {
   int code = -1;
   std::string msg;
   nlohmann::json records;
-  std::any customParam;
+  LooseValue customParam;
   WebSaveQueBack Callback() {
-    return [this](int c, const std::string& m, const nlohmann::json& r, const std::any& p) {
+    return [this](int c, const std::string& m, const nlohmann::json& r, const LooseValue& p) {
       called = true, code = c, msg = m, records = r, customParam = p;
     };
   }

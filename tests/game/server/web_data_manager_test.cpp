@@ -246,27 +246,25 @@ TEST_F(FacadeTest, TheEightiethCounterGrowsFromTheFifthPassOfTheDay) {
   EXPECT_EQ(data()->EightiethNum, 1) << "a day counts once";
 }
 
-// A history screen that notes each redraw and what it was drawn from.
-struct HistoryScreen : WithdrawRecordScreen {
+// A history screen that notes each redraw and what it was drawn from, while it listens.
+struct HistoryScreen {
   std::vector<size_t> drawnRows;
-  void RecherUI() override {
+  Subscription shown = WebDataManager::inst()->WithdrawalsRead.Subscribe([this] {
     const auto& page = WebDataManager::inst()->withdrawalsRecords;
     drawnRows.push_back(page ? page->records.size() : 99);
-  }
+  });
 };
 
 TEST_F(FacadeTest, AHistoryRequestEmptiesThePageUntilItsReplyAndShowsAPendingWithdrawal) {
   LogIn("dev-facade-history");
   HistoryScreen screen;
-  auto lookup = WebDataManager::FindWithdrawRecordScreen;
-  WebDataManager::FindWithdrawRecordScreen = [&screen]() -> WithdrawRecordScreen* { return &screen; };
   facade()->GetWithdrawalsRecord(1, 10);
   EXPECT_FALSE(facade()->withdrawalsRecords) << "pending";
   Settle();
   ASSERT_TRUE(facade()->withdrawalsRecords);
   EXPECT_TRUE(facade()->withdrawalsRecords->records.empty());
   EXPECT_EQ(screen.drawnRows, (std::vector<size_t>{0})) << "the open screen redrawn from the stored page";
-  WebDataManager::FindWithdrawRecordScreen = lookup;
+  screen.shown.Reset();
 
   ASSERT_EQ(storage->Pay(Player(), {"pass", "test", 5000, 0, 100}, 0), backend::MoveResult::Done);
   testsupport::LogRecorder log;

@@ -262,7 +262,8 @@ TEST_F(WebRequestTest, RefusalsTheGameHandlesAreInfoLinesAndOthersErrors) {
 TEST_F(WebRequestTest, CustomParamComesBackAndNoCallbackIsFine) {
   Outcome o;
   Run(WebRequest::inst()->GetQueue(std::nullopt, NetUrl::getRate, o.Callback(), std::string("page-2")), o);
-  EXPECT_EQ(std::any_cast<std::string>(o.customParam), "page-2");
+  EXPECT_EQ(o.customParam.ToText(), "page-2");
+  EXPECT_TRUE(std::holds_alternative<std::string>(o.customParam.storage())) << "handed back as it was given";
   host_->StartCoroutine(WebRequest::inst()->PostQueue(std::nullopt, NetUrl::getTurntableCashDraw));
   ASSERT_GE(nettest::StepUntil([&] { return Arrivals().size() == 2 && Logged("HttpPostQueueGet:"); }), 0);
   EXPECT_EQ(WebRequest::inst()->retryTimes, 2);

@@ -50,10 +50,11 @@ TEST_F(WithdrawalTest, AWithdrawalReachesTheOperatorAndTheHistoryShowsWhatTheOpe
   for (const Case& c : {Case{"paid", true, "已到账", 7000.f}, Case{"refused", false, "已退回", 10000.f}}) {
     SCOPED_TRACE(c.what);
     int answered = 0, answer = 0;
-    WebDataManager::WithdrawAnswered = [&](int code, const std::string&) { ++answered, answer = code; };
+    Subscription listening =
+        facade()->WithdrawAnswered.Subscribe([&](int code, const std::string&) { ++answered, answer = code; });
     facade()->GetAccountWithdrawCreate("cash03");
     Settle();
-    WebDataManager::WithdrawAnswered = {};
+    listening.Reset();
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(answer, 6000);
     EXPECT_EQ(data()->userCoinsNum, 7000.f) << "the balance is read again after the debit";
@@ -82,10 +83,11 @@ TEST_F(WithdrawalTest, ARefusedWithdrawalShowsTheServersTextAndMovesNoMoney) {
   LogIn("dev-withdrawal-poor");
   std::string message;
   int code = 0;
-  WebDataManager::WithdrawAnswered = [&](int c, const std::string& m) { code = c, message = m; };
+  Subscription listening =
+      facade()->WithdrawAnswered.Subscribe([&](int c, const std::string& m) { code = c, message = m; });
   facade()->GetAccountWithdrawCreate("cash05");
   Settle();
-  WebDataManager::WithdrawAnswered = {};
+  listening.Reset();
   EXPECT_EQ(code, 7102);
   EXPECT_EQ(message, "balance too low");
   EXPECT_EQ(HistoryTop(), "(none)");

@@ -44,6 +44,12 @@ void TaskRewardView::OnEnter() {
   if (ADBtn) ADBtn->onClick.AddListener([this] { PlayAdFunc(); });
 }
 
+void TaskRewardView::OnActive() {
+  // The amount comes after the popup opened: it shows once read.
+  passReward_ = WebDataManager::inst()->PassRewardRead.Subscribe([this] { ReuUI(); });
+  ReuUI();
+}
+
 void TaskRewardView::Close() { UIManager::Instance()->CloseView(GetViewID(), UIViewAniType::None); }
 
 void TaskRewardView::ReuUI() {

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/sdk/ad_network_video.h"
+#include "game/server/facade_event.h"
 #include "game/ui/framework/base_view.h"
 
 class GameMainView;
@@ -48,7 +49,8 @@ class TaskRewardView : public BaseView {
 
 protected:
   void OnEnter() override;
-  void OnActive() override { ReuUI(); }
+  void OnActive() override;
+  void OnInactive() override { passReward_.Reset(); }
 
 private:
   void Close();
@@ -56,4 +58,5 @@ private:
   struct {
     int complete = 0, interrupt = 0, error = 0;
   } adListeners_;
+  Subscription passReward_;  // on the facade's PassRewardRead while the popup is shown
 };

@@ -32,10 +32,23 @@ void WithdrawCashView::OnEnter() {
 }
 
 void WithdrawCashView::OnActive() {
+  // What a reply changes shows at once while the screen is shown.
+  WebDataManager* facade = WebDataManager::inst();
+  playerState_ = facade->PlayerStateRead.Subscribe([this] {
+    RefreshMoney();
+    RefreshRows();
+  });
+  withdrawAnswered_ =
+      facade->WithdrawAnswered.Subscribe([this](int code, const std::string& msg) { OnWithdrawAnswered(code, msg); });
   if (tipObj) tipObj->SetActive(false);
   RefreshMoney();
   if (!withDrawBtnList.empty() && withDrawBtnList[0]) withDrawBtnList[0]->SetIsOn(true);
   CreateItem();
+}
+
+void WithdrawCashView::OnInactive() {
+  playerState_.Reset();
+  withdrawAnswered_.Reset();
 }
 
 void WithdrawCashView::RefreshMoney() {

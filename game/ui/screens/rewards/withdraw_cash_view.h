@@ -22,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
+#include "game/server/facade_event.h"
 #include "game/ui/framework/base_view.h"
 #include "game/ui/screens/rewards/cash_reward_data.h"
 
@@ -94,6 +95,7 @@ class WithdrawCashView : public BaseView {
 protected:
   void OnEnter() override;
   void OnActive() override;
+  void OnInactive() override;
 
 private:
   void Close();
@@ -101,5 +103,7 @@ private:
   void ShowTip(const std::string& text);
   void Select(size_t option);
   bool withdrawSent_ = false;  // a withdrawal is on its way; the button waits for its answer
+  // On the facade's PlayerStateRead and WithdrawAnswered while the screen is shown.
+  Subscription playerState_, withdrawAnswered_;
   engine::Routine CloseTipPanel();
 };

@@ -1,5 +1,6 @@
 #include "game/ui/screens/rewards/withdraw_record_panel.h"
 
+#include "game/server/web_data_manager.h"
 #include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/screen_text.h"
 #include "game/util/text_format.h"
@@ -10,7 +11,9 @@ void WithdrawRecordPanel::Start() {
 }
 
 void WithdrawRecordPanel::OnActive() {
-  WebDataManager::inst()->GetWithdrawalsRecord(PAGE, PAGE_SIZE);
+  WebDataManager* facade = WebDataManager::inst();
+  withdrawals_ = facade->WithdrawalsRead.Subscribe([this] { RecherUI(); });
+  facade->GetWithdrawalsRecord(PAGE, PAGE_SIZE);
   RecherUI();
 }
 

@@ -1,6 +1,6 @@
 // WithdrawRecordPanel: the list of the player's past withdrawals. Each
-// activation asks the server for the first page again; the facade redraws
-// the open panel when the page arrives. Each page that arrives replaces the
+// activation asks the server for the first page again; the panel redraws
+// when the facade has read the page (WebDataManager::WithdrawalsRead), while shown. Each page that arrives replaces the
 // rows (the first child of the list content, the row template, stays), so a
 // withdrawal paid or refused since the last opening shows its new state;
 // while the page is on its way the rows of the last one stay.
@@ -9,11 +9,11 @@
 #include "engine/core/object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "game/server/facade_event.h"
 #include "game/server/records.h"
-#include "game/server/web_data_manager.h"
 #include "game/ui/framework/base_view.h"
 
-class WithdrawRecordPanel : public BaseView, public WithdrawRecordScreen {
+class WithdrawRecordPanel : public BaseView {
   DROVIK_COMPONENT(WithdrawRecordPanel)
 
   WithdrawRecordPanel() = default;
@@ -23,7 +23,7 @@ class WithdrawRecordPanel : public BaseView, public WithdrawRecordScreen {
 
   // Draws WebDataManager::withdrawalsRecords: the empty-list text when
   // there is none, else the rows.
-  void RecherUI() override;
+  void RecherUI();
 
   engine::Ref<engine::Button> CloseBtn;
   engine::Ref<engine::GameObject> ItemObject;    // the row template
@@ -41,6 +41,10 @@ class WithdrawRecordPanel : public BaseView, public WithdrawRecordScreen {
 protected:
   void Start() override;
   void OnActive() override;
+  void OnInactive() override { withdrawals_.Reset(); }
+
+private:
+  Subscription withdrawals_;  // on the facade's WithdrawalsRead while the panel is shown
 };
 
 // WothDorwRecordItem: one row of the withdrawal history.

@@ -172,10 +172,10 @@ protected:
     for (int i = 0; i < n; ++i) page.records.push_back({"2026-12-2" + std::to_string(i), 0.5f + float(i), "已到账", "", ""});
     return page;
   }
-  // A history page arriving as the facade hands it to the open panel.
+  // A history page arriving as the facade tells it to the shown panel.
   static void Arrive(const Withdrawals& page) {
     WebDataManager::inst()->withdrawalsRecords = page;
-    if (WithdrawRecordScreen* screen = WebDataManager::FindWithdrawRecordScreen()) screen->RecherUI();
+    WebDataManager::inst()->WithdrawalsRead.Raise();
   }
 };
 
@@ -205,7 +205,7 @@ TEST_F(RecordPanelTest, EachPageThatComesReplacesTheRows) {
   Frames(1);
   panel->CloseBtn->Press();
   EXPECT_EQ(OpenView<WithdrawRecordPanel>(UIType::Game_Withdraw_Record_View), nullptr);
-  EXPECT_EQ(WebDataManager::FindWithdrawRecordScreen(), nullptr);
+  EXPECT_EQ(WebDataManager::inst()->WithdrawalsRead.listenerCount(), 0) << "a closed panel is not redrawn";
   panel = Open<WithdrawRecordPanel>(UIType::Game_Withdraw_Record_View);
   EXPECT_EQ(panel->RootTransForm->childCount(), 2);
   EXPECT_FALSE(WebDataManager::inst()->withdrawalsRecords.has_value());
