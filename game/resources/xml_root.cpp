@@ -63,19 +63,16 @@ void ReadLanguageXml(std::string_view txt, std::map<int, std::string>& langXML) 
 void XMLRoot::InitXml() {
   _instance = engine::Ref<XMLRoot>(this);
   loadxmling = false;
-  Fun::SetServerClock([] {
-    XMLRoot* root = XMLRoot::inst();
-    return root ? Fun::ServerClock{root->serverTime, root->startTime}
-                : Fun::ServerClock{DateTime::Now(), engine::Time::time()};
-  });
-  CFunc::SetLangLookup([](int id) { return Language::GetLang(id); });
+  // The clock and the month names read this loader's own fields, lent until it goes.
+  Fun::SetServerClock(&serverTime, &startTime);
+  CFunc::SetLangLookup(&langXML);
 }
 
 void XMLRoot::OnDestroy() {
-  if (_instance.get() != this) return;
-  _instance = {};
-  Fun::SetServerClock({});
-  CFunc::SetLangLookup({});
+  // Nothing reads a loader that has gone: what it registered goes with it.
+  ServerTime::Unregister(&serverTime);
+  CFunc::UnregisterLangLookup(&langXML);
+  if (_instance.get() == this) _instance = {};
 }
 
 void XMLRoot::Update() {

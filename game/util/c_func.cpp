@@ -14,6 +14,7 @@
 #include "engine/core/random.h"
 #include "game/util/digest.h"
 #include "game/util/server_time.h"
+#include "game/util/text_format.h"
 #include "game/util/utf16.h"
 
 namespace {
@@ -79,9 +80,10 @@ bool RoundToInteger(double x, double lo, double hiExclusive, int64_t& out) {
   return true;
 }
 
-std::function<std::string(int)>& LangLookup() {
-  static std::function<std::string(int)> lookup;
-  return lookup;
+// The lent language table (not owned).
+const CFunc::LangTable*& LangLookup() {
+  static const CFunc::LangTable* table = nullptr;
+  return table;
 }
 
 // The engine seed last applied to randomn, when it came from the engine.
@@ -286,11 +288,17 @@ std::string CFunc::DateTime2Str(const DateTime& dt) { return dt.ToString("yyyy-M
 
 std::string CFunc::GetCultureMonth(int nm) {
   if (nm < 1 || nm > 12) throw std::out_of_range("GetCultureMonth: month " + std::to_string(nm) + " is not 1 to 12");
-  const auto& lookup = LangLookup();
-  return lookup ? lookup(3800 + nm) : std::string();
+  const LangTable* table = LangLookup();
+  if (!table) return "";
+  const auto it = table->find(3800 + nm);
+  return it == table->end() ? std::string() : TextFormat::Format(it->second, std::span<const LooseValue>());
 }
 
-void CFunc::SetLangLookup(std::function<std::string(int id)> lookup) { LangLookup() = std::move(lookup); }
+void CFunc::SetLangLookup(const LangTable* table) { LangLookup() = table; }
+
+void CFunc::UnregisterLangLookup(const LangTable* table) {
+  if (LangLookup() == table) LangLookup() = nullptr;
+}
 
 int CFunc::Get_EndNumber(const std::string& openid, int iWhere) {
   // UTF-8 continuation bytes are never ASCII, so walking bytes backwards

@@ -21,6 +21,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <span>
 #include <string>
@@ -105,9 +106,13 @@ public:
   // The localised name of month `nm` (text ids 3801 to 3812). Throws
   // std::out_of_range outside 1..12; "" until a text source is registered.
   static std::string GetCultureMonth(int nm);
-  // Where GetCultureMonth finds its texts: a lookup of a text id with no
-  // values (the language table registers itself here). Empty: no texts.
-  static void SetLangLookup(std::function<std::string(int id)> lookup);
+  // Where GetCultureMonth finds its texts: a language table by text id, each
+  // text formatted with no values (the asset loader lends its own; not owned,
+  // read at every call). Null: no texts.
+  using LangTable = std::map<int, std::string>;
+  static void SetLangLookup(const LangTable* table);
+  // Takes `table` back if it is the one in use (its owner, before it goes; a later one stays).
+  static void UnregisterLangLookup(const LangTable* table);
   // The digit `iWhere` places from the end of `openid`, counting ASCII digits
   // only (iWhere <= 1: the last one); 0 when there are not that many.
   static int Get_EndNumber(const std::string& openid, int iWhere);

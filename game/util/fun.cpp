@@ -60,7 +60,9 @@ DateTime Fun::TimeCycleBack(int dt, int size) {
 
 DateTime Fun::GetServerDate() { return ServerTime::Now(); }
 
-void Fun::SetServerClock(std::function<ServerClock()> anchor) { ServerTime::SetAnchor(std::move(anchor)); }
+void Fun::SetServerClock(const DateTime* serverTime, const float* startTime) {
+  ServerTime::SetSource(serverTime, startTime);
+}
 
 void Fun::Log(const LooseValue& msg, const engine::Object* obj) { engine::Debug::Log("Print:" + msg.ToText(), obj); }
 

@@ -5,8 +5,8 @@
 //
 // Decisions for this code base:
 // - Text is UTF-8 std::string; TextLength counts UTF-16 code units.
-// - GetServerDate reads the clock anchor the asset loader registers with
-//   SetServerClock; until one is registered it answers the local time.
+// - GetServerDate reads the clock anchor the asset loader lends with
+//   SetServerClock; until one is lent it answers the local time.
 // - Md5Sum uses OpenSSL's digest (the same text as CFunc::CommonMD5).
 // - DeepCopy copies through a JSON round trip: a type without JSON
 //   conversions (to_json / from_json) does not compile; a conversion that
@@ -98,9 +98,9 @@ public:
   // is registered.
   static DateTime GetServerDate();
   using ServerClock = ServerTimeAnchor;  // see game/util/server_time.h
-  // Where GetServerDate reads the anchor (the asset loader registers itself);
-  // an empty function unregisters.
-  static void SetServerClock(std::function<ServerClock()> anchor);
+  // Where GetServerDate reads the anchor: two fields the asset loader lends
+  // (not owned, read at every call); nulls: none.
+  static void SetServerClock(const DateTime* serverTime, const float* startTime);
   // The local date and time.
   static DateTime Now() { return DateTime::Now(); }
 

@@ -7,17 +7,22 @@
 
 namespace {
 
-std::function<ServerTimeAnchor()>& Source() {
-  static std::function<ServerTimeAnchor()> source;
+// The lent fields (not owned); one pair per process like the clock they stand for.
+struct LentAnchor {
+  const DateTime* serverTime = nullptr;
+  const float* startTime = nullptr;
+};
+LentAnchor& Source() {
+  static LentAnchor source;
   return source;
 }
 
 }  // namespace
 
 DateTime ServerTime::Now() {
-  const auto& source = Source();
-  if (!source) return DateTime::Now();
-  const ServerTimeAnchor anchor = source();
+  const LentAnchor& source = Source();
+  if (!source.serverTime || !source.startTime) return DateTime::Now();
+  const ServerTimeAnchor anchor{*source.serverTime, *source.startTime};
   const float elapsed = engine::Time::time() - anchor.startTime;
   try {
     return anchor.serverTime.AddSeconds(double(elapsed));
@@ -27,4 +32,10 @@ DateTime ServerTime::Now() {
   }
 }
 
-void ServerTime::SetAnchor(std::function<ServerTimeAnchor()> anchor) { Source() = std::move(anchor); }
+void ServerTime::SetSource(const DateTime* serverTime, const float* startTime) {
+  Source() = LentAnchor{serverTime, startTime};
+}
+
+void ServerTime::Unregister(const DateTime* serverTime) {
+  if (Source().serverTime == serverTime) Source() = LentAnchor{};
+}

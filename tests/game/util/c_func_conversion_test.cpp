@@ -154,9 +154,12 @@ TEST(CFuncFloatToInt100, ScalesInSinglePrecisionThenFloors) {
 class CFuncServerClock : public ::testing::Test {
 protected:
   void SetUp() override {
-    Fun::SetServerClock([] { return Fun::ServerClock{DateTime(2030, 1, 1, 12, 0, 0), engine::Time::time()}; });
+    startTime_ = engine::Time::time();
+    Fun::SetServerClock(&serverTime_, &startTime_);
   }
-  void TearDown() override { Fun::SetServerClock(nullptr); }
+  void TearDown() override { Fun::SetServerClock(nullptr, nullptr); }
+  DateTime serverTime_{2030, 1, 1, 12, 0, 0};
+  float startTime_ = 0;
 };
 
 TEST_F(CFuncServerClock, ObjToDateTimeFallsBackToTheServerClock) {
@@ -251,10 +254,15 @@ TEST(CFuncText, CultureMonthReadsTextIds3801To3812) {
   EXPECT_THROW(CFunc::GetCultureMonth(0), std::out_of_range);
   EXPECT_THROW(CFunc::GetCultureMonth(13), std::out_of_range);
   EXPECT_EQ(CFunc::GetCultureMonth(1), "");  // no language table yet
-  CFunc::SetLangLookup([](int id) { return "text" + std::to_string(id); });
+  const CFunc::LangTable texts{{3801, "text3801"}, {3812, "text{{3812}}"}}, other;
+  CFunc::SetLangLookup(&texts);
   EXPECT_EQ(CFunc::GetCultureMonth(1), "text3801");
-  EXPECT_EQ(CFunc::GetCultureMonth(12), "text3812");
-  CFunc::SetLangLookup(nullptr);
+  EXPECT_EQ(CFunc::GetCultureMonth(12), "text{3812}") << "formatted with no values";
+  EXPECT_EQ(CFunc::GetCultureMonth(2), "") << "a month the table lacks";
+  CFunc::UnregisterLangLookup(&other);
+  EXPECT_EQ(CFunc::GetCultureMonth(1), "text3801") << "only the source in use unregisters itself";
+  CFunc::UnregisterLangLookup(&texts);
+  EXPECT_EQ(CFunc::GetCultureMonth(1), "");
 }
 
 TEST(CFuncColor, ReadsSixAndEightHexDigits) {

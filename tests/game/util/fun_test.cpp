@@ -153,7 +153,7 @@ TEST(FunLog, WritesPrintLinesAndDropsErrors) {
 class FunServerDate : public testsupport::EngineTest {
 protected:
   void TearDown() override {
-    Fun::SetServerClock(nullptr);
+    Fun::SetServerClock(nullptr, nullptr);
     EngineTest::TearDown();
   }
 };
@@ -162,14 +162,14 @@ TEST_F(FunServerDate, AdvancesWithGameTimeFromTheAnchor) {
   const DateTime anchor(2030, 6, 1, 12, 0, 0);
   Frames(60, 0.25f);  // 15 s of game time before the anchor is taken
   const float startTime = engine::Time::time();
-  Fun::SetServerClock([&] { return Fun::ServerClock{anchor, startTime}; });
+  Fun::SetServerClock(&anchor, &startTime);
   EXPECT_EQ(Fun::GetServerDate(), anchor);
   Frames(40, 0.25f);
   EXPECT_EQ(Fun::GetServerDate().ToString(), "2030-06-01 12:00:10");
 }
 
 TEST_F(FunServerDate, FallsBackToLocalTimeWithoutAnAnchor) {
-  Fun::SetServerClock(nullptr);
+  Fun::SetServerClock(nullptr, nullptr);
   const DateTime before = DateTime::Now();
   const DateTime got = Fun::GetServerDate();
   EXPECT_LE(before, got);
