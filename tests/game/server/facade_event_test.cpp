@@ -15,7 +15,21 @@
 #include "game/server/web_data_manager.h"
 #include "tests/game/server/server_fixture.h"
 
+namespace facadewiringtest {
+
+// A screen-like component that listens to the facade for as long as it exists.
+class Listening : public engine::Component {
+  DROVIK_COMPONENT(Listening)
+
+public:
+  Subscription playerState;
+};
+
+}  // namespace facadewiringtest
+
 namespace {
+
+using facadewiringtest::Listening;
 
 TEST(FacadeEvent, AListenerIsCalledOnlyWhileItsSubscriptionLives) {
   struct Case {
@@ -80,14 +94,6 @@ TEST(FacadeEvent, ASubscriptionOutlivingItsEventEndsQuietly) {
   s.Reset();  // the list has gone: nothing to remove, nothing touched
   EXPECT_FALSE(s.active());
 }
-
-// A screen-like component that listens to the facade for as long as it exists.
-class Listening : public engine::Component {
-  DROVIK_COMPONENT(Listening)
-
-public:
-  Subscription playerState;
-};
 
 // A proof that notes what the facade tells it and holds every claim.
 struct HoldingProof : PassProof {
