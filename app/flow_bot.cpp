@@ -35,6 +35,7 @@
 #include "game/login/login_panel.h"
 #include "game/sdk/fake_ads.h"
 #include "game/server/user_data.h"
+#include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
 #include "game/ui/screens/game_over_view.h"
 #include "game/ui/screens/policy_page_view.h"
@@ -65,12 +66,11 @@ bool Shown(const engine::Ref<T>& r) {
   return Shown(r.get());
 }
 
-// The open screen of a kind: its component on an object shown now.
+// The open screen of a kind: its component on an object shown now, from the
+// view manager's registry of screens (no walk over the scene).
 template <class T>
 T* Open() {
-  for (T* v : engine::FindObjectsOfType<T>())
-    if (Shown(v)) return v;
-  return nullptr;
+  return UIManager::ShownView<T>();
 }
 
 std::string SceneName() { return engine::SceneManager::GetActiveScene().name; }

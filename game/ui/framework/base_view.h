@@ -9,6 +9,9 @@
 //   OnInactive  each time it becomes inactive (OnDisable): at a close with
 //               None, and before destruction
 //   OnExit      once, when the view object is destroyed (OnDestroy)
+// Around them the view joins the view manager's registry of screens by type
+// (before OnEnter) and leaves it (after OnExit), so that a screen is found
+// without a walk over the scene's objects (UIManager::ShownView).
 // A template saved active runs OnEnter and the first OnActive while it is
 // copied, before the manager has set the id (still 0) and the row.
 #pragma once
@@ -44,10 +47,10 @@ protected:
   virtual void OnActive() {}
   virtual void OnInactive() {}
 
-  void Awake() override { OnEnter(); }
+  void Awake() override;
   void OnEnable() override { OnActive(); }
   void OnDisable() override { OnInactive(); }
-  void OnDestroy() override { OnExit(); }
+  void OnDestroy() override;
 
   int64_t _viewID = 0;        // 0 until the first open completes
   UIConfigData _configData;   // unset (uiType 0) until the first open completes

@@ -8,10 +8,19 @@
 // The manager and the root survive scene loads. The UI camera's depth is 2
 // while a view is being opened over the board and 0 after a Fixed-layer open
 // or any close by id.
+//
+// It also keeps the registry of every live screen by its type: each view
+// joins when its object wakes and leaves when it is destroyed, wherever it
+// lives (opened here, parked in the cache, or placed in a scene of its own
+// like the login panel). Finding a screen then costs a look-up by type, not a
+// walk over every component of the scene with a dynamic_cast each, so the
+// game and the full-flow bot may ask every frame. The registry needs no
+// manager object: asking builds no UI root.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -60,6 +69,31 @@ class UIManager : public engine::Component {
   // Closes the most recent open view of the type, or all of them.
   void CloseView(UIType uiType, bool closeAll, UIViewAniType uiViewAniType);
 
+  // ---- the registry of screens by type ----
+  // Called by BaseView as its object wakes and is destroyed.
+  static void RegisterView(BaseView* view);
+  static void UnregisterView(BaseView* view);
+  // The live views whose own type is T (its DROVIK_COMPONENT, not a subclass
+  // of T), in the order they woke.
+  template <class T>
+  static std::vector<T*> ViewsOfType() {
+    AssertRegistrable<T>();
+    std::vector<T*> out;
+    for (BaseView* v : RegisteredViews(T::StaticTypeTag())) out.push_back(static_cast<T*>(v));
+    return out;
+  }
+  // The first of them (in waking order) that is shown now: active and
+  // enabled in the hierarchy. Null when none is.
+  template <class T>
+  static T* ShownView() {
+    AssertRegistrable<T>();
+    for (BaseView* v : RegisteredViews(T::StaticTypeTag()))
+      if (v->isActiveAndEnabled()) return static_cast<T*>(v);
+    return nullptr;
+  }
+  // How many views are registered, all types together.
+  static size_t RegisteredViewCount();
+
   BaseView* GetTopView() const;
   engine::Transform* GetChildLayer(UILayer uiLayer) const;
   // A screen point (pixels) as a local point of the fixed layer, the HUD's
@@ -104,6 +138,16 @@ private:
     ThrowCastError(view, type, T::kTypeName);
   }
   [[noreturn]] static void ThrowCastError(BaseView* view, UIType type, const char* wanted);
+  // A type the registry can answer for: a screen that names its own type
+  // (DROVIK_COMPONENT), so that a view registered under T's tag is a T.
+  template <class T>
+  static constexpr void AssertRegistrable() {
+    static_assert(std::is_base_of_v<BaseView, T>, "the registry holds screens (BaseView)");
+    static_assert(std::is_same_v<decltype(&T::TypeTag), const void* (T::*)() const>,
+                  "the screen class must start with DROVIK_COMPONENT(ItsName)");
+  }
+  // The registered views of one component type (empty list when none).
+  static const std::vector<BaseView*>& RegisteredViews(const void* typeTag);
 
   engine::Ref<engine::GameObject> _root;                 // the UIRoot copy
   engine::Ref<engine::Transform> _windowLayer, _tipsLayer;

@@ -280,6 +280,64 @@ TEST_F(UIManagerTest, AnEngineResetStartsAFreshManager) {
   EXPECT_EQ(fresh->ShowView<ProbeView>(UIType::Game_Over_View)->GetViewID(), 1);
 }
 
+// The registry of screens by type. At each step it gives what a walk over
+// the scene finds (the first shown component of the class): a screen is
+// found while shown, kept but not shown while parked, found again when
+// reopened and forgotten when destroyed; a screen in a scene of its own,
+// outside the manager's layers (as the login panel is), is found too; another
+// screen class is never taken for this one; and asking builds no UI root.
+template <class T>
+T* Scanned() {
+  for (T* v : engine::FindObjectsOfType<T>())
+    if (v->gameObject()->activeInHierarchy()) return v;
+  return nullptr;
+}
+
+TEST_F(UIManagerTest, TheRegistryFindsEachScreenByItsTypeFromWakingToDestruction) {
+  EXPECT_EQ(UIManager::RegisteredViewCount(), 0u);
+  auto same = [](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(UIManager::ShownView<ProbeView>(), Scanned<ProbeView>());
+    EXPECT_EQ(UIManager::ShownView<OtherProbeView>(), Scanned<OtherProbeView>());
+  };
+  EXPECT_EQ(UIManager::ShownView<ProbeView>(), nullptr);
+  EXPECT_EQ(engine::FindObjectOfType<UIManager>(true), nullptr) << "asking built the manager";
+
+  engine::GameObject* own = engine::GameObject::Create("OwnScene");
+  auto* loose = own->AddComponent<OtherProbeView>();
+  EXPECT_EQ(UIManager::ShownView<OtherProbeView>(), loose);
+  EXPECT_EQ(UIManager::ShownView<ProbeView>(), nullptr) << "another screen class";
+  same("a screen in a scene of its own");
+  own->SetActive(false);
+  EXPECT_EQ(UIManager::ShownView<OtherProbeView>(), nullptr);
+  same("that screen hidden");
+
+  UIManager* m = UIManager::Instance();
+  auto* over = m->ShowView<ProbeView>(UIType::Game_Over_View);
+  EXPECT_EQ(UIManager::ShownView<ProbeView>(), over);
+  same("opened");
+  m->CloseView(over->GetViewID(), UIViewAniType::None);
+  EXPECT_EQ(UIManager::ShownView<ProbeView>(), nullptr);
+  EXPECT_EQ(UIManager::ViewsOfType<ProbeView>(), std::vector<ProbeView*>{over}) << "parked, still registered";
+  same("parked");
+  auto* user = m->ShowView<ProbeView>(UIType::Game_User_View);
+  ASSERT_NE(user, over);
+  EXPECT_EQ(UIManager::ShownView<ProbeView>(), user);
+  same("another view of the class opened");
+  EXPECT_EQ(m->ShowView<ProbeView>(UIType::Game_Over_View), over);
+  EXPECT_EQ(UIManager::ShownView<ProbeView>(), over) << "both shown: the one that woke first";
+  same("both shown");
+  EXPECT_EQ(UIManager::ViewsOfType<ProbeView>(), (std::vector<ProbeView*>{over, user}));
+
+  engine::DestroyImmediate(over->gameObject());
+  EXPECT_EQ(UIManager::ViewsOfType<ProbeView>(), std::vector<ProbeView*>{user});
+  EXPECT_EQ(UIManager::ShownView<ProbeView>(), user);
+  same("the first destroyed");
+  engine::Engine::Reset();
+  EXPECT_EQ(UIManager::RegisteredViewCount(), 0u) << "a reset destroys every screen";
+  EXPECT_EQ(UIManager::ShownView<OtherProbeView>(), nullptr);
+}
+
 // The view table as read from different packed files.
 struct TableCase {
   std::string folder;
