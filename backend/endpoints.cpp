@@ -278,13 +278,14 @@ Reply GetEightieth(const Call& c) { return Ok({{"times", c.storage.EightiethDays
 Reply AddPass(const Call& c) {
   // With replay proofs a pass counts once its big merge is proven (PassesToday), never on the
   // game's word: a reported one is kept for the count shown only, a few beyond the proven ones.
+  // The cap is checked in the same step that counts, so reports at the same moment cannot
+  // together go past it.
   if (c.proofs) {
-    if (c.storage.PassCount(c.player, c.day) < PassesToday(c) + UNPROVEN_PASSES_SHOWN) c.storage.AddPass(c.player, c.day);
+    c.storage.AddPass(c.player, c.day, PassesToday(c) + UNPROVEN_PASSES_SHOWN);
     return Ok();
   }
-  if (c.rules.passCountDailyCap > 0 && c.storage.PassCount(c.player, c.day) >= c.rules.passCountDailyCap)
+  if (c.storage.AddPass(c.player, c.day, c.rules.passCountDailyCap) == 0)
     return Refusal(CODE_LIMIT_REACHED, "no more passes count today");
-  c.storage.AddPass(c.player, c.day);
   return Ok();
 }
 

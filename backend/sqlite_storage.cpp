@@ -18,6 +18,84 @@ namespace {
   throw std::runtime_error(std::string("storage: ") + what + ": " + sqlite3_errmsg(db));
 }
 
+// A cached statement's rows; the statement is reset and unbound when they go away.
+class SqliteCursor final : public SqlCursor {
+ public:
+  SqliteCursor(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+  ~SqliteCursor() override {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  void Bind(SqlValues values) {
+    int i = 0;
+    for (const SqlValue& v : values) {
+      ++i;
+      int rc = std::holds_alternative<std::int64_t>(v)
+                   ? sqlite3_bind_int64(s_, i, std::get<std::int64_t>(v))
+                   : sqlite3_bind_text(s_, i, std::get<std::string_view>(v).data(),
+                                       static_cast<int>(std::get<std::string_view>(v).size()), SQLITE_TRANSIENT);
+      if (rc != SQLITE_OK) Fail(db_, "bind");
+    }
+  }
+  bool Next() override {
+    int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(db_, "step");
+  }
+  std::int64_t Int(int col) override { return sqlite3_column_int64(s_, col); }
+  std::string Text(int col) override {
+    const unsigned char* p = sqlite3_column_text(s_, col);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(s_, col)))
+             : std::string();
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* s_;
+};
+
+// A session on one connection, holding `lock` (the writer's) for as long as it lives.
+class SqliteSession final : public SqlSession {
+ public:
+  SqliteSession(SqliteDatabase::Connection& c, std::unique_lock<std::mutex> lock) : c_(c), lock_(std::move(lock)) {}
+  ~SqliteSession() override {
+    if (open_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  SqlRows Query(const char* sql, SqlValues values) override {
+    auto cursor = std::make_unique<SqliteCursor>(c_.db, c_.Prepare(sql));
+    cursor->Bind(values);
+    return SqlRows(std::move(cursor));
+  }
+  std::int64_t Run(const char* sql, SqlValues values) override {
+    SqliteCursor cursor(c_.db, c_.Prepare(sql));
+    cursor.Bind(values);
+    while (cursor.Next()) {
+    }
+    return sqlite3_changes(c_.db);
+  }
+  void Begin(SqlTransaction kind) override {
+    // IMMEDIATE takes the file's write lock at once: no other process writes until COMMIT, and
+    // no transaction finds half way through that another wrote first.
+    Exec(kind == SqlTransaction::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    open_ = true;
+  }
+  void Commit() override {
+    Exec("COMMIT");
+    open_ = false;
+  }
+  // The write transaction holds the whole file.
+  void LockPlayer(std::int64_t) override {}
+
+ private:
+  void Exec(const char* sql) {
+    if (sqlite3_exec(c_.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(c_.db, "exec");
+  }
+  SqliteDatabase::Connection& c_;
+  std::unique_lock<std::mutex> lock_;
+  bool open_ = false;
+};
+
 }  // namespace
 
 void WaitWhileBusy(sqlite3* db) {
@@ -36,75 +114,75 @@ void WaitWhileBusy(sqlite3* db) {
       nullptr);
 }
 
-// A cached prepared statement, reset and unbound when the wrapper goes away.
-class SqliteStorage::Statement {
- public:
-  Statement(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
-  Statement(const Statement&) = delete;
-  ~Statement() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-  Statement& Bind(int i, std::int64_t v) {
-    if (sqlite3_bind_int64(s_, i, v) != SQLITE_OK) Fail(db_, "bind");
-    return *this;
-  }
-  Statement& Bind(int i, const std::string& v) {
-    if (sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-      Fail(db_, "bind");
-    return *this;
-  }
-  // True while a row is available.
-  bool Step() {
-    int rc = sqlite3_step(s_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    Fail(db_, "step");
-  }
-  void Run() {
-    while (Step()) {
-    }
-  }
-  std::int64_t Int(int col) { return sqlite3_column_int64(s_, col); }
-  std::string Text(int col) {
-    const unsigned char* p = sqlite3_column_text(s_, col);
-    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s_, col)) : std::string();
-  }
+// ---- the connections ----
 
- private:
-  sqlite3* db_;
-  sqlite3_stmt* s_;
-};
+SqliteDatabase::Connection::~Connection() {
+  for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back when left without Commit (an exception).
-class SqliteStorage::Transaction {
- public:
-  explicit Transaction(SqliteStorage& s) : s_(s) { s_.Exec("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!done_) sqlite3_exec(s_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+sqlite3_stmt* SqliteDatabase::Connection::Prepare(const char* sql) {
+  auto it = cache.find(sql);
+  if (it == cache.end()) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) Fail(db, "prepare");
+    it = cache.emplace(sql, s).first;
   }
-  void Commit() {
-    s_.Exec("COMMIT");
-    done_ = true;
+  return it->second;
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, bool readers, std::string* error) {
+  std::unique_ptr<SqliteDatabase> d(new SqliteDatabase());
+  if (sqlite3_open_v2(path.c_str(), &d->writer_.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    *error = std::string("cannot open database: ") + (d->writer_.db ? sqlite3_errmsg(d->writer_.db) : "out of memory");
+    return nullptr;
   }
+  static std::atomic<std::uint64_t> generations{0};
+  d->generation_ = ++generations;
+  d->path_ = path;
+  d->readers_ = readers;
+  WaitWhileBusy(d->writer_.db);
+  return d;
+}
 
- private:
-  SqliteStorage& s_;
-  bool done_ = false;
-};
+SqliteDatabase::~SqliteDatabase() { readerConnections_.clear(); }
 
-namespace {
-// Several reads that must see one state of the database.
-template <typename C>
-class ReadSnapshotOf {
- public:
-  explicit ReadSnapshotOf(C& c) : db_(c.db) { sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); }
-  ~ReadSnapshotOf() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+SqliteDatabase::Connection& SqliteDatabase::Reader() {
+  // Per thread, per database; the database owns the connections and closes them when it goes.
+  thread_local std::unordered_map<std::uint64_t, Connection*> mine;
+  Connection*& c = mine[generation_];
+  if (c) return *c;
+  auto conn = std::make_unique<Connection>();
+  if (sqlite3_open_v2(path_.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    Fail(conn->db, "open a reading connection");
+  WaitWhileBusy(conn->db);
+  sqlite3_exec(conn->db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  std::lock_guard lock(readersMutex_);
+  readerConnections_.push_back(std::move(conn));
+  c = readerConnections_.back().get();
+  return *c;
+}
 
- private:
-  sqlite3* db_;
-};
-}  // namespace
+SqlSessionPtr SqliteDatabase::Write() { return std::make_unique<SqliteSession>(writer_, std::unique_lock(writerMutex_)); }
+
+SqlSessionPtr SqliteDatabase::Read() {
+  if (!readers_) return Write();
+  return std::make_unique<SqliteSession>(Reader(), std::unique_lock<std::mutex>());
+}
+
+void SqliteDatabase::Exec(const char* sql) {
+  if (sqlite3_exec(writer_.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(writer_.db, "exec");
+}
+
+int SqliteDatabase::UserVersion() {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(writer_.db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) Fail(writer_.db, "prepare");
+  int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+  sqlite3_finalize(s);
+  return v;
+}
+
+// ---- the storage: opening, the schema, the checkpointer ----
 
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std::string* error) {
   // Create the file for its owner only: it holds the players' signing keys.
@@ -114,33 +192,24 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     return nullptr;
   }
   ::close(fd);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    *error = std::string("cannot open database: ") + (db ? sqlite3_errmsg(db) : "out of memory");
-    sqlite3_close(db);
-    return nullptr;
-  }
-  std::unique_ptr<SqliteStorage> s(new SqliteStorage(db));
-  static std::atomic<std::uint64_t> generations{0};
-  s->generation_ = ++generations;
-  s->path_ = path;
-  WaitWhileBusy(db);
+  auto db = SqliteDatabase::Open(path, true, error);
+  if (!db) return nullptr;
+  std::unique_ptr<SqliteStorage> s(new SqliteStorage(std::move(db)));
   try {
-    s->Exec("PRAGMA journal_mode=WAL");
+    s->db_->Exec("PRAGMA journal_mode=WAL");
     // WAL with NORMAL survives a crash of the process; only a power loss can drop the newest commits.
-    s->Exec("PRAGMA synchronous=NORMAL");
-    s->Exec("PRAGMA foreign_keys=ON");
+    s->db_->Exec("PRAGMA synchronous=NORMAL");
+    s->db_->Exec("PRAGMA foreign_keys=ON");
     if (!s->Migrate(error)) return nullptr;
-    s->StartCheckpointer(path);
+    s->StartCheckpointer();
   } catch (const std::exception& e) {
     *error = e.what();
     return nullptr;
   }
   return s;
 }
-
-void SqliteStorage::StartCheckpointer(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+void SqliteStorage::StartCheckpointer() {
+  if (sqlite3_open_v2(db_->Path().c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     sqlite3_close(checkpointDb_);
     checkpointDb_ = nullptr;
     return;  // the request connection's own automatic checkpoints still run
@@ -163,9 +232,9 @@ void SqliteStorage::StartCheckpointer(const std::string& path) {
         return 1;
       },
       nullptr);
-  Exec("PRAGMA wal_autocheckpoint=0");
+  db_->Exec("PRAGMA wal_autocheckpoint=0");
   // A log started again from its beginning is cut back to this size.
-  Exec("PRAGMA journal_size_limit=67108864");
+  db_->Exec("PRAGMA journal_size_limit=67108864");
   checkpointer_ = std::thread([this] {
     // While calls keep coming, a passive checkpoint never finds the log fully copied with no
     // reader inside it, so the log would never start again from its beginning and would grow
@@ -193,516 +262,32 @@ SqliteStorage::~SqliteStorage() {
     checkpointer_.join();
   }
   sqlite3_close(checkpointDb_);
-  readers_.clear();
-  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-  sqlite3_close(db_);
 }
 
 bool SqliteStorage::Migrate(std::string* error) {
   // The version is read under the write lock, so that processes starting together on one file
-  // run each step once.
-  Transaction t(*this);
-  int version = SchemaVersion();
-  if (version > SCHEMA_VERSION) {
-    *error = "database " + path_ + " has schema version " + std::to_string(version) + ", newer than this server's (" +
-             std::to_string(SCHEMA_VERSION) + "); use a drovik-server as new as the database";
-    return false;
+  // run each step once. The steps are scripts of several statements, run as they stand.
+  db_->Exec("BEGIN IMMEDIATE");
+  try {
+    int version = db_->UserVersion();
+    if (version > SCHEMA_VERSION) {
+      *error = "database " + db_->Path() + " has schema version " + std::to_string(version) +
+               ", newer than this server's (" + std::to_string(SCHEMA_VERSION) +
+               "); use a drovik-server as new as the database";
+      db_->Exec("ROLLBACK");
+      return false;
+    }
+    for (int step = version; step < SCHEMA_VERSION; ++step) db_->Exec(SchemaSteps(SqlDialect::Sqlite)[step]);
+    if (version < SCHEMA_VERSION) db_->Exec(("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str());
+    db_->Exec("COMMIT");  // nothing written when the schema was current
+  } catch (...) {
+    try {
+      db_->Exec("ROLLBACK");
+    } catch (const std::exception&) {
+    }
+    throw;
   }
-  if (version == SCHEMA_VERSION) return true;  // nothing written: the transaction ends empty
-  for (int step = version; step < SCHEMA_VERSION; ++step) Exec(SchemaSteps(SqlDialect::Sqlite)[step]);
-  Exec(("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str());
-  t.Commit();
   return true;
-}
-
-int SqliteStorage::SchemaVersion() {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) Fail(db_, "prepare");
-  int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
-  sqlite3_finalize(s);
-  return v;
-}
-
-SqliteStorage::Statement SqliteStorage::Prepare(const char* sql) {
-  auto it = cache_.find(sql);
-  if (it == cache_.end()) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) Fail(db_, "prepare");
-    it = cache_.emplace(sql, s).first;
-  }
-  return Statement(db_, it->second);
-}
-
-SqliteStorage::Connection::~Connection() {
-  for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
-  sqlite3_close(db);
-}
-
-SqliteStorage::Statement SqliteStorage::PrepareOn(Connection& c, const char* sql) {
-  auto it = c.cache.find(sql);
-  if (it == c.cache.end()) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) Fail(c.db, "prepare");
-    it = c.cache.emplace(sql, s).first;
-  }
-  return Statement(c.db, it->second);
-}
-
-SqliteStorage::Connection& SqliteStorage::Reader() {
-  // Per thread, per storage; the storage owns the connections and closes them when it goes.
-  thread_local std::unordered_map<std::uint64_t, Connection*> mine;
-  Connection*& c = mine[generation_];
-  if (c) return *c;
-  auto conn = std::make_unique<Connection>();
-  if (sqlite3_open_v2(path_.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    Fail(conn->db, "open a reading connection");
-  WaitWhileBusy(conn->db);
-  sqlite3_exec(conn->db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-  std::lock_guard lock(readersMutex_);
-  readers_.push_back(std::move(conn));
-  c = readers_.back().get();
-  return *c;
-}
-
-SqliteStorage::Statement SqliteStorage::Read(const char* sql) { return PrepareOn(Reader(), sql); }
-
-void SqliteStorage::Exec(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_, "exec");
-}
-
-std::int64_t SqliteStorage::ScalarLocked(const char* sql, std::int64_t playerId) {
-  auto s = Prepare(sql);
-  s.Bind(1, playerId);
-  return s.Step() ? s.Int(0) : 0;
-}
-
-std::int64_t SqliteStorage::FindOrCreatePlayer(const std::string& identityHash, UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  {
-    auto s = Prepare("INSERT INTO players(identity_hash, created_at) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
-    s.Bind(1, identityHash).Bind(2, now).Run();
-  }
-  std::int64_t id = 0;
-  {
-    auto s = Prepare("SELECT id FROM players WHERE identity_hash = ?1");
-    s.Bind(1, identityHash);
-    if (s.Step()) id = s.Int(0);
-  }
-  t.Commit();
-  return id;
-}
-
-void SqliteStorage::StartSession(std::int64_t playerId, const std::string& tokenHash, const std::string& signingText,
-                                 UnixSeconds now, UnixSeconds expiresAt) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  Prepare("DELETE FROM sessions WHERE player_id = ?1").Bind(1, playerId).Run();
-  Prepare("INSERT INTO sessions(token_hash, player_id, signing_text, issued_at, expires_at) VALUES(?1, ?2, ?3, ?4, ?5)")
-      .Bind(1, tokenHash)
-      .Bind(2, playerId)
-      .Bind(3, signingText)
-      .Bind(4, now)
-      .Bind(5, expiresAt)
-      .Run();
-  t.Commit();
-}
-
-std::optional<Session> SqliteStorage::FindSession(const std::string& tokenHash, UnixSeconds now) {
-  auto s = Read("SELECT player_id, signing_text, issued_at, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
-  s.Bind(1, tokenHash).Bind(2, now);
-  if (!s.Step()) return std::nullopt;
-  return Session{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
-}
-
-void SqliteStorage::RotateToken(const std::string& oldTokenHash, const std::string& newTokenHash, UnixSeconds now,
-                                UnixSeconds expiresAt, UnixSeconds oldExpiresAt) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  Prepare(
-      "INSERT INTO sessions(token_hash, player_id, signing_text, issued_at, expires_at) "
-      "SELECT ?2, player_id, signing_text, ?3, ?4 FROM sessions WHERE token_hash = ?1")
-      .Bind(1, oldTokenHash)
-      .Bind(2, newTokenHash)
-      .Bind(3, now)
-      .Bind(4, expiresAt)
-      .Run();
-  Prepare("UPDATE sessions SET expires_at = MIN(expires_at, ?2) WHERE token_hash = ?1")
-      .Bind(1, oldTokenHash)
-      .Bind(2, oldExpiresAt)
-      .Run();
-  t.Commit();
-}
-
-bool SqliteStorage::RememberNonce(std::int64_t playerId, const std::string& nonce, UnixSeconds timestamp,
-                                  UnixSeconds now, UnixSeconds windowStart) {
-  std::lock_guard lock(mutex_);
-  if (now != lastNoncePrune_) {
-    Prepare("DELETE FROM nonces WHERE seen_at < ?1").Bind(1, windowStart).Run();
-    lastNoncePrune_ = now;
-  }
-  auto s = Prepare("INSERT INTO nonces(player_id, nonce, ts, seen_at) VALUES(?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING");
-  s.Bind(1, playerId).Bind(2, nonce).Bind(3, timestamp).Bind(4, now).Run();
-  return sqlite3_changes(db_) == 1;
-}
-
-std::optional<PlayerProfile> SqliteStorage::Profile(std::int64_t playerId) {
-  auto s = Read("SELECT id, identity_hash, created_at FROM players WHERE id = ?1");
-  s.Bind(1, playerId);
-  if (!s.Step()) return std::nullopt;
-  PlayerProfile p;
-  p.id = s.Int(0);
-  std::string hash = s.Text(1);
-  p.createdAt = s.Int(2);
-  p.nickname = "玩家" + std::to_string(p.id);
-  p.invitationCode = hash.substr(0, 8);
-  p.openId = "dev-" + hash.substr(8, 16);
-  return p;
-}
-
-std::array<std::string, SLOT_COUNT> SqliteStorage::Slots(std::int64_t playerId) {
-  std::array<std::string, SLOT_COUNT> out;
-  auto s = Read("SELECT slot, content FROM slots WHERE player_id = ?1");
-  s.Bind(1, playerId);
-  while (s.Step()) {
-    std::int64_t slot = s.Int(0);
-    if (slot >= 0 && slot < SLOT_COUNT) out[slot] = s.Text(1);
-  }
-  return out;
-}
-
-void SqliteStorage::WriteSlots(std::int64_t playerId, const std::map<int, std::string>& slots, UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  for (const auto& [slot, content] : slots) {
-    Prepare(
-        "INSERT INTO slots(player_id, slot, content, updated_at) VALUES(?1, ?2, ?3, ?4) "
-        "ON CONFLICT(player_id, slot) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at")
-        .Bind(1, playerId)
-        .Bind(2, slot)
-        .Bind(3, content)
-        .Bind(4, now)
-        .Run();
-  }
-  t.Commit();
-}
-
-void SqliteStorage::SaveAttribution(std::int64_t playerId, const std::string& adid, const std::string& type,
-                                    UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  Prepare(
-      "INSERT INTO attribution(player_id, adid, type, updated_at) VALUES(?1, ?2, ?3, ?4) "
-      "ON CONFLICT(player_id) DO UPDATE SET adid = excluded.adid, type = excluded.type, updated_at = excluded.updated_at")
-      .Bind(1, playerId)
-      .Bind(2, adid)
-      .Bind(3, type)
-      .Bind(4, now)
-      .Run();
-}
-
-int SqliteStorage::AddPass(std::int64_t playerId, DayNumber day) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare(
-      "INSERT INTO passes(player_id, day, count) VALUES(?1, ?2, 1) "
-      "ON CONFLICT(player_id, day) DO UPDATE SET count = count + 1 RETURNING count");
-  s.Bind(1, playerId).Bind(2, day);
-  int n = s.Step() ? static_cast<int>(s.Int(0)) : 0;
-  s.Run();
-  return n;
-}
-
-int SqliteStorage::PassCount(std::int64_t playerId, DayNumber day) {
-  auto s = Read("SELECT count FROM passes WHERE player_id = ?1 AND day = ?2");
-  s.Bind(1, playerId).Bind(2, day);
-  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-}
-
-bool SqliteStorage::MarkEightieth(std::int64_t playerId, DayNumber day, int minPasses) {
-  std::lock_guard lock(mutex_);
-  auto s = Prepare(
-      "INSERT INTO eightieth_days(player_id, day) SELECT ?1, ?2 WHERE "
-      "COALESCE((SELECT count FROM passes WHERE player_id = ?1 AND day = ?2), 0) >= ?3 ON CONFLICT DO NOTHING");
-  s.Bind(1, playerId).Bind(2, day).Bind(3, minPasses).Run();
-  if (sqlite3_changes(db_) == 1) return true;
-  auto c = Prepare("SELECT 1 FROM eightieth_days WHERE player_id = ?1 AND day = ?2");
-  c.Bind(1, playerId).Bind(2, day);
-  return c.Step();  // already marked today
-}
-
-int SqliteStorage::EightiethDays(std::int64_t playerId) {
-  auto s = Read("SELECT COUNT(*) FROM eightieth_days WHERE player_id = ?1");
-  s.Bind(1, playerId);
-  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-}
-
-int SqliteStorage::TotalPasses(std::int64_t playerId) {
-  auto s = Read("SELECT COALESCE(SUM(count), 0) FROM passes WHERE player_id = ?1");
-  s.Bind(1, playerId);
-  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-}
-
-std::vector<std::string> SqliteStorage::OnceKeys(std::int64_t playerId, const std::string& kind) {
-  auto s = Read("SELECT detail FROM ledger WHERE player_id = ?1 AND kind = ?2 AND once_key = 1 ORDER BY id");
-  s.Bind(1, playerId).Bind(2, kind);
-  std::vector<std::string> keys;
-  while (s.Step()) keys.push_back(s.Text(0));
-  return keys;
-}
-
-MoveResult SqliteStorage::OnceKeyAllows(std::int64_t playerId, const Credit& credit, const OnceRule& once) {
-  auto stored = [&](const std::string& key) {
-    auto s = Prepare("SELECT 1 FROM ledger WHERE player_id = ?1 AND kind = ?2 AND once_key = 1 AND detail = ?3");
-    s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, key);
-    return s.Step();
-  };
-  if (!once.onceKey.empty() && stored(once.onceKey)) return MoveResult::AlreadyPaid;
-  if (!once.afterKey.empty() && !stored(once.afterKey)) return MoveResult::NotEarned;
-  return MoveResult::Done;
-}
-
-int SqliteStorage::CreditsToday(std::int64_t playerId, const std::string& kind, DayNumber day) {
-  auto s = Read("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
-  s.Bind(1, playerId).Bind(2, kind).Bind(3, day);
-  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-}
-
-bool SqliteStorage::CreditUnderCap(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once) {
-  {
-    auto s = Prepare("SELECT COUNT(*) FROM ledger WHERE player_id = ?1 AND kind = ?2 AND day = ?3");
-    s.Bind(1, playerId).Bind(2, credit.kind).Bind(3, credit.day);
-    if (s.Step() && s.Int(0) >= credit.dailyCap) return false;
-  }
-  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at, once_key) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-      .Bind(1, playerId)
-      .Bind(2, credit.kind)
-      .Bind(3, once.onceKey.empty() ? credit.detail : once.onceKey)
-      .Bind(4, credit.amount)
-      .Bind(5, credit.day)
-      .Bind(6, now)
-      .Bind(7, once.onceKey.empty() ? 0 : 1)
-      .Run();
-  return true;
-}
-
-std::string SqliteStorage::AdConfirmationFor(std::int64_t playerId, const Credit& credit) {
-  if (credit.adPlacement.empty()) return "-";
-  auto s = Prepare(
-      "SELECT trans_id FROM ad_confirmations WHERE player_id = ?1 AND placement = ?2 AND ledger_id IS NULL "
-      "AND received_at >= ?3 ORDER BY received_at, trans_id LIMIT 1");
-  s.Bind(1, playerId).Bind(2, credit.adPlacement).Bind(3, credit.adFreshFrom);
-  return s.Step() ? s.Text(0) : std::string();
-}
-
-void SqliteStorage::SpendAdConfirmation(const std::string& transId, std::int64_t ledgerId) {
-  if (transId == "-") return;
-  Prepare("UPDATE ad_confirmations SET ledger_id = ?1 WHERE trans_id = ?2").Bind(1, ledgerId).Bind(2, transId).Run();
-}
-
-bool SqliteStorage::RecordAdConfirmation(std::int64_t playerId, const std::string& transId,
-                                         const std::string& placement, UnixSeconds madeAt, UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  Prepare(
-      "INSERT INTO ad_confirmations(trans_id, player_id, placement, made_at, received_at) VALUES(?1, ?2, ?3, ?4, ?5) "
-      "ON CONFLICT DO NOTHING")
-      .Bind(1, transId)
-      .Bind(2, playerId)
-      .Bind(3, placement)
-      .Bind(4, madeAt)
-      .Bind(5, now)
-      .Run();
-  return sqlite3_changes(db_) == 1;
-}
-
-MoveResult SqliteStorage::Pay(std::int64_t playerId, const Credit& credit, UnixSeconds now, const OnceRule& once) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  const std::string video = AdConfirmationFor(playerId, credit);
-  if (video.empty()) return MoveResult::NoAdConfirmation;
-  if (MoveResult allowed = OnceKeyAllows(playerId, credit, once); allowed != MoveResult::Done) return allowed;
-  if (!CreditUnderCap(playerId, credit, now, once)) return MoveResult::CapReached;
-  SpendAdConfirmation(video, sqlite3_last_insert_rowid(db_));
-  t.Commit();
-  return MoveResult::Done;
-}
-
-MoveResult SqliteStorage::Withdraw(std::int64_t playerId, const std::string& code, Money amount, UnixSeconds now,
-                                   std::int64_t* withdrawalId) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  if (ScalarLocked("SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id = ?1", playerId) < amount)
-    return MoveResult::NotEnoughBalance;
-  Prepare("INSERT INTO ledger(player_id, kind, detail, amount, day, created_at) VALUES(?1, 'withdraw', ?2, ?3, ?4 / 86400, ?4)")
-      .Bind(1, playerId)
-      .Bind(2, code)
-      .Bind(3, -amount)
-      .Bind(4, now)
-      .Run();
-  std::int64_t ledgerId = sqlite3_last_insert_rowid(db_);
-  Prepare("INSERT INTO withdrawals(player_id, code, amount, status, ledger_id, created_at) VALUES(?1, ?2, ?3, 'pending', ?4, ?5)")
-      .Bind(1, playerId)
-      .Bind(2, code)
-      .Bind(3, amount)
-      .Bind(4, ledgerId)
-      .Bind(5, now)
-      .Run();
-  if (withdrawalId) *withdrawalId = sqlite3_last_insert_rowid(db_);
-  t.Commit();
-  return MoveResult::Done;
-}
-
-int SqliteStorage::PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefore) {
-  std::lock_guard lock(mutex_);
-  Prepare("UPDATE withdrawals SET status = 'paid' WHERE player_id = ?1 AND status = 'pending' AND created_at <= ?2")
-      .Bind(1, playerId)
-      .Bind(2, createdBefore)
-      .Run();
-  return sqlite3_changes(db_);
-}
-
-AccountTotals SqliteStorage::Totals(std::int64_t playerId) {
-  AccountTotals a;
-  ReadSnapshotOf<Connection> snapshot(Reader());
-  auto s = Read(
-      "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(CASE WHEN amount > 0 AND kind <> 'refund' THEN amount END), 0) "
-      "FROM ledger WHERE player_id = ?1");
-  s.Bind(1, playerId);
-  if (s.Step()) {
-    a.balance = s.Int(0);
-    a.earned = s.Int(1);
-  }
-  auto w = Read(
-      "SELECT COALESCE(SUM(CASE WHEN status = 'paid' THEN amount END), 0), "
-      "COALESCE(SUM(CASE WHEN status = 'pending' THEN amount END), 0) FROM withdrawals WHERE player_id = ?1");
-  w.Bind(1, playerId);
-  if (w.Step()) {
-    a.withdrawn = w.Int(0);
-    a.withdrawPending = w.Int(1);
-  }
-  return a;
-}
-
-WithdrawalPage SqliteStorage::Withdrawals(std::int64_t playerId, int page, int size) {
-  WithdrawalPage out;
-  ReadSnapshotOf<Connection> snapshot(Reader());
-  {
-    auto n = Read("SELECT COUNT(*) FROM withdrawals WHERE player_id = ?1");
-    n.Bind(1, playerId);
-    if (n.Step()) out.total = static_cast<int>(n.Int(0));
-  }
-  auto s = Read(
-      "SELECT id, code, amount, status, created_at FROM withdrawals WHERE player_id = ?1 "
-      "ORDER BY id DESC LIMIT ?2 OFFSET ?3");
-  s.Bind(1, playerId).Bind(2, size).Bind(3, static_cast<std::int64_t>(page - 1) * size);
-  while (s.Step()) out.rows.push_back({s.Int(0), s.Text(1), s.Int(2), s.Text(3), s.Int(4)});
-  return out;
-}
-
-void SqliteStorage::IssueTicket(const ReplayTicket& t) {
-  std::lock_guard lock(mutex_);
-  Prepare("INSERT INTO replay_tickets(id, player_id, seed, issued_at, expires_at) VALUES(?1, ?2, ?3, ?4, ?5)")
-      .Bind(1, t.id)
-      .Bind(2, t.playerId)
-      .Bind(3, static_cast<std::int64_t>(t.seed))
-      .Bind(4, t.issuedAt)
-      .Bind(5, t.expiresAt)
-      .Run();
-}
-
-std::optional<ReplayTicket> SqliteStorage::FindTicket(const std::string& id) {
-  auto s = Read(
-      "SELECT player_id, seed, issued_at, expires_at, proven_frames, proven_digest FROM replay_tickets WHERE id = ?1");
-  s.Bind(1, id);
-  if (!s.Step()) return std::nullopt;
-  ReplayTicket t;
-  t.id = id;
-  t.playerId = s.Int(0);
-  t.seed = static_cast<std::uint64_t>(s.Int(1));
-  t.issuedAt = s.Int(2);
-  t.expiresAt = s.Int(3);
-  t.provenFrames = static_cast<int>(s.Int(4));
-  t.provenDigest = s.Text(5);
-  return t;
-}
-
-int SqliteStorage::RecordProof(const ReplayTicket& before, int frames, const std::string& digest,
-                               const std::vector<int>& mergeFrames, UnixSeconds now) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  {
-    auto s = Prepare(
-        "UPDATE replay_tickets SET proven_frames = ?1, proven_digest = ?2 "
-        "WHERE id = ?3 AND player_id = ?4 AND proven_frames = ?5 AND proven_digest = ?6");
-    s.Bind(1, frames).Bind(2, digest).Bind(3, before.id).Bind(4, before.playerId).Bind(5, before.provenFrames)
-        .Bind(6, before.provenDigest).Run();
-    if (sqlite3_changes(db_) != 1) return -1;
-  }
-  int added = 0;
-  for (int f : mergeFrames) {
-    Prepare("INSERT OR IGNORE INTO proven_merges(player_id, ticket_id, frame, proven_at) VALUES(?1, ?2, ?3, ?4)")
-        .Bind(1, before.playerId)
-        .Bind(2, before.id)
-        .Bind(3, f)
-        .Bind(4, now)
-        .Run();
-    added += sqlite3_changes(db_);
-  }
-  t.Commit();
-  return added;
-}
-
-int SqliteStorage::UnspentMerges(std::int64_t playerId) {
-  auto s = Read("SELECT COUNT(*) FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NULL");
-  s.Bind(1, playerId);
-  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-}
-
-int SqliteStorage::ProvenMerges(std::int64_t playerId, UnixSeconds from, UnixSeconds to) {
-  auto s = Read("SELECT COUNT(*) FROM proven_merges WHERE player_id = ?1 AND proven_at >= ?2 AND proven_at < ?3");
-  s.Bind(1, playerId).Bind(2, from).Bind(3, to);
-  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-}
-
-int SqliteStorage::TicketsIssuedSince(std::int64_t playerId, UnixSeconds since) {
-  auto s = Read("SELECT COUNT(*) FROM replay_tickets WHERE player_id = ?1 AND issued_at >= ?2");
-  s.Bind(1, playerId).Bind(2, since);
-  return s.Step() ? static_cast<int>(s.Int(0)) : 0;
-}
-
-std::vector<int> SqliteStorage::TicketMerges(const std::string& ticketId) {
-  std::vector<int> frames;
-  auto s = Read("SELECT frame FROM proven_merges WHERE ticket_id = ?1 ORDER BY frame");
-  s.Bind(1, ticketId);
-  while (s.Step()) frames.push_back(static_cast<int>(s.Int(0)));
-  return frames;
-}
-
-MoveResult SqliteStorage::PayForMerge(std::int64_t playerId, const Credit& credit, UnixSeconds now, bool doubled,
-                                      const OnceRule& once) {
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  // A stage paid before is refused as such, whatever merges are left.
-  if (MoveResult allowed = OnceKeyAllows(playerId, credit, once); allowed != MoveResult::Done) return allowed;
-  std::int64_t merge = 0;
-  {
-    auto s = Prepare(doubled ? "SELECT id FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NOT NULL AND "
-                               "ad_ledger_id IS NULL ORDER BY ledger_id DESC LIMIT 1"
-                             : "SELECT id FROM proven_merges WHERE player_id = ?1 AND ledger_id IS NULL ORDER BY id LIMIT 1");
-    s.Bind(1, playerId);
-    if (!s.Step()) return MoveResult::NoProvenMerge;
-    merge = s.Int(0);
-  }
-  const std::string video = AdConfirmationFor(playerId, credit);
-  if (video.empty()) return MoveResult::NoAdConfirmation;
-  if (!CreditUnderCap(playerId, credit, now, once)) return MoveResult::CapReached;
-  const std::int64_t ledgerId = sqlite3_last_insert_rowid(db_);
-  Prepare(doubled ? "UPDATE proven_merges SET ad_ledger_id = ?1 WHERE id = ?2"
-                  : "UPDATE proven_merges SET ledger_id = ?1 WHERE id = ?2")
-      .Bind(1, ledgerId)
-      .Bind(2, merge)
-      .Run();
-  SpendAdConfirmation(video, ledgerId);
-  t.Commit();
-  return MoveResult::Done;
 }
 
 }  // namespace backend

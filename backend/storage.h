@@ -125,7 +125,10 @@ class Storage {
                                UnixSeconds now) = 0;
 
   // Counters.
-  virtual int AddPass(std::int64_t playerId, DayNumber day) = 0;  // returns the new count of the day
+  // Counts one more pass of the day, unless the day has `cap` passes already (0: no cap): the
+  // check and the count are one step, so calls at the same moment never go past the cap.
+  // Returns the day's new count, 0 when the cap held the pass back (nothing stored).
+  virtual int AddPass(std::int64_t playerId, DayNumber day, int cap = 0) = 0;
   virtual int PassCount(std::int64_t playerId, DayNumber day) = 0;
   // Marks the day as one with enough passes; false (and nothing stored) below `minPasses` (0: the
   // caller has counted them, as the proven merges are while replays are verified).

@@ -12,6 +12,10 @@
 // else of the run uses (the clients and the cluster stay off the servers' CPUs in every row),
 // and 32 clients keep it busy. PostgreSQL servers keep up to 32 connections (--db-connections),
 // so that no row measures calls waiting for a connection of the pool.
+//
+// With DROVIK_BASELINE_SERVER naming another drovik-server program (an earlier build kept for
+// the comparison), the one-process rows are run again with it, right after this build's row
+// on the same database, and a second table gives this build's rate over the baseline's.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <signal.h>
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,11 +78,11 @@ struct Cpus {
 struct Process {
   pid_t pid = -1;
   int port = 0;
-  Process(const std::string& db, const fs::path& dir, int n, int cpu) {
+  Process(const std::string& exe, const std::string& db, const fs::path& dir, int n, int cpu) {
     fs::path portFile = dir / ("server" + std::to_string(n) + ".port");
     std::error_code ec;
     fs::remove(portFile, ec);  // the file of an earlier run names its port
-    std::vector<std::string> args{DROVIK_SERVER_EXE, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
+    std::vector<std::string> args{exe, "--port", "0", "--db", db, "--quiet", "--port-file", portFile.string()};
     // As many database connections as the most clients: no call waits for one, in any row.
     if (db.rfind("postgresql://", 0) == 0) args.insert(args.end(), {"--db-connections", "32"});
     cpu_set_t set = Cpus::Get().rest;
@@ -133,6 +138,7 @@ struct Row {
 // The rows of the closing table, by storage, own CPU, processes and clients.
 struct Table {
   std::map<std::tuple<int, int, int, int>, Row> rows;
+  std::map<std::tuple<int, int, int, int>, Row> baseline;  // the same keys, run with the baseline program
   double Ratio(int pg, int pinned, int clients) const {
     auto one = rows.find({pg, pinned, 1, clients}), two = rows.find({pg, pinned, 2, clients});
     if (one == rows.end() || two == rows.end() || one->second.perSecond <= 0) return 0;
@@ -154,17 +160,39 @@ struct Table {
       if (Ratio(1, pinned, clients) > 0)
         std::printf(" %s%d clients %.2fx;", pinned ? "each on its own CPU, " : "", clients, Ratio(1, pinned, clients));
     std::printf("\n");
+    if (!baseline.empty()) {
+      std::printf("\n| storage | processes | clients | calls/s | baseline calls/s | vs baseline |\n|---|---|---|---|---|---|\n");
+      for (const auto& [key, b] : baseline) {
+        auto it = rows.find(key);
+        if (it == rows.end() || b.perSecond <= 0) continue;
+        auto [pg, pinned, processes, clients] = key;
+        std::printf("| %s%s | %d | %d | %.0f | %.0f | %.2f |\n", pg ? "PostgreSQL" : "SQLite", pinned ? ", own CPU" : "",
+                    processes, clients, it->second.perSecond, b.perSecond, it->second.perSecond / b.perSecond);
+      }
+    }
     std::fflush(stdout);
   }
 };
+
+// The baseline program for the comparison rows, "" when none is given.
+std::string BaselineServer() {
+  const char* exe = std::getenv("DROVIK_BASELINE_SERVER");
+  return exe ? exe : "";
+}
 Table g_table;
 
-// args: storage (0 SQLite, 1 PostgreSQL), server processes, clients, each server on its own CPU (0/1).
+// args: storage (0 SQLite, 1 PostgreSQL), server processes, clients, each server on its own CPU (0/1),
+// the baseline program instead of this build (0/1).
 void BM_StorageSignedCalls(benchmark::State& state) {
   const bool pg = state.range(0) == 1;
   const int processes = static_cast<int>(state.range(1));
   const int clients = static_cast<int>(state.range(2));
   const bool pinned = state.range(3) == 1;
+  const bool againstBaseline = state.range(4) == 1;
+  if (againstBaseline && BaselineServer().empty()) {
+    state.SkipWithError("DROVIK_BASELINE_SERVER names no program to compare with");
+    return;
+  }
   Databases& d = Databases::Get();
   if (pg && !d.cluster) {
     state.SkipWithError(d.pgError.c_str());
@@ -176,7 +204,8 @@ void BM_StorageSignedCalls(benchmark::State& state) {
   }
   std::vector<std::unique_ptr<Process>> servers;
   for (int n = 0; n < processes; ++n) {
-    servers.push_back(std::make_unique<Process>(d.Address(pg), d.dir, n, pinned ? n : -1));
+    servers.push_back(std::make_unique<Process>(againstBaseline ? BaselineServer() : std::string(DROVIK_SERVER_EXE),
+                                                d.Address(pg), d.dir, n, pinned ? n : -1));
     if (servers.back()->port <= 0) {
       state.SkipWithError("the server did not start");
       return;
@@ -224,15 +253,25 @@ void BM_StorageSignedCalls(benchmark::State& state) {
     row.p99Ms = f.p99Ms;
   }
   row.failed = failures.load();
-  g_table.rows[{pg ? 1 : 0, pinned ? 1 : 0, processes, clients}] = row;
+  (againstBaseline ? g_table.baseline : g_table.rows)[{pg ? 1 : 0, pinned ? 1 : 0, processes, clients}] = row;
   bench_support::SetCounters(state, {row.perSecond, row.p50Ms, row.p99Ms}, row.failed);
 }
 
+// args: storage, processes, clients, own CPU, with the baseline program (0/1; one process only,
+// each right after the same row of this build).
 void StorageArgs(benchmark::internal::Benchmark* b) {
+  const bool baseline = !BaselineServer().empty();
   for (int pg : {0, 1})
     for (int processes : {1, 2})
-      for (int clients : {1, 8, 32}) b->Args({pg, processes, clients, 0});
-  for (int processes : {1, 2}) b->Args({1, processes, 32, 1});
+      for (int clients : {1, 8, 32}) {
+        b->Args({pg, processes, clients, 0, 0});
+        if (baseline && processes == 1) b->Args({pg, processes, clients, 0, 1});
+      }
+  for (int pg : {0, 1}) {
+    b->Args({pg, 1, 32, 1, 0});
+    if (baseline) b->Args({pg, 1, 32, 1, 1});
+  }
+  b->Args({1, 2, 32, 1, 0});
 }
 
 BENCHMARK(BM_StorageSignedCalls)->Apply(StorageArgs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
