@@ -271,12 +271,15 @@ int main(int argc, char** argv) {
       float dt = std::chrono::duration<float>(frameStart - last).count();
       last = frameStart;
       beforeFrame();
+      // The full flow's moments (flow.shots) are read back from the window itself.
+      const std::string flowShot = flow && !eo.headless ? flow->TakeShot() : std::string();
       if (recording) recorder.BeginFrame(dt);
       proof.BeginFrame(dt);
       engine::Engine::Step(dt);
       proof.EndFrame();
       if (recording) recorder.EndFrame();
       if (frame == 1 && !(sceneOk = StartSceneLoaded())) break;
+      if (!flowShot.empty()) shotOk = engine::Graphics::SavePNG(flowShot) && shotOk;
       if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0 && frame <= INT_MAX)
         shotOk = engine::Graphics::SavePNG(app::NumberedScreenshot(opt.screenshot, int(frame))) && shotOk;
       pacer.Wait();
