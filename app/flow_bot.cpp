@@ -194,6 +194,7 @@ FlowBot::FlowBot() {
   passSeconds_ = std::max(1.0, engine::Settings::GetDouble("flow.passSeconds", 3600));
   aim_.seed(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL);
   awaitOperator_ = std::max(0.0, engine::Settings::GetDouble("flow.awaitOperatorSeconds", 0));
+  closeVideoEarly_ = engine::Settings::GetBool("flow.closeVideoEarly", false);
 
   auto calledSinceStep = [this](const char* path) {
     for (size_t i = callsAtStepStart_; i < calls_.size(); ++i)
@@ -316,14 +317,28 @@ FlowBot::FlowBot() {
        [this] { return noClaim_ || AdVideo() != nullptr; }, {}},
       {"rewarded video: watch it to the end", "the end of the countdown", 30, [this] { return noClaim_ || AdCounting(); },
        [this] {
-         if (!noClaim_) Shot("ad_countdown");
+         if (noClaim_) return;
+         // With flow.closeVideoEarly the player closes it while its seconds still count down.
+         if (closeVideoEarly_) return Tap(AdVideo()->rewardVideoCloseButton.get());
+         Shot("ad_countdown");
        },
-       [this] { return noClaim_ || (AdVideo() && AdVideo()->isCompleteWatchRewardVideo); }, {}},
-      {"rewarded video: close", "the doubled reward from the server", 30, [this] { return noClaim_ || AdVideo() != nullptr; },
        [this] {
-         if (!noClaim_) Tap(AdVideo()->rewardVideoCloseButton.get());
+         if (noClaim_) return true;
+         if (closeVideoEarly_) return !AdVideo() && pending_.empty();
+         return AdVideo() && AdVideo()->isCompleteWatchRewardVideo;
        },
-       [this, calledSinceStep] { return noClaim_ || (!AdVideo() && calledSinceStep("/pass/reward")); }, {}},
+       {}},
+      {"rewarded video: close", "the doubled reward from the server", 30,
+       [this] { return noClaim_ || closeVideoEarly_ || AdVideo() != nullptr; },
+       [this] {
+         if (!noClaim_ && !closeVideoEarly_) Tap(AdVideo()->rewardVideoCloseButton.get());
+       },
+       [this, calledSinceStep] {
+         // Closed early, the popup stays with its video button and nothing more is asked for.
+         if (closeVideoEarly_) return Open<TaskRewardView>() != nullptr;
+         return noClaim_ || (!AdVideo() && calledSinceStep("/pass/reward"));
+       },
+       {}},
       {"pass reward: close", "the board", 10, [this] { return noClaim_ || Open<TaskRewardView>(); },
        [this] {
          if (noClaim_) return;
@@ -649,6 +664,7 @@ nlohmann::json FlowBot::Report(uint64_t seed, int frames) const {
   }
   r["calls"] = calls;
   r["taskClaimed"] = claimed_;
+  r["videoClosedEarly"] = closeVideoEarly_;
   r["withdrawalTip"] = withdrawTip_;
   r["historyAfterWithdrawal"] = historyAfter_;
   r["historyAfterOperator"] = historyAfterOperator_;

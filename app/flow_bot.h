@@ -25,6 +25,8 @@
 //                              board before the task claim (default 1; 0 for a
 //                              player prepared on the server with a pass)
 //   flow.passSeconds           game seconds the board gets for those passes
+//   flow.closeVideoEarly       close the rewarded video while it still counts down
+//                              (default false: it is watched to its end)
 //   flow.awaitOperatorSeconds  after a withdrawal, open the history again every
 //                              two seconds until the operator has paid or
 //                              refused it, for at most this long (default 0:
@@ -128,6 +130,7 @@ private:
   int lastPlayAgainFrame_ = -1000;
   std::mt19937_64 aim_;      // random x where no piece of the kind lies
   double awaitOperator_ = 0;
+  bool closeVideoEarly_ = false;
   double lastHistoryOpen_ = -1e9;
   size_t listCallsAtOpen_ = 0;
 

@@ -9,8 +9,11 @@
 #include "engine/net/net_replay.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/screen.h"
+#include "game/board/fruit_manager.h"
+#include "game/board/game_manager.h"
 #include "game/server/net_url.h"
 #include "game/server/web_data_manager.h"
+#include "game/ui/screens/rewards/newbie_guide_view.h"
 
 namespace app {
 
@@ -22,7 +25,14 @@ constexpr double BUSY_WAIT_SECONDS = 2;
 
 namespace {
 constexpr const char* BOARD_SCENE = "Game";
+
+// The board scene is showing a game in which no piece has been dropped yet.
+bool BoardNotBegun() {
+  if (engine::SceneManager::GetActiveScene().name != BOARD_SCENE) return false;
+  Quorbex::GameManager* gm = Quorbex::GameManager::Instance();
+  return gm->m_FruitManager && !gm->m_FruitManager->m_FirstDropTold && !gm->m_IsGameOVer;
 }
+}  // namespace
 
 ProofSession::~ProofSession() { Uninstall(); }
 
@@ -103,6 +113,11 @@ void ProofSession::AskTicket() {
         if (!asking_) AskTicket();
       });
     }
+    // The first board game after a launch is under way before its ticket can come: the board
+    // scene loads before the login that lets the game ask for one. Played from no ticket it could
+    // never be proven, and its passes would pay nothing. While no piece has been dropped in it,
+    // it starts again from the ticket (EndFrame).
+    if (!proving_ && BoardNotBegun()) restartDue_ = true;
   }));
 }
 
@@ -114,6 +129,14 @@ void ProofSession::BeginFrame(float dt) {
 
 void ProofSession::EndFrame() {
   inFrame_ = false;
+  if (restartDue_ && (proving_ || !next_ || !BoardNotBegun())) restartDue_ = false;
+  // Not under a newbie guide: its first steps show once, on the board they opened over, and
+  // a piece cannot be dropped before it is done.
+  if (restartDue_ && !NewbieGuideView::Showing()) {
+    restartDue_ = false;
+    engine::Debug::Log("PROOF: the board game has not begun; it starts again from the game ticket");
+    engine::SceneManager::LoadScene(BOARD_SCENE);
+  }
   if (skipFrame_) {
     skipFrame_ = false;
     return;

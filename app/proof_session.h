@@ -82,6 +82,9 @@ private:
   bool inFrame_ = false;
   bool proofDue_ = false;
   bool skipFrame_ = false;  // the recording began inside this frame
+  // The board game under way has no ticket and has not begun: it starts again from the ticket
+  // once no newbie guide covers it (the board scene loaded anew after a frame).
+  bool restartDue_ = false;
   int inFlight_ = 0;  // proofs sent and not answered
   // Due while another proof was on its way: sent on that one's answer (the
   // server takes one proof of a ticket at a time), the latest replacing an

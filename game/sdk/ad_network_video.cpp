@@ -1,5 +1,9 @@
 #include "game/sdk/ad_network_video.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "engine/core/debug.h"
 #include "engine/net/http_request.h"
 #include "game/sdk/sdk_json.h"
@@ -50,6 +54,9 @@ engine::Routine AdNetworkVideo::Watch(std::string networkBase, std::string user,
     co_return Finish(outcome, done);
   }
   outcome.seconds = (*shown)["seconds"].get<int>();
+  // The network times the video on its own clock, the wall clock, from its answer to the show.
+  const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(std::clamp(outcome.seconds, 0, 600)) +
+                       std::chrono::milliseconds(5);
   const std::string viewQuery = "?" + protocol::EncodeParams({{"view", view}});
   const std::string closeUrl = networkBase + CLOSE_PATH + viewQuery;
   const std::string completeUrl = networkBase + COMPLETE_PATH + viewQuery;
@@ -67,6 +74,12 @@ engine::Routine AdNetworkVideo::Watch(std::string networkBase, std::string user,
     co_await engine::WaitForSecondsRealtime(step);
     left -= step;
   }
+  // A game that runs faster than real time (the headless bots step 1/60 s as fast as they can)
+  // would ask for the completion before the network's video has ended and be refused. It waits
+  // out the rest of the video's wall time here, inside the frame that asks; a windowed game,
+  // whose clock is the wall's, waits nothing or a few milliseconds. Blocking, rather than waiting
+  // frames, keeps the frame on which the answer comes the same whatever the machine's speed.
+  std::this_thread::sleep_until(wallEnd);
   std::optional<nlohmann::json> completed;
   co_await Ask(completeUrl, &completed, &outcome.why);
   if (!completed) co_return Finish(outcome, done);

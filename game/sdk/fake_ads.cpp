@@ -118,7 +118,11 @@ engine::Routine FakeAds::FetchRewardConfirmation(bool* confirmed) {
   if (!watch) co_return;  // no network: the simulated video is all there is
   // The network's own clock may run a little behind the panel's countdown;
   // its transfers have time limits of their own, so this ends.
-  co_await engine::WaitUntil([watch] { return watch->done; });
+  // The predicate holds a plain pointer (`watch` keeps the answer alive): a temporary
+  // in a co_await expression that owns a shared_ptr was released twice by the compiler,
+  // freeing the answer under the panel that still held it.
+  const NetworkWatch* answer = watch.get();
+  co_await engine::WaitUntil([answer] { return answer->done; });
   *confirmed = watch->outcome.confirmed;
 }
 

@@ -38,8 +38,8 @@ void NewbieGuideView::InstallOpenOnGameStart(bool enabled) {
 }
 
 bool NewbieGuideView::Showing() {
-  for (NewbieGuideView* g : engine::FindObjectsOfType<NewbieGuideView>()) {
-    if (!g->gameObject()->activeInHierarchy()) continue;
+  for (NewbieGuideView* g : UIManager::ViewsOfType<NewbieGuideView>()) {
+    if (!g->isActiveAndEnabled()) continue;
     for (const auto& panel : g->step)
       if (panel && panel->activeInHierarchy()) return true;
   }
