@@ -41,7 +41,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/drop_gesture.h"
+#include "sim/bot/drop_gesture.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/net/net_replay.h"

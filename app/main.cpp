@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/autoplay_bot.h"
+#include "sim/bot/autoplay_bot.h"
 #include "app/flow_bot.h"
 #include "app/options.h"
 #include "app/proof_session.h"
-#include "app/replay.h"
+#include "app/replay_run.h"
 #include "app/simulate.h"
 #include "app/startup.h"
 #include "app/test_board.h"

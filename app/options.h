@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bot_aim.h"
+#include "sim/bot/bot_aim.h"
 #include "engine/core/debug.h"
 
 namespace app {

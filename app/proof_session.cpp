@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/replay_run.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -9,8 +10,8 @@
 #include "engine/net/net_replay.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/screen.h"
-#include "game/board/fruit_manager.h"
-#include "game/board/game_manager.h"
+#include "sim/board/fruit_manager.h"
+#include "sim/board/game_manager.h"
 #include "game/server/net_url.h"
 #include "game/server/web_data_manager.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"

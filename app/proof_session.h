@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
+#include "sim/replay/replay.h"
 #include "engine/core/object.h"
 #include "game/server/facade_event.h"
 #include "game/server/pass_proof.h"

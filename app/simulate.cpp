@@ -17,9 +17,9 @@
 #include <new>
 #include <thread>
 
-#include "app/autoplay_bot.h"
-#include "backend/economy.h"
-#include "backend/rules.h"
+#include "sim/bot/autoplay_bot.h"
+#include "sim/economy/economy.h"
+#include "sim/economy/rules.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -29,11 +29,11 @@
 #include "engine/net/net_replay.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
-#include "game/board/board_model.h"
-#include "game/board/fruit.h"
-#include "game/board/fruit_manager.h"
-#include "game/board/fruit_series_type.h"
-#include "game/board/game_manager.h"
+#include "sim/board/board_model.h"
+#include "sim/board/fruit.h"
+#include "sim/board/fruit_manager.h"
+#include "sim/board/fruit_series_type.h"
+#include "sim/board/game_manager.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"
 
 extern char** environ;

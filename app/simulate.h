@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/bot_aim.h"
+#include "sim/bot/bot_aim.h"
 
 namespace backend {
 struct EconomyRules;

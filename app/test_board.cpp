@@ -3,8 +3,8 @@
 #include "engine/core/debug.h"
 #include "engine/core/scene.h"
 #include "engine/platform/settings.h"
-#include "game/board/fruit_series_type.h"
-#include "game/board/game_config.h"
+#include "sim/board/fruit_series_type.h"
+#include "sim/board/game_config.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "backend/ad_confirmation.h"
-#include "backend/economy.h"
+#include "sim/economy/economy.h"
 #include "backend/proof_endpoints.h"
 #include "backend/replay_proof.h"
 #include "backend/request_check.h"

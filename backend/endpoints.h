@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "backend/storage.h"
 #include "protocol/signing.h"
 

@@ -14,7 +14,7 @@
 #include "backend/gate_limits.h"
 #include "backend/identity_service.h"
 #include "backend/proof_gate.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "backend/storage.h"
 
 namespace httplib {

@@ -22,9 +22,9 @@
 #include "backend/proof_queue.h"
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "backend/sqlite_storage.h"
-#include "game/board/board_model.h"
+#include "sim/board/board_model.h"
 #include "protocol/clock.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backend/operator_storage.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 
 namespace httplib {
 class Server;

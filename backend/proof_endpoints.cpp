@@ -8,7 +8,7 @@
 #include "backend/proof_queue.h"
 #include "backend/replay_proof.h"
 #include "backend/request_check.h"
-#include "game/board/board_model.h"
+#include "sim/board/board_model.h"
 #include "protocol/signing.h"
 
 namespace backend {

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/autoplay_bot.h"
-#include "app/replay.h"
+#include "sim/bot/autoplay_bot.h"
+#include "sim/replay/replay.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -25,10 +25,10 @@
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
 #include "engine/storage/preference_store.h"
-#include "game/board/board_model.h"
-#include "game/board/fruit_series_type.h"
-#include "game/board/game_config.h"
-#include "game/board/game_manager.h"
+#include "sim/board/board_model.h"
+#include "sim/board/fruit_series_type.h"
+#include "sim/board/game_config.h"
+#include "sim/board/game_manager.h"
 #include "game/sdk/sdk_manager.h"
 #include "game/server/pass_calls.h"
 #include "game/server/user_data.h"

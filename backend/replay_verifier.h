@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/bot_aim.h"
+#include "sim/bot/bot_aim.h"
 #include "backend/replay_proof.h"
 
 namespace app {

@@ -27,12 +27,12 @@
 #include "engine/physics/physics_bench.h"
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
-#include "app/autoplay_bot.h"
-#include "game/board/fruit.h"
-#include "game/board/fruit_manager.h"
-#include "game/board/game_manager.h"
-#include "game/board/soft_object.h"
-#include "game/board/board_model.h"
+#include "sim/bot/autoplay_bot.h"
+#include "sim/board/fruit.h"
+#include "sim/board/fruit_manager.h"
+#include "sim/board/game_manager.h"
+#include "sim/board/soft_object.h"
+#include "sim/board/board_model.h"
 
 namespace {
 

@@ -48,7 +48,7 @@
 #include "backend/replay_verifier.h"
 #include "engine/platform/settings.h"
 #include "game/server/web_data_manager.h"
-#include "game/board/board_model.h"
+#include "sim/board/board_model.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_bench.h"
 #include "engine/platform/settings.h"
-#include "game/board/board_model.h"
+#include "sim/board/board_model.h"
 
 namespace {
 

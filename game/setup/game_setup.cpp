@@ -4,7 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/platform/java/java_bridge.h"
-#include "game/board/board_module.h"
+#include "sim/board/board_module.h"
 #include "game/login/login_module.h"
 #include "engine/ui/button.h"
 #include "game/resources/audio_manager.h"

@@ -1,8 +1,8 @@
 // The autoplay bot plays through the simulated pointer and reports the run
 // the same way every time for the same seed.
-#include "tests/game/board/board_fixture.h"
+#include "tests/sim/board/board_fixture.h"
 
-#include "app/autoplay_bot.h"
+#include "sim/bot/autoplay_bot.h"
 
 namespace boardtest {
 namespace {

@@ -26,8 +26,8 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/ad_confirmation.h"
-#include "backend/economy.h"
-#include "backend/rules.h"
+#include "sim/economy/economy.h"
+#include "sim/economy/rules.h"
 #include "backend/sqlite_storage.h"
 #include "protocol/url_encoding.h"
 #include "tests/backend/server_process.h"

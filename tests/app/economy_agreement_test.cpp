@@ -7,7 +7,7 @@
 #include "app/simulate.h"
 #include "backend/endpoints.h"
 #include "backend/replay_verifier.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "game/server/web_data_manager.h"
 #include "tests/backend/backend_fixture.h"
 

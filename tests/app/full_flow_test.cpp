@@ -29,9 +29,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/economy.h"
+#include "sim/economy/economy.h"
 #include "backend/game_server.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "backend/sqlite_operator_storage.h"
 #include "backend/sqlite_storage.h"
 #include "game/server/user_save_net_work.h"

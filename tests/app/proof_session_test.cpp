@@ -10,7 +10,7 @@
 
 #include "tests/game/server/reference_server_fixture.h"
 
-#include "app/autoplay_bot.h"
+#include "sim/bot/autoplay_bot.h"
 #include "app/proof_session.h"
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"

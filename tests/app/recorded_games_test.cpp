@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
+#include "sim/replay/replay.h"
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
 

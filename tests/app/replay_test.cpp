@@ -2,7 +2,7 @@
 // match frame for frame; an edited log is caught at the frame edited; server
 // replies come back from the log to the request that asked; bad logs are
 // refused with the line that is wrong.
-#include "tests/game/board/board_fixture.h"
+#include "tests/sim/board/board_fixture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <chrono>
 
-#include "app/autoplay_bot.h"
+#include "sim/bot/autoplay_bot.h"
 #include "app/options.h"
-#include "app/replay.h"
+#include "app/replay_run.h"
 #include "engine/net/http_request.h"
 #include "engine/net/net_replay.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "app/simulate.h"
-#include "backend/economy.h"
-#include "backend/rules.h"
+#include "sim/economy/economy.h"
+#include "sim/economy/rules.h"
 #include "engine/storage/preference_store.h"
 #include "game/ui/screens/rewards/newbie_guide_view.h"
 #include "tests/support/fixtures.h"

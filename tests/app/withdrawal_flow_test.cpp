@@ -32,7 +32,7 @@
 #include "backend/endpoints.h"
 #include "backend/game_server.h"
 #include "backend/operator_console.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "backend/sqlite_operator_storage.h"
 #include "backend/sqlite_storage.h"
 #include "game/ui/screens/screen_text.h"

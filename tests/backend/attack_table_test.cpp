@@ -15,7 +15,7 @@
 
 #include "backend/ad_confirmation.h"
 #include "backend/ad_network.h"
-#include "backend/economy.h"
+#include "sim/economy/economy.h"
 #include "backend/endpoints.h"
 #include "backend/proof_endpoints.h"
 #include "backend/proof_gate.h"

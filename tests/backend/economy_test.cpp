@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "backend/economy.h"
+#include "sim/economy/economy.h"
 #include "tests/backend/backend_fixture.h"
 
 namespace backend_test {

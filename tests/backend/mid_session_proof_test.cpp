@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/autoplay_bot.h"
-#include "app/replay.h"
+#include "sim/bot/autoplay_bot.h"
+#include "app/replay_run.h"
 #include "backend/replay_proof.h"
 #include "backend/replay_verifier.h"
 #include "engine/core/engine.h"

@@ -3,10 +3,10 @@
 // with bands listed out of order; and with replay proofs, where the proven passes price a claim.
 #include "tests/backend/backend_fixture.h"
 
-#include "backend/economy.h"
+#include "sim/economy/economy.h"
 #include "backend/proof_endpoints.h"
 #include "backend/replay_proof.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 
 #include <set>
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "tests/backend/pg_cluster.h"
 #include "tests/backend/server_process.h"
 #include "tests/backend/signed_client.h"

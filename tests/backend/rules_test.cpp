@@ -1,7 +1,7 @@
 // The economy rules file: values read over the defaults, bad files refused whole.
 #include <gtest/gtest.h>
 
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 
 namespace {
 

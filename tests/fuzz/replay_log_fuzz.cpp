@@ -1,6 +1,6 @@
 // Replay logs (--replay FILE): any text is either read as a whole log or
 // refused with the line that is wrong, leaving nothing half read.
-#include "app/replay.h"
+#include "sim/replay/replay.h"
 #include "tests/fuzz/fuzz_target.h"
 
 DROVIK_FUZZ_TARGET(replay_log) {

@@ -6,7 +6,7 @@
 #pragma once
 #include "engine/core/routine.h"
 #include "engine/core/transform.h"
-#include "game/ui/framework/board_events.h"
+#include "sim/board/board_events.h"
 
 class BigCandyFlight {
 public:

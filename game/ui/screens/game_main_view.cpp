@@ -1,7 +1,7 @@
 #include "game/ui/screens/game_main_view.h"
 
 #include "game/ui/framework/big_candy_flight.h"
-#include "game/ui/framework/board_events.h"
+#include "sim/board/board_events.h"
 
 #include <algorithm>
 #include <cmath>

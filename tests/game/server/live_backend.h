@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backend/game_server.h"
-#include "backend/rules.h"
+#include "sim/economy/rules.h"
 #include "backend/sqlite_storage.h"
 
 namespace servertest {

@@ -6,7 +6,7 @@
 
 #include "tests/game/server/reference_server_fixture.h"
 
-#include "backend/economy.h"
+#include "sim/economy/economy.h"
 
 #include "engine/core/scene.h"
 #include "engine/platform/java/java_bridge.h"

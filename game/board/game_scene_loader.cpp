@@ -1,9 +1,0 @@
-#include "game/board/game_scene_loader.h"
-
-#include "engine/core/scene.h"
-
-namespace Quorbex {
-
-void GameSceneLoader::Start() { engine::SceneManager::LoadScene(sceneIndex); }
-
-}  // namespace Quorbex

@@ -1,6 +1,0 @@
-#include "game/ui/framework/board_events.h"
-
-BoardEvents& BoardEvents::Instance() {
-  static BoardEvents events;
-  return events;
-}
