@@ -10,6 +10,7 @@
 #include "game/resources/audio_manager.h"
 #include "game/resources/global_data.h"
 #include "game/resources/resources_module.h"
+#include "game/setup/board_wiring.h"
 #include "engine/platform/settings.h"
 #include "game/sdk/analytics_manager.h"
 #include "game/sdk/desktop/wechat_login.h"
@@ -27,6 +28,7 @@ void InitGame() {
   RegisterResourcesModule();
   RegisterUIModule();
   Quorbex::RegisterBoardModule();
+  InstallBoardWiring();
   VantorSDK::RegisterSdkModule();
   RegisterLoginModule();
   // Scene 0 is the login scene, scene 1 the board.

@@ -1,14 +1,24 @@
-// BoardEvents: what the merge board tells the views, so that board code never
-// reaches into a view's objects. The board raises; any view subscribes
+// BoardEvents: what the merge board tells the rest of the game. The board
+// raises them and knows nothing of who listens: it opens no view, finds no
+// HUD object and makes no server call. The game's setup (game/setup/
+// board_wiring.cpp) turns them into the HUD, the game-over screen, the pass
+// calls and the analytics funnel; the HUD subscribes to what it shows
 // (UIEvent: AddListener returns an id for RemoveListener).
 //
+//   built()               the game scene's board was made (its managers are
+//                         new, before any piece exists): the HUD opens
 //   scoreChanged(total)   the running score of this game, after every change
 //                         (0 when a game starts)
+//   firstDrop()           the first piece of this board game was let go
 //   reward(event)         a merged piece finished growing and pays its
-//                         red-envelope reward at `hudPosition`
-//   bigCandyFlight(flight) the largest piece left the board (its pass is
-//                         counted); the HUD flies its big candy image from
-//                         `hudPosition` and calls `burst` once it has pulsed
+//                         red-envelope reward where it stands
+//   passCounted()         a largest candy finished growing: a pass is counted
+//                         (before the piece leaves; the server's call goes out here)
+//   bigCandyFlight(flight) the largest piece left the board; the HUD flies
+//                         its big candy image from where the piece stood and
+//                         calls `burst` once it has pulsed
+//   gameOver(score)       the pile stayed over the line: the game ended with
+//                         this score (every piece is frozen by then)
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -17,14 +27,14 @@
 #include "engine/ui/ui_event.h"
 
 struct BoardReward {
-  engine::Vector2 hudPosition;    // local point of the HUD's fixed layer (canvas units)
-  engine::Vector3 worldPosition;  // where the piece stands on the board
-  int32_t kind = 0;               // the piece's kind (a FruitSeriesType value)
+  engine::Vector2 screenPosition;  // where the piece stands, in screen pixels (the board's camera)
+  engine::Vector3 worldPosition;   // where the piece stands on the board
+  int32_t kind = 0;                // the piece's kind (a FruitSeriesType value)
 };
 
 struct BoardFlight {
-  engine::Vector2 hudPosition;  // local point of the HUD's fixed layer where the piece stood
-  std::function<void()> burst;  // the board's burst; may be empty
+  engine::Vector2 screenPosition;  // where the piece stood, in screen pixels (the board's camera)
+  std::function<void()> burst;     // the board's burst; may be empty
 };
 
 class BoardEvents {
@@ -32,7 +42,11 @@ public:
   // One for the process, like the board controller itself.
   static BoardEvents& Instance();
 
+  engine::UIEvent<> built;
   engine::UIEvent<int32_t> scoreChanged;
+  engine::UIEvent<> firstDrop;
   engine::UIEvent<const BoardReward&> reward;
+  engine::UIEvent<> passCounted;
   engine::UIEvent<const BoardFlight&> bigCandyFlight;
+  engine::UIEvent<int32_t> gameOver;
 };

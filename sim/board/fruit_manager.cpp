@@ -10,6 +10,7 @@
 #include "engine/render/screen.h"
 #include "engine/ui/event_system.h"
 #include "sim/board/audio_manager.h"
+#include "sim/board/board_events.h"
 #include "sim/board/effect_manager.h"
 #include "sim/board/game_config.h"
 #include "sim/board/game_manager.h"
@@ -17,9 +18,6 @@
 #include "sim/board/res_path_define.h"
 #include "sim/board/score_manager.h"
 #include "sim/board/tools.h"
-#include "game/ui/framework/ui_manager.h"
-#include "game/ui/screens/game_main_view.h"
-#include "game/util/funnel.h"
 
 namespace Quorbex {
 
@@ -149,7 +147,7 @@ void FruitManager::UpdateFruitOperation() {
     m_IsFalled = true;
     if (!m_FirstDropTold && m_CurFruit) {
       m_FirstDropTold = true;
-      Funnel::Reached(Funnel::FIRST_DROP);
+      BoardEvents::Instance().firstDrop.Invoke();
     }
     if (m_CurFruit && m_IsSpeedUp) {
       m_IsSpeedUp = false;

@@ -45,7 +45,7 @@ public:
   float m_FruitXRightLimitValue = 0;      // world x of the right screen edge at the anchor's depth
   engine::Coroutine scaleCoroutine;       // growth routine of the last merged piece
   bool m_IsFalled = false;                // the current piece has been released
-  bool m_FirstDropTold = false;           // this game's first drop went to analytics
+  bool m_FirstDropTold = false;           // this game's first drop was told (BoardEvents::firstDrop)
   bool m_IsCanSpawn = false;              // a release may start bringing the next piece
   bool m_IsSpeedUp = false;               // the current piece has not been dropped yet
   bool isMove = false;                    // a new piece has come and the finger has not been down since
@@ -67,7 +67,7 @@ public:
   };
   struct RewardRecord {
     float time = 0;              // game time the growth completed, seconds
-    engine::Vector2 UIPosition;  // fixed-layer local point handed to the HUD
+    engine::Vector2 screenPosition;  // where the piece stood, screen pixels (main camera)
   };
   std::vector<MergeRecord> mergeLog;
   std::vector<PraiseRecord> praiseLog;
@@ -129,9 +129,8 @@ public:
   // from where it stood, with the burst of GameManager.m_ParticleSystem for
   // the HUD to set off when its image has pulsed.
   void SoftCandyMove(engine::Ref<Fruit> fruit);
-  // A world point seen by the main camera as a local point of the view
-  // manager's fixed layer (through its UI camera); (0, 0) without a camera.
-  engine::Vector2 FixedLayerPoint(engine::Vector3 world) const;
+  // A world point seen by the main camera, in screen pixels; (0, 0) without a camera.
+  engine::Vector2 ScreenPoint(engine::Vector3 world) const;
 
 private:
   void AfterLowerShrunk(engine::Ref<Fruit> upper, FruitSeriesType compoundFruitType);

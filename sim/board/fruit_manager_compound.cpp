@@ -1,6 +1,6 @@
 // FruitManager's merging: which contact event merges, the shrink of the two
 // pieces, the new piece and its growth, score, runs of merges and their praise
-// image, the reward paid on the HUD when a growth completes, and the pass
+// image, the reward raised when a growth completes, and the pass
 // counted when the largest kind completes its growth.
 #include <algorithm>
 #include <array>
@@ -18,10 +18,7 @@
 #include "sim/board/game_config.h"
 #include "sim/board/game_manager.h"
 #include "sim/board/score_manager.h"
-#include "game/server/pass_calls.h"
-#include "game/server/user_data.h"
 #include "sim/board/board_events.h"
-#include "game/ui/framework/ui_manager.h"
 
 namespace Quorbex {
 
@@ -167,24 +164,18 @@ engine::Routine FruitManager::ScaleAndResetFruit(engine::Ref<Fruit> fruit) {
   PaySyntheticReward(fruit.get());
   SetScale(fruit.get(), ONE);
   if (fruit->FruitType() == FruitSeriesType::SoftCandy10) {
-    // The pass is counted first (its reply comes later, so the test below
-    // sees the count from before this pass), then the piece flies.
-    if (PassCalls* calls = PassCalls::Get()) {
-      calls->GetPassAddNum();
-      if (UserData::inst()->PassNumToday > 4) calls->GetTimesAddEightieth();
-    } else {
-      engine::Debug::LogWarning("Quorbex.FruitManager/ScaleAndResetFruit()/ no server facade, the pass is not counted");
-    }
+    // The pass is counted first (the game sends its calls then), then the piece flies.
+    BoardEvents::Instance().passCounted.Invoke();
     SoftCandyMove(fruit);
   }
   scaleCoroutine = {};
 }
 
 void FruitManager::PaySyntheticReward(Fruit* fruit) {
-  const engine::Vector2 UIPosition = FixedLayerPoint(fruit->transform()->position());
-  rewardLog.push_back(RewardRecord{engine::Time::time(), UIPosition});
+  const engine::Vector2 screenPosition = ScreenPoint(fruit->transform()->position());
+  rewardLog.push_back(RewardRecord{engine::Time::time(), screenPosition});
   BoardEvents::Instance().reward.Invoke(
-      BoardReward{UIPosition, fruit->transform()->position(), int32_t(fruit->FruitType())});
+      BoardReward{screenPosition, fruit->transform()->position(), int32_t(fruit->FruitType())});
 }
 
 engine::Routine FruitManager::CountConsecutiveCompoundTime() {

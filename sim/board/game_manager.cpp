@@ -4,6 +4,7 @@
 #include "engine/physics/polygon_collider2d.h"
 #include "engine/render/camera.h"
 #include "sim/board/audio_manager.h"
+#include "sim/board/board_events.h"
 #include "sim/board/effect_manager.h"
 #include "sim/board/fruit.h"
 #include "sim/board/fruit_manager.h"
@@ -11,9 +12,6 @@
 #include "sim/board/game_object_path_in_scene_define.h"
 #include "sim/board/line_manager.h"
 #include "sim/board/score_manager.h"
-#include "game/ui/framework/ui_manager.h"
-#include "game/ui/screens/game_main_view.h"
-#include "game/ui/screens/game_over_view.h"
 
 namespace Quorbex {
 
@@ -37,8 +35,8 @@ void GameManager::Awake(engine::Component* mono) {
   m_EffectManager = std::move(effectManager);
   m_AudioManager = std::move(audioManager);
   m_ScoreManager = std::move(scoreManager);
-  gameMainView = engine::Ref<GameMainView>(
-      UIManager::Instance()->ShowView<GameMainView>(UIType::Game_Main_View, UIViewAniType::None, false));
+  // The game opens its HUD here (game/setup): after the managers, before any piece.
+  BoardEvents::Instance().built.Invoke();
 }
 
 void GameManager::Start() {
@@ -70,9 +68,6 @@ void GameManager::FindGameObjectInScene() {
   m_Warningline = engine::Ref<engine::Transform>(FindUnder(m_UITrans, Paths::WARNING_LINE_PATH));
   m_ParticleSystem = engine::Ref<engine::Transform>(FindUnder(m_WorldTrans, Paths::PARTICLE_0_PATH));
   m_Cool = engine::Ref<engine::Transform>(FindUnder(m_WorldTrans, Paths::WARNING_Cool_PATH));
-  engine::Transform* hud = gameMainView ? gameMainView->transform() : nullptr;
-  m_SoftCandyBig = engine::Ref<engine::Transform>(FindUnder(hud, Paths::SOFTCANDY_Big_PATH));
-  m_BigPos = engine::Ref<engine::Transform>(FindUnder(hud, Paths::BIG_POS_PATH));
   m_SpawnFruitPosTrans = engine::Ref<engine::Transform>(FindUnder(m_UITrans, Paths::SPAWN_FRUIT_POS_TRANS_PATH));
 }
 
@@ -112,8 +107,6 @@ void GameManager::Destroy() {
   }
   m_WorldTrans.reset();
   m_Warningline.reset();
-  m_SoftCandyBig.reset();
-  m_BigPos.reset();
   m_SpawnFruitPosTrans.reset();
   m_ParticleSystem.reset();
   m_IsGameOVer = false;
@@ -166,8 +159,8 @@ void GameManager::UpdateJudgeGaveOverAndWarning() {
 
 void GameManager::OnGameOver() {
   m_FruitManager->OnGameOver();
-  if (auto* view = UIManager::Instance()->ShowView<GameOverView>(UIType::Game_Over_View, UIViewAniType::None, false))
-    view->ShowScore(m_ScoreManager ? m_ScoreManager->Score() : 0);
+  // The game opens its game-over screen with the score (game/setup).
+  BoardEvents::Instance().gameOver.Invoke(m_ScoreManager ? m_ScoreManager->Score() : 0);
 }
 
 }  // namespace Quorbex

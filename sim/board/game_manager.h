@@ -1,6 +1,6 @@
 // GameManager: the one board controller of the process. GameStart hands it
-// the game scene's lifecycle; it builds the board managers and opens the HUD,
-// finds the scene objects, initialises the managers in a fixed order, runs
+// the game scene's lifecycle; it builds the board managers (and tells
+// BoardEvents::built, on which the game opens its HUD), finds the scene objects, initialises the managers in a fixed order, runs
 // touch control, the aim line and the game-over judgement every frame, and
 // tears the managers down with the scene. The object itself lives as long as
 // the process and serves every load of the game scene.
@@ -13,8 +13,6 @@
 namespace engine {
 class Camera;
 }
-
-class GameMainView;
 
 namespace Quorbex {
 
@@ -38,18 +36,15 @@ public:
   engine::Ref<engine::Transform> m_SpawnFruitPosTrans;  // "Canvas/SpawnFruitPos"
   engine::Ref<engine::Camera> m_WorldCamera;            // camera of "Main Camera"
   engine::Ref<engine::Transform> m_Cool;                // "Cool": the floating praise image
-  engine::Ref<engine::Transform> m_BigPos;              // "CandyCount/WatermelonIcon" under the HUD
-  engine::Ref<engine::Transform> m_SoftCandyBig;        // "SoftCandyBig" under the HUD
   engine::Ref<engine::Transform> m_ParticleSystem;      // "Particle_0"
   bool m_IsGameOVer = false;
   float m_OverTimer = 0;                                // seconds the over condition has held
   engine::Ref<engine::Component> m_Mono;                // GameStart: host of the board's routines
-  engine::Ref<GameMainView> gameMainView;               // the main HUD
 
   static GameManager* Instance();
   bool GameOver() const { return m_IsGameOVer; }
 
-  // At scene creation: new managers (earlier ones dropped) and the main HUD.
+  // At scene creation: new managers (earlier ones dropped), then BoardEvents::built.
   void Awake(engine::Component* mono);
   // Before the first frame: FindGameObjectInScene, then Init.
   void Start();

@@ -14,8 +14,6 @@ struct GameObjectPathInSceneDefine {
   static constexpr const char* BORDERLINE_RIGHT_PATH = "BorderLine_Right"; // under "World"
   static constexpr const char* PARTICLE_0_PATH = "Particle_0";             // under "World"
   static constexpr const char* WARNING_Cool_PATH = "Cool";                 // under "World"
-  static constexpr const char* SOFTCANDY_Big_PATH = "SoftCandyBig";        // under the main HUD
-  static constexpr const char* BIG_POS_PATH = "CandyCount/WatermelonIcon"; // under the main HUD
   static constexpr const char* AUDIO_SOURCE_PATH = "AudioSource";          // under "World"
 };
 

@@ -9,6 +9,10 @@ namespace Quorbex {
 
 class ScoreManager : public IManager {
 public:
+  // Preference key of the best score of all games (an integer; absent: 0).
+  // The game-over screen keeps it; the bot's report reads it.
+  static constexpr const char* BEST_SCORE_KEY = "BestScore";
+
   int32_t m_Score = 0;
   // Called with the new score whenever it changes.
   std::function<void(int)> OnValueChanged;

@@ -18,7 +18,6 @@
 #include "sim/board/game_config.h"
 #include "sim/board/game_manager.h"
 #include "sim/board/score_manager.h"
-#include "game/ui/screens/game_over_view.h"
 
 namespace app {
 
@@ -60,7 +59,7 @@ nlohmann::json AutoplayBot::Report(uint64_t seed, int frames) const {
   r["lastDropTime"] = lastDropTime_;
   const int score = gm->m_ScoreManager ? gm->m_ScoreManager->Score() : 0;
   r["score"] = score;
-  r["bestScore"] = std::max(score, engine::PreferenceStore::GetInt(GameOverView::BEST_SCORE_KEY, 0));
+  r["bestScore"] = std::max(score, engine::PreferenceStore::GetInt(Quorbex::ScoreManager::BEST_SCORE_KEY, 0));
   nlohmann::json created = nlohmann::json::object();
   if (GameConfig* config = GameConfig::Instance())
     for (const auto& row : config->FruitSpawnConfig)

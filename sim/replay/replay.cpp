@@ -24,8 +24,8 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/settings.h"
-#include "game/util/c_func.h"
 #include "protocol/key_pieces.h"
+#include "protocol/signing.h"
 #include "sim/board/board_model.h"
 #include "sim/board/fruit.h"
 #include "sim/board/fruit_manager.h"
@@ -66,7 +66,7 @@ std::string Hex(uint64_t v) {
 const std::string& PlaceholderKeyHeader() {
   static const std::string st = [] {
     std::string key;
-    return CFunc::EncodeBase64(
+    return protocol::Base64Encode(
         protocol::ComposeKeyPieces({"replay0", "replay1", "replay3", "replay4", "replay5", "replay6"}, "a", key));
   }();
   return st;

@@ -28,7 +28,7 @@ float Advance(float& elapsedTime, float duration) {
 }  // namespace
 
 engine::Routine BigCandyFlight::Fly(engine::Ref<engine::Transform> image, engine::Ref<engine::Transform> icon,
-                                    BoardFlight flight) {
+                                    engine::Vector2 from, std::function<void()> burst) {
   if (!image) {
     engine::Debug::LogWarning("HUD: no SoftCandyBig image, the big candy does not fly");
     co_return;
@@ -41,7 +41,7 @@ engine::Routine BigCandyFlight::Fly(engine::Ref<engine::Transform> image, engine
   float elapsedTime = 0;
 
   // Fly to the middle of the parent, growing to full size; the start frame is its first frame.
-  const engine::Vector3 startPosition{flight.hudPosition.x, flight.hudPosition.y, 0};
+  const engine::Vector3 startPosition{from.x, from.y, 0};
   while (elapsedTime < moveDuration) {
     if (!image) co_return;
     const float t = Advance(elapsedTime, moveDuration);
@@ -68,7 +68,7 @@ engine::Routine BigCandyFlight::Fly(engine::Ref<engine::Transform> image, engine
   }
 
   // The burst, then one second of real time: a paused game still gets its candy.
-  if (flight.burst) flight.burst();
+  if (burst) burst();
   co_await engine::WaitForSecondsRealtime(1.0);
 
   // Land on the icon: each frame covers a share of what is left, so it slows down at the end.

@@ -4,9 +4,11 @@
 // (a paused game still gets its candy) and lands on the candy icon, where it
 // is put away. Started by the HUD for every BoardEvents::bigCandyFlight.
 #pragma once
+#include <functional>
+
+#include "engine/core/math.h"
 #include "engine/core/routine.h"
 #include "engine/core/transform.h"
-#include "sim/board/board_events.h"
 
 class BigCandyFlight {
 public:
@@ -15,7 +17,9 @@ public:
   static constexpr float enlargeDuration = 0.5f;  // seconds of the release
 
   // `image` is the inactive big candy image, `icon` where the flight ends
-  // (without it the image is put away after the burst, with a warning).
+  // (without it the image is put away after the burst, with a warning);
+  // `from` is where the piece stood, a local point of the image's parent
+  // (the view manager's fixed layer), and `burst` the board's burst.
   static engine::Routine Fly(engine::Ref<engine::Transform> image, engine::Ref<engine::Transform> icon,
-                             BoardFlight flight);
+                             engine::Vector2 from, std::function<void()> burst);
 };

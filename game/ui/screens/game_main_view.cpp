@@ -35,16 +35,24 @@ using screens::Yuan;
 
 void Open(UIType type) { UIManager::Instance()->ShowView(type, UIViewAniType::None, false); }
 
+// Where a point the board gives in screen pixels lies on the fixed layer, where the HUD's effects fly.
+engine::Vector2 FixedLayerPoint(engine::Vector2 screen) {
+  UIManager* ui = UIManager::Instance();
+  return ui ? ui->ScreenToFixedLayerPoint(screen) : engine::Vector2{};
+}
+
 }  // namespace
 
 void GameMainView::OnEnter() {
   rewardListener_ =
-      BoardEvents::Instance().reward.AddListener([this](const BoardReward& r) { SingleSyntheticRewards(r.hudPosition); });
+      BoardEvents::Instance().reward.AddListener([this](const BoardReward& r) {
+        SingleSyntheticRewards(FixedLayerPoint(r.screenPosition));
+      });
   scoreListener_ = BoardEvents::Instance().scoreChanged.AddListener([this](int32_t score) { ShowScore(score); });
   flightListener_ = BoardEvents::Instance().bigCandyFlight.AddListener([this](const BoardFlight& flight) {
     StartCoroutine(BigCandyFlight::Fly(engine::Ref<engine::Transform>(transform()->Find("SoftCandyBig")),
                                        engine::Ref<engine::Transform>(transform()->Find("CandyCount/WatermelonIcon")),
-                                       flight));
+                                       FixedLayerPoint(flight.screenPosition), flight.burst));
   });
   Init();
 }

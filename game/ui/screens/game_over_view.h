@@ -9,14 +9,15 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/ui/framework/base_view.h"
+#include "sim/board/score_manager.h"
 
 class GameOverView : public BaseView {
   DROVIK_COMPONENT(GameOverView)
 
   GameOverView() = default;
 
-  // Preference key of the best score (an integer; absent: 0).
-  static constexpr const char* BEST_SCORE_KEY = "BestScore";
+  // Preference key of the best score (an integer; absent: 0): the board's.
+  static constexpr const char* BEST_SCORE_KEY = Quorbex::ScoreManager::BEST_SCORE_KEY;
 
   // Shows `score` as this game's final score; a score above the stored best
   // becomes the new best (written at once). Returns the best score shown.

@@ -21,6 +21,7 @@
 #include "sim/board/game_manager.h"
 #include "game/server/net_url.h"
 #include "protocol/clock.h"
+#include "game/ui/framework/ui_manager.h"
 #include "game/ui/screens/game_main_view.h"
 #include "tests/game/server/fault_server.h"
 
@@ -44,6 +45,8 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << servertest::FaultName(c.fault); }
 
 Quorbex::GameManager* gm() { return Quorbex::GameManager::Instance(); }
+// The board's HUD, which the game opens with each new board.
+GameMainView* HudView() { return UIManager::Instance()->GetView<GameMainView>(UIType::Game_Main_View); }
 
 class ServerFaultTest : public ReferenceServerTest, public ::testing::WithParamInterface<FaultCase> {
 protected:
@@ -59,7 +62,7 @@ protected:
     ASSERT_TRUE(engine::SceneManager::LoadScene(GAME_SCENE));
     Step(2);
     ASSERT_NE(gm(), nullptr);
-    ASSERT_TRUE(gm()->gameMainView);
+    ASSERT_TRUE(HudView());
   }
   void TearDown() override {
     engine::Engine::Reset();
@@ -117,12 +120,12 @@ protected:
     facade()->GetPassNum();
     Settle();
     Step(10);
-    gm()->gameMainView->Refresh();
+    HudView()->Refresh();
   }
 
   // What the HUD shows.
   static std::string Hud() {
-    GameMainView* hud = gm()->gameMainView.get();
+    GameMainView* hud = HudView();
     return "balance=" + hud->cashBalanceText->text() + " envelope=" + hud->redEnvelopeBalanceText->text() +
            " bigMerges=" + hud->allBigSynthesisNumText->text() + " popup=" + hud->cashBalancePopupText->text();
   }
@@ -210,10 +213,10 @@ TEST_P(ServerFaultTest, TheGameGoesOnAndAGoodReplyBringsEverythingBack) {
   facade()->GetPassReward(data()->CurLevel, false);
   facade()->GetPassRedEnvelope(false);
   Settle();
-  gm()->gameMainView->Refresh();
+  HudView()->Refresh();
   Step(60);  // the count up to the new balance
   EXPECT_EQ(data()->userCoinsNum, float(storage->Totals(Player()).balance)) << "read again after each credit";
-  EXPECT_EQ(gm()->gameMainView->cashBalanceText->text(), screens::Yuan(storage->Totals(Player()).balance));
+  EXPECT_EQ(HudView()->cashBalanceText->text(), screens::Yuan(storage->Totals(Player()).balance));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ServerFaultTest,

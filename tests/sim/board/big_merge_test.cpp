@@ -10,6 +10,8 @@
 #include "engine/render/particle_system.h"
 #include "game/server/pass_calls.h"
 #include "game/server/user_data.h"
+#include "game/ui/framework/ui_manager.h"
+#include "game/ui/screens/game_main_view.h"
 
 namespace boardtest {
 namespace {
@@ -27,7 +29,13 @@ std::vector<Fruit*> LargestOnBoard() {
   return out;
 }
 
-engine::Transform* Image() { return gm()->m_SoftCandyBig.get(); }
+// The HUD's big candy image and the candy icon it lands on.
+engine::Transform* HudChild(const char* path) {
+  auto* hud = UIManager::Instance()->GetView<GameMainView>(UIType::Game_Main_View);
+  return hud ? hud->transform()->Find(path) : nullptr;
+}
+engine::Transform* Image() { return HudChild("SoftCandyBig"); }
+engine::Transform* Icon() { return HudChild("CandyCount/WatermelonIcon"); }
 bool Flying() { return Image()->gameObject()->activeSelf(); }
 
 // Keeps each pass call with what the board looked like when it was made.
@@ -43,7 +51,8 @@ public:
 
   void GetPassAddNum() override {
     std::vector<Fruit*> largest = LargestOnBoard();
-    if (largest.size() == 1) pieceOnHud = fm()->FixedLayerPoint(largest[0]->transform()->position());
+    if (largest.size() == 1)
+      pieceOnHud = UIManager::Instance()->ScreenToFixedLayerPoint(fm()->ScreenPoint(largest[0]->transform()->position()));
     Note("GetPassAddNum");
   }
   void GetTimesAddEightieth() override { Note("GetTimesAddEightieth"); }
@@ -187,7 +196,7 @@ TEST_F(BigMergeTest, TheImageFliesToTheMiddlePulsesAndLandsOnTheIcon) {
   // The last frame out stands on the icon with the icon's scale.
   const Pose& landed = poses[poses.size() - 2];
   ASSERT_TRUE(landed.active);
-  engine::Transform* icon = gm()->m_BigPos.get();
+  engine::Transform* icon = Icon();
   EXPECT_EQ(landed.localScale, icon->localScale());
   EXPECT_NEAR(landed.position.x, icon->position().x, 1e-3f);
   EXPECT_NEAR(landed.position.y, icon->position().y, 1e-3f);
@@ -222,7 +231,7 @@ TEST_F(BigMergeTest, WithTheGamePausedOnlyTheRealTimeWaitGoesOn) {
   engine::Time::SetTimeScale(1);
   StepFrames(int(0.5f / DT) + 2);
   EXPECT_FALSE(Flying()) << "landed half a second after the game went on";
-  EXPECT_EQ(Image()->localScale(), gm()->m_BigPos->localScale());
+  EXPECT_EQ(Image()->localScale(), Icon()->localScale());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 class ScoreDisplayTest : public BoardTest {
 protected:
-  static GameMainView* Hud() { return gm()->gameMainView.get(); }
+  static GameMainView* Hud() { return UIManager::Instance()->GetView<GameMainView>(UIType::Game_Main_View); }
 };
 
 TEST_F(ScoreDisplayTest, HudShowsTheRunningScoreFromZero) {
