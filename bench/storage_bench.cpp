@@ -14,8 +14,10 @@
 // so that no row measures calls waiting for a connection of the pool.
 //
 // With DROVIK_BASELINE_SERVER naming another drovik-server program (an earlier build kept for
-// the comparison), the one-process rows are run again with it, right after this build's row
-// on the same database, and a second table gives this build's rate over the baseline's.
+// the comparison), each one-process row is run four times on the same database: this build,
+// the baseline, the baseline, this build, so that neither gains from running second (a warmer
+// database) or loses from running on more rows; a second table gives this build's mean rate
+// over the baseline's.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <signal.h>
@@ -138,7 +140,8 @@ struct Row {
 // The rows of the closing table, by storage, own CPU, processes and clients.
 struct Table {
   std::map<std::tuple<int, int, int, int>, Row> rows;
-  std::map<std::tuple<int, int, int, int>, Row> baseline;  // the same keys, run with the baseline program
+  // The comparison rows' rates, by the same keys: sum and count, for this build and the baseline.
+  std::map<std::tuple<int, int, int, int>, std::pair<double, int>> mine, baseline;
   double Ratio(int pg, int pinned, int clients) const {
     auto one = rows.find({pg, pinned, 1, clients}), two = rows.find({pg, pinned, 2, clients});
     if (one == rows.end() || two == rows.end() || one->second.perSecond <= 0) return 0;
@@ -163,11 +166,12 @@ struct Table {
     if (!baseline.empty()) {
       std::printf("\n| storage | processes | clients | calls/s | baseline calls/s | vs baseline |\n|---|---|---|---|---|---|\n");
       for (const auto& [key, b] : baseline) {
-        auto it = rows.find(key);
-        if (it == rows.end() || b.perSecond <= 0) continue;
+        auto it = mine.find(key);
+        if (it == mine.end() || b.first <= 0) continue;
+        const double ours = it->second.first / it->second.second, theirs = b.first / b.second;
         auto [pg, pinned, processes, clients] = key;
         std::printf("| %s%s | %d | %d | %.0f | %.0f | %.2f |\n", pg ? "PostgreSQL" : "SQLite", pinned ? ", own CPU" : "",
-                    processes, clients, it->second.perSecond, b.perSecond, it->second.perSecond / b.perSecond);
+                    processes, clients, ours, theirs, ours / theirs);
       }
     }
     std::fflush(stdout);
@@ -253,23 +257,28 @@ void BM_StorageSignedCalls(benchmark::State& state) {
     row.p99Ms = f.p99Ms;
   }
   row.failed = failures.load();
-  (againstBaseline ? g_table.baseline : g_table.rows)[{pg ? 1 : 0, pinned ? 1 : 0, processes, clients}] = row;
+  const std::tuple<int, int, int, int> key{pg ? 1 : 0, pinned ? 1 : 0, processes, clients};
+  if (!againstBaseline) g_table.rows[key] = row;
+  auto& sum = (againstBaseline ? g_table.baseline : g_table.mine)[key];
+  sum.first += row.perSecond;
+  ++sum.second;
   bench_support::SetCounters(state, {row.perSecond, row.p50Ms, row.p99Ms}, row.failed);
 }
 
-// args: storage, processes, clients, own CPU, with the baseline program (0/1; one process only,
-// each right after the same row of this build).
+// args: storage, processes, clients, own CPU, with the baseline program (0/1; one-process rows
+// only, in the order this build, baseline, baseline, this build).
 void StorageArgs(benchmark::internal::Benchmark* b) {
   const bool baseline = !BaselineServer().empty();
   for (int pg : {0, 1})
     for (int processes : {1, 2})
       for (int clients : {1, 8, 32}) {
         b->Args({pg, processes, clients, 0, 0});
-        if (baseline && processes == 1) b->Args({pg, processes, clients, 0, 1});
+        if (baseline && processes == 1) b->Args({pg, processes, clients, 0, 1})->Args({pg, processes, clients, 0, 1})
+                                             ->Args({pg, processes, clients, 0, 0});
       }
   for (int pg : {0, 1}) {
     b->Args({pg, 1, 32, 1, 0});
-    if (baseline) b->Args({pg, 1, 32, 1, 1});
+    if (baseline) b->Args({pg, 1, 32, 1, 1})->Args({pg, 1, 32, 1, 1})->Args({pg, 1, 32, 1, 0});
   }
   b->Args({1, 2, 32, 1, 0});
 }
