@@ -251,17 +251,14 @@ int SqlStorage::PayOutWithdrawals(std::int64_t playerId, UnixSeconds createdBefo
 }
 
 AccountTotals SqlStorage::Totals(std::int64_t playerId) {
-  // One statement, so the four figures come from one state of the database; each table is
-  // read once.
+  // One statement, so the four figures come from one state of the database; the ledger is
+  // read once (an aggregate over the player's rows, with the withdrawals' sums beside it).
   auto c = db_.Read();
   auto r = c->Query(
-      "SELECT l.balance, l.earned, w.paid, w.pending FROM "
-      "(SELECT COALESCE(SUM(amount), 0) AS balance, "
-      "COALESCE(SUM(CASE WHEN amount > 0 AND kind <> 'refund' THEN amount END), 0) AS earned "
-      "FROM ledger WHERE player_id = ?1) l, "
-      "(SELECT COALESCE(SUM(CASE WHEN status = 'paid' THEN amount END), 0) AS paid, "
-      "COALESCE(SUM(CASE WHEN status = 'pending' THEN amount END), 0) AS pending "
-      "FROM withdrawals WHERE player_id = ?1) w",
+      "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(CASE WHEN amount > 0 AND kind <> 'refund' THEN amount END), 0), "
+      "(SELECT COALESCE(SUM(amount), 0) FROM withdrawals WHERE player_id = ?1 AND status = 'paid'), "
+      "(SELECT COALESCE(SUM(amount), 0) FROM withdrawals WHERE player_id = ?1 AND status = 'pending') "
+      "FROM ledger WHERE player_id = ?1",
       {playerId});
   AccountTotals a;
   if (r.Next()) {
