@@ -13,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/bot/autoplay_bot.h"
-#include "sim/replay/replay.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -25,16 +23,14 @@
 #include "engine/render/screen.h"
 #include "engine/setup/engine_setup.h"
 #include "engine/storage/preference_store.h"
+#include "sim/board/board_events.h"
 #include "sim/board/board_model.h"
+#include "sim/board/board_module.h"
 #include "sim/board/fruit_series_type.h"
 #include "sim/board/game_config.h"
 #include "sim/board/game_manager.h"
-#include "game/sdk/sdk_manager.h"
-#include "game/server/pass_calls.h"
-#include "game/server/user_data.h"
-#include "game/server/web_data_manager.h"
-#include "game/setup/game_setup.h"
-#include "game/ui/screens/rewards/newbie_guide_view.h"
+#include "sim/bot/autoplay_bot.h"
+#include "sim/replay/replay.h"
 
 namespace backend {
 
@@ -49,24 +45,17 @@ double CpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Counts the passes the board counts (one per largest candy made) and hands
-// each call on to the calls object in use, so that the re-played game sends
-// the same requests as the recorded one.
-class PassCounter final : public PassCalls {
+// Counts the passes the board counts (one per largest candy made) while it lives.
+class PassCounter {
 public:
-  PassCounter() : next_(PassCalls::Get()) { PassCalls::Override(this); }
-  ~PassCounter() override { PassCalls::Override(nullptr); }
-  void GetPassAddNum() override {
-    ++passes;
-    if (next_) next_->GetPassAddNum();
-  }
-  void GetTimesAddEightieth() override {
-    if (next_) next_->GetTimesAddEightieth();
-  }
+  PassCounter() : id_(BoardEvents::Instance().passCounted.AddListener([this] { ++passes; })) {}
+  ~PassCounter() { BoardEvents::Instance().passCounted.RemoveListener(id_); }
+  PassCounter(const PassCounter&) = delete;
+  PassCounter& operator=(const PassCounter&) = delete;
   int passes = 0;
 
 private:
-  PassCalls* next_;
+  int id_;
 };
 
 std::string Refused(ProofVerdict& v, std::string why) {
@@ -76,6 +65,14 @@ std::string Refused(ProofVerdict& v, std::string why) {
 }
 
 }  // namespace
+
+// A worker process: the board and nothing of the game around it.
+static void InitBoardOnly() {
+  Quorbex::RegisterBoardModule();
+  // The game's board scene without the game around it (assets/Scenes/Board: no ads, no music);
+  // a proof's log names the scene "Game".
+  engine::SceneManager::RegisterScene(1, std::string(PROOF_SCENE), "Scenes/Board");
+}
 
 bool IsProofBoard(const std::string& board) { return board.empty() || board == LARGE_PIECES; }
 
@@ -95,18 +92,11 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
   engine::Engine::Reset();
   engine::Input::Reset();
   engine::NetReplay::Reset();
-  // The SDK's bridge, made at start-up in the game and kept across its scenes: a reward the
-  // popup's video doubles goes through it (the desktop SDK answers the video at once).
-  VantorSDK::SDKManager::CreateBridge();
-  // From the first request on, no request leaves the process (replies come from the log).
+  // No request leaves the process: the board reads no reply, and whatever else the process
+  // runs around the board (in a test, the game's screens) waits for one in vain.
   engine::NetReplay::SetReplaying(true);
   engine::Screen::SetResolution(width, height);
   engine::Random::InitState(seed);
-  // The session's pass count the board reads, as the game had it (a worker takes one proof after another).
-  UserData::inst()->PassNumToday = start ? start->passNumToday : 0;
-  // The saved progress the task table reads, as the game had it.
-  UserData::inst()->CurLevel = start ? start->curLevel : 1;
-  UserData::inst()->TaskCollection = start ? start->taskCollection : std::vector<int32_t>{};
   static int listener = 0;
   static std::string applied;
   if (listener) engine::SceneManager::RemoveSceneLoadedListener(listener);
@@ -120,11 +110,8 @@ bool StartProofBoard(std::uint64_t seed, int width, int height, const std::strin
       ApplyProofBoard(applied);
     });
   }
-  // The newbie guide opens over the board as the game opened it: on the scene's load, for a
-  // guide never started. It then takes the logged taps the live guide took.
-  const bool guide = start && start->guide;
-  if (guide) engine::PreferenceStore::SetInt(NewbieGuideView::GUIDANCE_STEPS_KEY, 0);
-  NewbieGuideView::InstallOpenOnGameStart(guide);
+  // The screens are not re-played: what they did to the board (the newbie guide or a popup
+  // holding the pointer) is in the log's frames, and the replay hands it to the board.
   if (!engine::SceneManager::LoadScene(std::string(PROOF_SCENE))) return false;
   if (!start) return true;
   // The scene is built at the end of a frame of no time over an empty world; the game that
@@ -156,6 +143,13 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
   if (job.log.size() > MAX_PROOF_BYTES) return Refused(v, "the log is too large"), finish();
   if (!app::ParseReplayLog(job.log, log, error)) return Refused(v, "the log is malformed: " + error), finish();
   const app::ReplayHeader& h = log.header;
+  // A board game inside a session before logs kept when the screens held the pointer: the
+  // newbie guide or a popup may have taken presses that the board would now be given.
+  if (h.version < 2 && h.start)
+    return Refused(v, "the log is of replay format " + std::to_string(h.version) +
+                          " (a board game inside a session, recorded before logs kept when the screens held the "
+                          "pointer); this server re-plays such games from format 2 on"),
+           finish();
   // The verifier re-plays on the board model in effect: the game's own
   // (Quorbex::BOARD_VERSION) unless a bench chose another.
   if (const int accepted = Quorbex::CurrentBoardModel().version; h.board != accepted)
@@ -182,14 +176,13 @@ ProofVerdict VerifyBoardLog(const ProofJob& job, const std::string& board) {
   {
     PassCounter counter;
     int seen = 0;
-    out = app::PlayReplay(log, [&](const app::ReplayFrame& f) {
+    out = app::PlayBoardReplay(log, [&](const app::ReplayFrame& f) {
       if (counter.passes > seen) bigMerges.push_back(f.frame);
       seen = counter.passes;
       return std::string();
     });
     engine::NetReplay::SetReplaying(false);
   }
-  NewbieGuideView::InstallOpenOnGameStart(false);
   engine::Engine::Reset();
   v.frames = out.frames;
   v.bigMerges = bigMerges;
@@ -277,10 +270,7 @@ int RunVerifyWorker(int argc, char** argv) {
   options.logToFile = false;
   engine::Debug::SetStderrEnabled(false);
   engine::InitEngine(options);
-  game::InitGame();
-  // A re-played board never logs in: its requests are answered from the log.
-  WebDataManager::InstallLoginOnGameStart(false);
-  NewbieGuideView::InstallOpenOnGameStart(false);
+  InitBoardOnly();
   ProofJob job;
   while (ReadProofJob(int(fd), &job)) {
     // Each proof from the empty data folder a fresh worker has: nothing a re-play stored

@@ -1,8 +1,11 @@
 // The verifier of big-merge proofs: re-plays a board game's replay log
-// headless with the game's own code (the board, its physics and screens, the
-// null renderer) and reports on which frames the largest candy was made. It
-// runs in worker processes of the server (drovik-server --verify-worker,
-// started by ProofWorkerPool) and directly in tests and the benchmark.
+// headless with the board library and the engine alone (the board, its
+// physics, the null renderer; no screen) and reports on which frames the
+// largest candy was made. What the screens did to the board (holding the
+// pointer) comes from the log's frames. It runs in worker processes of the
+// server (drovik-server --verify-worker, started by ProofWorkerPool; the
+// board scene without the game around it) and directly in tests and the
+// benchmark (on whatever the process has set up around the board).
 //
 // What the log must be: a replay log (docs/replay.md) of the board scene
 // "Game" started afresh from the ticket's seed, no --set overrides; every
@@ -30,10 +33,8 @@ bool IsProofBoard(const std::string& board);
 // Starts a board game on the running engine as a proof expects it: engine
 // state reset, the screen size, the seed, the board scene loaded, `board`
 // applied. With `start` (a board game that began inside a session), the
-// scene is built at once (the newbie guide opened on its load where `start`
-// says the game opened it, else kept shut), then the seed and the clock are
-// set as `start` says, so that frame 1 re-plays the first frame after the
-// scene was built.
+// scene is built at once, then the seed and the clock are set as `start`
+// says, so that frame 1 re-plays the first frame after the scene was built.
 // False when the scene does not load.
 bool StartProofBoard(std::uint64_t seed, int width, int height, const std::string& board,
                      const app::BoardStart* start = nullptr);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the board's packed templates and scenes from the candy outlines:
 assets/Prefabs/SoftCandy/SoftCandy*.prefab.json, assets/Prefabs/Particle_1.prefab.json,
-assets/Scenes/Game.scene.json and assets/Scenes/Login.scene.json.
+assets/Scenes/Game.scene.json, assets/Scenes/Board.scene.json (the same board
+without the game around it: no ads, no music; the proof verifier's) and
+assets/Scenes/Login.scene.json.
 
 Run from the repository root:  python3 tools/make_board_prefabs.py
 The output is committed; the game never runs this script.
@@ -126,7 +128,8 @@ def sprite_node(name, sprite, pos, scale=(1, 1, 1), order=0, color=None, active=
     return node
 
 
-def game_scene():
+def board_scene():
+    """The board alone: what the board library needs and nothing of the game around it."""
     floor_tiles = [sprite_node("FloorTile_%d" % i, "Sprites/Floor", (-11.52 + 2.56 * i + 1.28, -0.32, 0), order=5)
                    for i in range(10)]
     world = {
@@ -201,9 +204,17 @@ def game_scene():
     }
     start = {"name": "GameStart", "transform": {"type": "Transform", "position": [0, 0, 0]},
              "components": [{"type": "GameStart"}]}
+    return {"name": "Game", "objects": [world, ui, config, start]}
+
+
+def game_scene():
+    """The board with the game around it, after the board's objects so that theirs come first."""
+    scene = board_scene()
     # Placeholder ads for desktop runs (the SDK bridge's simulator and its panels).
-    fake_ads = {"prefab": "Prefabs/SDK/FakeAds", "name": "FakeAds"}
-    return {"name": "Game", "objects": [world, ui, config, start, fake_ads]}
+    scene["objects"].append({"prefab": "Prefabs/SDK/FakeAds", "name": "FakeAds"})
+    scene["objects"].append({"name": "BackgroundMusic", "transform": {"type": "Transform"},
+                             "components": [{"type": "BackgroundMusic", "soundName": "bgm"}]})
+    return scene
 
 
 def login_scene():
@@ -227,6 +238,7 @@ def main():
         write("Prefabs/SoftCandy/%s.prefab.json" % kind_name(k), piece(k, base))
     write("Prefabs/Particle_1.prefab.json", effect())
     write("Scenes/Game.scene.json", game_scene())
+    write("Scenes/Board.scene.json", board_scene())
     write("Scenes/Login.scene.json", login_scene(), compact=True)
 
 

@@ -1,8 +1,8 @@
 #include "game/sdk/fake_ads.h"
 
-#include "engine/core/random.h"
 #include "game/sdk/ad_network_video.h"
 #include "game/sdk/ads_manager.h"
+#include "game/util/view_random.h"
 
 namespace VantorSDK {
 
@@ -25,7 +25,7 @@ void SetShown(const engine::Ref<engine::GameObject>& panel, bool shown) {
 }
 
 // Whole seconds from 0 to 9 before the SDK would have the next ad ready.
-int ReloadDelay() { return engine::Random::Range(0, 10); }
+int ReloadDelay() { return ViewRandom::Range(0, 10); }
 
 }  // namespace
 

@@ -15,8 +15,9 @@
 //   passCounted()         a largest candy finished growing: a pass is counted
 //                         (before the piece leaves; the server's call goes out here)
 //   bigCandyFlight(flight) the largest piece left the board; the HUD flies
-//                         its big candy image from where the piece stood and
-//                         calls `burst` once it has pulsed
+//                         its big candy image from where the piece stood, and
+//                         the board sets off its burst on the flight's
+//                         schedule (BoardFlight's phases) by itself
 //   gameOver(score)       the pile stayed over the line: the game ended with
 //                         this score (every piece is frozen by then)
 #pragma once
@@ -33,8 +34,15 @@ struct BoardReward {
 };
 
 struct BoardFlight {
+  // The flight's phases in game seconds: to the middle, the squeeze, the
+  // release. The board's burst goes off on the frame after they are over,
+  // counted as the HUD counts them (each frame's delta added until a phase's
+  // length is reached), so a board re-played without its screens bursts on
+  // the same frame and draws its particles from the random stream there.
+  static constexpr float moveDuration = 1.0f;
+  static constexpr float scaleDuration = 0.5f;
+  static constexpr float enlargeDuration = 0.5f;
   engine::Vector2 screenPosition;  // where the piece stood, in screen pixels (the board's camera)
-  std::function<void()> burst;     // the board's burst; may be empty
 };
 
 class BoardEvents {

@@ -8,9 +8,9 @@
 #include "engine/physics/collision2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
-#include "engine/ui/event_system.h"
 #include "sim/board/audio_manager.h"
 #include "sim/board/board_events.h"
+#include "sim/board/board_pointer.h"
 #include "sim/board/effect_manager.h"
 #include "sim/board/game_config.h"
 #include "sim/board/game_manager.h"
@@ -129,9 +129,8 @@ FruitSeriesType FruitManager::GenerateRandomFruitType() {
 // ---- control ----
 
 bool FruitManager::IsMouseOverUI() const {
-  engine::EventSystem* es = engine::EventSystem::current();
   // A press that began on a popup or a HUD panel stays the UI's until it is released.
-  return es && es->IsPointerCapturedByUI();
+  return BoardPointer::HeldByScreens();
 }
 
 void FruitManager::UpdateFruitOperation() {

@@ -126,9 +126,11 @@ public:
 
   // ---- largest-candy exit ----
   // Removes the piece from the board and raises BoardEvents::bigCandyFlight
-  // from where it stood, with the burst of GameManager.m_ParticleSystem for
-  // the HUD to set off when its image has pulsed.
+  // from where it stood; the burst of GameManager.m_ParticleSystem goes off
+  // when the flight's image has pulsed (BurstAfterFlight).
   void SoftCandyMove(engine::Ref<Fruit> fruit);
+  // Waits out BoardFlight's phases as the HUD's flight does, then plays the burst.
+  engine::Routine BurstAfterFlight();
   // A world point seen by the main camera, in screen pixels; (0, 0) without a camera.
   engine::Vector2 ScreenPoint(engine::Vector3 world) const;
 

@@ -3,6 +3,7 @@
 // flies its big candy image); the board's part of the show is the burst on
 // the world.
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "sim/board/fruit_manager.h"
@@ -21,16 +22,27 @@ void FruitManager::SoftCandyMove(engine::Ref<Fruit> fruit) {
   if (!fruit) return;
   BoardFlight flight;
   flight.screenPosition = ScreenPoint(fruit->transform()->position());
-  if (GameManager* game = GameManager::Instance()) {
-    engine::Ref<engine::Transform> burst = game->m_ParticleSystem;
-    flight.burst = [burst] {
-      if (!burst) return;
-      burst->gameObject()->SetActive(true);
-      if (auto* particles = burst->GetComponent<engine::ParticleSystem>()) particles->Play();
-    };
-  }
   engine::Destroy(fruit->gameObject());
+  // Started just before the HUD's flight, so it resumes right before it every frame: the burst's
+  // particles draw from the random stream at the place in the frame where the HUD once set it off.
+  if (m_Mono) m_Mono->StartCoroutine(BurstAfterFlight());
   BoardEvents::Instance().bigCandyFlight.Invoke(flight);
+}
+
+engine::Routine FruitManager::BurstAfterFlight() {
+  const float phases[] = {BoardFlight::moveDuration, BoardFlight::scaleDuration, BoardFlight::enlargeDuration};
+  for (float duration : phases) {
+    float elapsed = 0;
+    while (elapsed < duration) {
+      elapsed += engine::Time::deltaTime();
+      co_await engine::NextFrame();
+    }
+  }
+  GameManager* game = GameManager::Instance();
+  engine::Ref<engine::Transform> burst = game ? game->m_ParticleSystem : engine::Ref<engine::Transform>();
+  if (!burst) co_return;
+  burst->gameObject()->SetActive(true);
+  if (auto* particles = burst->GetComponent<engine::ParticleSystem>()) particles->Play();
 }
 
 }  // namespace Quorbex

@@ -27,6 +27,7 @@
 #include "protocol/key_pieces.h"
 #include "protocol/signing.h"
 #include "sim/board/board_model.h"
+#include "sim/board/board_pointer.h"
 #include "sim/board/fruit.h"
 #include "sim/board/fruit_manager.h"
 #include "sim/board/game_manager.h"
@@ -172,8 +173,8 @@ engine::RecordedReply ReplyFrom(const json& r) {
 void ParseHeader(const json& j, ReplayHeader& h) {
   if (!j.is_object() || !j.contains(FORMAT_KEY)) throw Bad{"not a replay log (no \"drovik_replay\")"};
   h.version = Need<int>(j, FORMAT_KEY);
-  if (h.version != REPLAY_FORMAT_VERSION)
-    throw Bad{"format version " + std::to_string(h.version) + ", this build reads " +
+  if (h.version < 1 || h.version > REPLAY_FORMAT_VERSION)
+    throw Bad{"format version " + std::to_string(h.version) + ", this build reads 1 to " +
               std::to_string(REPLAY_FORMAT_VERSION)};
   h.board = j.contains("board") ? Need<int>(j, "board") : 1;
   h.seed = Need<uint64_t>(j, "seed");
@@ -297,6 +298,10 @@ bool ParseReplayLog(std::string_view text, ReplayLog& out, std::string& error) {
       if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos)
         throw Bad{"\"h\" is not 16 hex digits"};
       f.state.hash = std::stoull(hash, nullptr, 16);
+      if (auto ui = j.find("ui"); ui != j.end()) {
+        if (!ui->is_boolean()) throw Bad{"\"ui\" is not true or false"};
+        f.screensHeld = ui->get<bool>();
+      }
       f.state.score = Need<int>(j, "score");
       f.state.pieces = Need<int>(j, "pieces");
       f.state.merges = Need<int>(j, "merges");
@@ -426,6 +431,11 @@ void ReplayRecorder::Start(const ReplayHeader& header) {
     AddReply(r);
     if (prevReply_) prevReply_(r);
   });
+  prevPointer_ = Quorbex::BoardPointer::observer();
+  Quorbex::BoardPointer::SetObserver([this](bool held) {
+    if (held) frame_.screensHeld = true;
+    if (prevPointer_) prevPointer_(held);
+  });
 }
 
 void ReplayRecorder::BeginFrame(float dt) {
@@ -433,6 +443,7 @@ void ReplayRecorder::BeginFrame(float dt) {
   frame_.dt = dt;
   frame_.events.clear();
   frame_.replies.clear();
+  frame_.screensHeld = false;
 }
 
 void ReplayRecorder::EndFrame() {
@@ -452,6 +463,7 @@ void ReplayRecorder::EndFrame() {
     for (const auto& r : frame_.replies) net.push_back(ReplyJson(r));
     j["net"] = std::move(net);
   }
+  if (frame_.screensHeld) j["ui"] = true;
   j["h"] = Hex(frame_.state.hash);
   j["score"] = frame_.state.score;
   j["pieces"] = frame_.state.pieces;
@@ -466,8 +478,10 @@ bool ReplayRecorder::Close() {
   open_ = false;
   engine::Input::SetEventObserver(std::move(prevInput_));
   engine::NetReplay::SetObserver(std::move(prevReply_));
+  Quorbex::BoardPointer::SetObserver(std::move(prevPointer_));
   prevInput_ = {};
   prevReply_ = {};
+  prevPointer_ = {};
   if (inMemory_) return true;
   out_ << json{{"end", frame_.frame}}.dump() << "\n";
   out_.close();
@@ -478,14 +492,24 @@ bool ReplayRecorder::Close() {
   return true;
 }
 
-ReplayOutcome PlayReplay(const ReplayLog& log, const std::function<std::string(const ReplayFrame&)>& afterFrame) {
+namespace {
+
+// Both re-plays: the whole run (`boardOnly` false: replies handed to the numbered requests) or
+// the board alone (the log's answers on the screens' pointer, no replies).
+ReplayOutcome Play(const ReplayLog& log, const std::function<std::string(const ReplayFrame&)>& afterFrame,
+                   bool boardOnly) {
   ReplayOutcome o;
   std::string netMismatch;
-  engine::NetReplay::SetReplaying(true, [&](const engine::RecordedReply&, const std::string& why) {
-    if (netMismatch.empty()) netMismatch = why;
-  });
+  const ReplayFrame* current = nullptr;
+  if (boardOnly)
+    Quorbex::BoardPointer::SetSource([&current] { return current && current->screensHeld; });
+  else
+    engine::NetReplay::SetReplaying(true, [&](const engine::RecordedReply&, const std::string& why) {
+      if (netMismatch.empty()) netMismatch = why;
+    });
   double time = 0;
   for (const ReplayFrame& f : log.frames) {
+    current = &f;
     for (const ReplayEvent& e : f.events) {
       engine::Vector2 p{e.x, e.y};
       switch (e.kind) {
@@ -501,7 +525,8 @@ ReplayOutcome PlayReplay(const ReplayLog& log, const std::function<std::string(c
         }
       }
     }
-    for (const auto& r : f.replies) engine::NetReplay::Deliver(r);
+    if (!boardOnly)
+      for (const auto& r : f.replies) engine::NetReplay::Deliver(r);
     engine::Engine::Step(f.dt);
     time += f.dt;
     ++o.frames;
@@ -533,8 +558,19 @@ ReplayOutcome PlayReplay(const ReplayLog& log, const std::function<std::string(c
       break;
     }
   }
-  engine::NetReplay::SetReplaying(false);
+  if (boardOnly) Quorbex::BoardPointer::SetSource({});
+  else engine::NetReplay::SetReplaying(false);
   return o;
+}
+
+}  // namespace
+
+ReplayOutcome PlayReplay(const ReplayLog& log, const std::function<std::string(const ReplayFrame&)>& afterFrame) {
+  return Play(log, afterFrame, false);
+}
+
+ReplayOutcome PlayBoardReplay(const ReplayLog& log, const std::function<std::string(const ReplayFrame&)>& afterFrame) {
+  return Play(log, afterFrame, true);
 }
 
 std::string BoardVersionRefusal(int board) {

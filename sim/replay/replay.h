@@ -23,7 +23,9 @@
 
 namespace app {
 
-constexpr int REPLAY_FORMAT_VERSION = 1;
+// 2: a frame says when the board found the pointer held by the screens ("ui").
+// Logs of format 1 are read too (their frames never say so).
+constexpr int REPLAY_FORMAT_VERSION = 2;
 // The most task ids a log's start may carry (the task table has far fewer rows).
 constexpr size_t MAX_START_TASKS = 1000;
 // The bearer token a log records in place of the server's; the signing key
@@ -102,6 +104,10 @@ struct ReplayFrame {
   float dt = 0;
   std::vector<ReplayEvent> events;
   std::vector<engine::RecordedReply> replies;
+  // "ui": the board asked on this frame whether the screens held the pointer
+  // (a press on a view, the newbie guide's shades) and they did. A re-play
+  // without the screens gives the board this answer.
+  bool screensHeld = false;
   BoardState state;
 };
 
@@ -154,6 +160,7 @@ private:
   bool open_ = false;
   engine::Input::EventObserver prevInput_;  // observers set before Open, called after the log's
   engine::NetReplay::Observer prevReply_;
+  std::function<void(bool)> prevPointer_;
 };
 
 struct ReplayOutcome {
@@ -169,6 +176,13 @@ struct ReplayOutcome {
 // text stops the replay there as diverged with that text.
 ReplayOutcome PlayReplay(const ReplayLog& log,
                          const std::function<std::string(const ReplayFrame&)>& afterFrame = {});
+// The same for the board alone, without the screens that were around it: the
+// input events, and on each frame the log's word on whether the screens held
+// the pointer (ReplayFrame::screensHeld) as the board's answer; no server
+// replies are handed out (the board reads none). The proof verifier re-plays
+// this way.
+ReplayOutcome PlayBoardReplay(const ReplayLog& log,
+                              const std::function<std::string(const ReplayFrame&)>& afterFrame = {});
 
 // Why a log of another board version cannot be re-played here (empty for
 // this build's version).

@@ -189,11 +189,16 @@ TEST(MidSessionProofTest, BoardGamesStartedInsideASessionAreConfirmed) {
 
     ASSERT_EQ(parsed.header.start->guide, c.guide);
     if (c.guide) {
-      // Without the guide, the taps the guide took reach the board.
+      // The log says on which frames the guide held the pointer; without that (and without the
+      // guide in its start), the taps the guide took reach the board.
+      const std::string held = ",\"ui\":true";
+      ASSERT_NE(log.find(held), std::string::npos) << "the guide's taps are in the log as the board saw them";
       nlohmann::json start = nlohmann::json::parse(log.substr(0, eol));
       ASSERT_EQ(start["start"]["guide"], true);
       start["start"].erase("guide");
-      backend::ProofVerdict unguided = backend::VerifyBoardLog({seed, start.dump() + log.substr(eol), {}}, BOARD);
+      std::string frames = log.substr(eol);
+      for (std::size_t at; (at = frames.find(held)) != std::string::npos;) frames.erase(at, held.size());
+      backend::ProofVerdict unguided = backend::VerifyBoardLog({seed, start.dump() + frames, {}}, BOARD);
       EXPECT_FALSE(unguided.ok);
       EXPECT_NE(unguided.why.find("does not match its re-play"), std::string::npos) << unguided.why;
       // And in a verifier process of the server, from its own empty data folder.

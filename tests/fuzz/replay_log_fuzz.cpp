@@ -10,7 +10,7 @@ DROVIK_FUZZ_TARGET(replay_log) {
   std::string error;
   if (app::ParseReplayLog(fuzz::Text(data, size), log, error)) {
     FUZZ_CHECK(error.empty());
-    FUZZ_CHECK(log.header.version == app::REPLAY_FORMAT_VERSION);
+    FUZZ_CHECK(log.header.version >= 1 && log.header.version <= app::REPLAY_FORMAT_VERSION);
     for (size_t i = 0; i < log.frames.size(); ++i) FUZZ_CHECK(log.frames[i].frame == int(i) + 1);
   } else {
     FUZZ_CHECK(error.rfind("line ", 0) == 0);

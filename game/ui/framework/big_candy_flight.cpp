@@ -28,7 +28,7 @@ float Advance(float& elapsedTime, float duration) {
 }  // namespace
 
 engine::Routine BigCandyFlight::Fly(engine::Ref<engine::Transform> image, engine::Ref<engine::Transform> icon,
-                                    engine::Vector2 from, std::function<void()> burst) {
+                                    engine::Vector2 from) {
   if (!image) {
     engine::Debug::LogWarning("HUD: no SoftCandyBig image, the big candy does not fly");
     co_return;
@@ -67,8 +67,8 @@ engine::Routine BigCandyFlight::Fly(engine::Ref<engine::Transform> image, engine
     co_await engine::NextFrame();
   }
 
-  // The burst, then one second of real time: a paused game still gets its candy.
-  if (burst) burst();
+  // The board's burst goes off now (it keeps this schedule itself), then one second of real
+  // time: a paused game still gets its candy.
   co_await engine::WaitForSecondsRealtime(1.0);
 
   // Land on the icon: each frame covers a share of what is left, so it slows down at the end.

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "engine/core/debug.h"
-#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/layout_rebuilder.h"
@@ -18,6 +17,7 @@
 #include "game/ui/screens/game_string.h"
 #include "game/ui/screens/screen_text.h"
 #include "game/util/text_format.h"
+#include "game/util/view_random.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void GameMainView::OnEnter() {
   flightListener_ = BoardEvents::Instance().bigCandyFlight.AddListener([this](const BoardFlight& flight) {
     StartCoroutine(BigCandyFlight::Fly(engine::Ref<engine::Transform>(transform()->Find("SoftCandyBig")),
                                        engine::Ref<engine::Transform>(transform()->Find("CandyCount/WatermelonIcon")),
-                                       FixedLayerPoint(flight.screenPosition), flight.burst));
+                                       FixedLayerPoint(flight.screenPosition)));
   });
   Init();
 }
@@ -168,7 +168,7 @@ std::string GameMainView::DrawNameLine() {
   const auto& list = UserData::inst()->OtherUserList;
   GameString* names = GameString::Ins.get();
   if (list.empty() || !names) return {};
-  m_RanDomName = engine::Random::Range(0, int(list.size()));
+  m_RanDomName = ViewRandom::Range(0, int(list.size()));
   return "<color=#FFE340>" + names->ConcealName(list[size_t(m_RanDomName)].nickname) +
          "</color>成功提现<color=#FF3232>1288</color>元";
 }
