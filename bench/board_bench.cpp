@@ -6,9 +6,10 @@
 // Merges are held off so the piece count stays fixed. rest:0 keeps every
 // soft body simulated (the heavy case: a pile that never lies still);
 // rest:1 lets still pieces rest their joints as in the game, and the bare
-// copy then holds the same resting bodies, disabled. model:0 is the game's
-// board model ("ring", board version 1), model:1 the lighter one; the bare
-// copy steps with the same solver passes and continuous collision.
+// copy then holds the same resting bodies, disabled. model:M is the board
+// model of that place in Quorbex::BoardModels() (0 "ring", board version 1,
+// 1 "light", 2 "swept"); the bare copy steps with the same solver passes and
+// continuous collision.
 //
 // Autoplay speed: the bot plays whole games headless; "sim_per_wall" is
 // simulated seconds per wall-clock second (target: at least 200).
@@ -69,8 +70,7 @@ void FillBoard(int n, bool rest) {
 
 void BM_BoardFrame(benchmark::State& state) {
   const int n = int(state.range(0));
-  // model:0 the game's board model ("ring", board version 1), model:1 the lighter one.
-  engine::Settings::Set("board.model", state.range(2) ? "light" : "ring");
+  engine::Settings::Set("board.model", Quorbex::BoardModels().at(size_t(state.range(2)))->name);
   FillBoard(n, state.range(1) != 0);
   for (int i = 0; i < SETTLE_FRAMES; ++i) engine::Engine::Step(DT);
   auto raw = engine::physics_bench::CopyToBareWorld();
@@ -98,7 +98,7 @@ void BM_BoardFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardFrame)
     ->ArgNames({"pieces", "rest", "model"})
-    ->ArgsProduct({{25, 50, 100}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{25, 50, 100}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // Whole games (or 90 simulated seconds) played by the bot, one for each of

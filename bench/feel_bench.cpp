@@ -2,10 +2,10 @@
 //
 //   build/bench/bench/drovik_bench --benchmark_filter=FeelDrop
 //
-// One piece of each kind is dropped onto the empty box floor from five
-// heights (the spawn point and up to 2 units below), on the "ring" model
-// (board version 1, the game's) and on the lighter one ("light", version
-// 2). For each drop:
+// One piece of each kind is dropped onto the empty box floor from nine
+// heights (the spawn point and up to 2 units below) at three places across,
+// on every board model (or those DROVIK_FEEL_MODELS names, comma-separated).
+// For each drop:
 // - peak deformation: the farthest a ring body strays from its rest place
 //   after the landing, as a share of the ring's radius (how far the picture
 //   squashes; the picture bends with the ring bodies);
@@ -13,7 +13,7 @@
 //   piece falls at less than half its top speed) until the ring bodies stay
 //   within 2% of the ring's radius of their places and the piece moves
 //   slower than 0.1 units per second.
-// The table gives the median of the five drops and their range. Not a
+// The table gives the median of the 27 drops and their p10-p90. Not a
 // timing: the figures are the same on any machine.
 #include <benchmark/benchmark.h>
 
@@ -45,7 +45,9 @@ namespace {
 
 constexpr float DT = 1.f / 60.f;
 constexpr int MAX_STEPS = 60 * 12;
-constexpr float DROPS[] = {0.f, 0.5f, 1.f, 1.5f, 2.f};  // world units below the spawn point
+// World units below the spawn point, and beside it.
+constexpr float DROPS[] = {0.f, 0.25f, 0.5f, 0.75f, 1.f, 1.25f, 1.5f, 1.75f, 2.f};
+constexpr float BESIDE[] = {-0.4f, 0.f, 0.4f};
 
 struct DropFeel {
   double peak = 0;    // ring radii
@@ -63,7 +65,7 @@ double Deformation(Quorbex::SoftObject& soft) {
   return worst;
 }
 
-DropFeel Drop(const char* model, Quorbex::FruitSeriesType kind, float below) {
+DropFeel Drop(const char* model, Quorbex::FruitSeriesType kind, float below, float beside) {
   engine::Settings::Set("board.model", model);
   engine::Engine::Reset();
   engine::Input::Reset();
@@ -82,6 +84,7 @@ DropFeel Drop(const char* model, Quorbex::FruitSeriesType kind, float below) {
   // and the step on which it lands differ.
   engine::Vector3 at = anchor->position();
   at.y -= below;
+  at.x += beside;
   anchor->SetPosition(at);
   Quorbex::Fruit* f = fm->SpawnFruit(kind, at, anchor, false);
   if (!f) return std::fprintf(stderr, "FEEL: no piece\n"), feel;
@@ -108,48 +111,75 @@ DropFeel Drop(const char* model, Quorbex::FruitSeriesType kind, float below) {
 }
 
 struct Spread {
-  double median = 0, min = 0, max = 0;
+  double median = 0, min = 0, max = 0, mean = 0;
 };
 
+// Median and p10-p90 (nearest rank).
 Spread SpreadOf(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.front(), v.back()};
+  auto at = [&](double q) { return v[size_t(q * double(v.size() - 1) + 0.5)]; };
+  double sum = 0;
+  for (double x : v) sum += x;
+  return {at(0.5), at(0.1), at(0.9), sum / double(v.size())};
+}
+
+// The models compared: DROVIK_FEEL_MODELS (names, comma-separated), else every board model.
+std::vector<std::string> FeelModels() {
+  std::vector<std::string> names;
+  if (const char* env = std::getenv("DROVIK_FEEL_MODELS")) {
+    std::string list = env;
+    for (size_t at = 0; at <= list.size();) {
+      size_t comma = list.find(',', at);
+      if (comma == std::string::npos) comma = list.size();
+      if (comma > at) names.push_back(list.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
+  if (names.empty())
+    for (const Quorbex::BoardModel* m : Quorbex::BoardModels()) names.emplace_back(m->name);
+  return names;
 }
 
 void BM_FeelDrop(benchmark::State& state) {
-  const char* models[] = {"ring", "light"};
+  const std::vector<std::string> models = FeelModels();
   struct Row {
-    Spread peak[2], settle[2];
+    std::vector<Spread> peak, settle;
   };
   std::vector<Row> rows(size_t(Quorbex::FruitSeriesType::SUM_COUNT));
   for (auto _ : state) {
     for (int k = 0; k < int(Quorbex::FruitSeriesType::SUM_COUNT); ++k) {
-      for (int m = 0; m < 2; ++m) {
+      for (const std::string& model : models) {
         std::vector<double> peaks, settles;
-        for (float below : DROPS) {
-          DropFeel f = Drop(models[m], Quorbex::FruitSeriesType(k), below);
-          peaks.push_back(f.peak);
-          settles.push_back(f.settle);
-        }
-        rows[size_t(k)].peak[m] = SpreadOf(peaks);
-        rows[size_t(k)].settle[m] = SpreadOf(settles);
+        for (float below : DROPS)
+          for (float beside : BESIDE) {
+            DropFeel f = Drop(model.c_str(), Quorbex::FruitSeriesType(k), below, beside);
+            peaks.push_back(f.peak);
+            settles.push_back(f.settle);
+          }
+        rows[size_t(k)].peak.push_back(SpreadOf(peaks));
+        rows[size_t(k)].settle.push_back(SpreadOf(settles));
       }
     }
   }
   engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
   engine::Engine::Reset();
-  std::printf("\na landing piece, dropped onto the floor from the spawn point and 0.5 to 2 units below it (median [min-max])\n");
-  std::printf("%-12s %-22s %-22s %-22s %-22s\n", "kind", "peak ring", "peak light", "settle s ring", "settle s light");
+  std::printf("\na landing piece, dropped onto the floor from the spawn point and 0.25 to 2 units below it, and 0.4 units\n"
+              "to either side (27 drops a kind; median [p10-p90] mean)\n");
+  std::printf("%-12s", "kind");
+  for (const std::string& m : models) std::printf(" %-26s", ("peak " + m).c_str());
+  for (const std::string& m : models) std::printf(" %-26s", ("settle s " + m).c_str());
+  std::printf("\n");
   auto cell = [](const Spread& s, const char* fmt) {
     char a[64];
-    std::snprintf(a, sizeof a, fmt, s.median, s.min, s.max);
+    std::snprintf(a, sizeof a, fmt, s.median, s.min, s.max, s.mean);
     return std::string(a);
   };
   for (int k = 0; k < int(rows.size()); ++k) {
     const Row& r = rows[size_t(k)];
-    std::printf("%-12s %-22s %-22s %-22s %-22s\n", Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType(k)).c_str(),
-                cell(r.peak[0], "%.3f [%.3f-%.3f]").c_str(), cell(r.peak[1], "%.3f [%.3f-%.3f]").c_str(),
-                cell(r.settle[0], "%.2f [%.2f-%.2f]").c_str(), cell(r.settle[1], "%.2f [%.2f-%.2f]").c_str());
+    std::printf("%-12s", Quorbex::FruitSeriesTypeName(Quorbex::FruitSeriesType(k)).c_str());
+    for (const Spread& s : r.peak) std::printf(" %-26s", cell(s, "%.3f [%.3f-%.3f] %.3f").c_str());
+    for (const Spread& s : r.settle) std::printf(" %-26s", cell(s, "%.2f [%.2f-%.2f] %.2f").c_str());
+    std::printf("\n");
   }
   std::printf("(peak: how far a ring body strays, in ring radii; settle: seconds from the landing until the ring\n"
               " stays within 2%% of its radius and the piece moves slower than 0.1 units/s)\n\n");
@@ -157,7 +187,7 @@ void BM_FeelDrop(benchmark::State& state) {
 }
 BENCHMARK(BM_FeelDrop)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The same drop sequence on both models, drawn at the same frames: with
+// The same drop sequence on each model, drawn at the same frames: with
 // DROVIK_FEEL_PICTURES=DIR it writes DIR/<model>-<frame>.png (six digits),
 // which tools/side_by_side.py puts side by side. Twenty pieces of fixed
 // kinds dropped at fixed places, one every 70 frames, so the sequence is the
@@ -175,7 +205,8 @@ void BM_FeelPictures(benchmark::State& state) {
       state.SkipWithError("set DROVIK_FEEL_PICTURES=DIR to draw the pictures");
       break;
     }
-    for (const char* model : {"ring", "light"}) {
+    for (const std::string& name : FeelModels()) {
+      const char* model = name.c_str();
       engine::Settings::Set("board.model", model);
       engine::Engine::Reset();
       engine::Input::Reset();

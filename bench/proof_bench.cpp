@@ -11,8 +11,8 @@
 //   games (the pieces of a real game, a soft body each), beside the cost of
 //   playing the same games headless without a log or check
 //   (`plain_play_ms_per_minute`, measured in the same run), and beside the
-//   same proofs on the lighter board model ("light", board version 2, not
-//   the game's: `light_cpu_ms_per_play_minute` and `light_over_ring`).
+//   same proofs on every board model (`<model>_cpu_ms_per_play_minute` and
+//   `<model>_over_ring`, against today's "ring", board version 1).
 //   BM_ProofFromRecord: what the server's proof call costs (its CPU, the
 //   re-play in process) for one whole game of the bot that aims, proven
 //   fresh, against playing that game headless (`fresh_over_play`), and then
@@ -238,24 +238,31 @@ void BM_ProofCostStandardBoard(benchmark::State& state) {
   WebDataManager::InstallLoginOnGameStart(false);
   const int n = Count("DROVIK_PROOF_STANDARD_GAMES", int(state.range(0)));
   for (auto _ : state) {
-    // Both board models in the same run, the game's first.
-    const StandardCost ring = ProveStandardGames("ring", n);
-    const StandardCost light = ProveStandardGames("light", n);
-    const double ringMs = MsPerPlayMinute(ring.cpu, ring.played), lightMs = MsPerPlayMinute(light.cpu, light.played);
-    state.counters["games"] = n;
-    state.counters["confirmed"] = ring.confirmed;
-    state.counters["play_minutes"] = ring.played / 60;
-    state.counters["cpu_ms_per_play_minute"] = ringMs;
-    state.counters["light_cpu_ms_per_play_minute"] = lightMs;
-    state.counters["light_over_ring"] = ringMs > 0 ? lightMs / ringMs : 0;
-    const double plainPerMinute = MsPerPlayMinute(ring.plainCpu, ring.plainPlayed);
-    state.counters["plain_play_ms_per_minute"] = plainPerMinute;
-    std::fprintf(stderr,
-                 "proof, standard board: %d of %d games re-played; %.1f min of play, %.1f ms CPU per minute "
-                 "(the same games played without a check: %.1f ms per minute); the light model (board version 2) "
-                 "in the same run: %d of %d re-played, %.1f ms CPU per minute, %.2f of the cost\n",
-                 ring.confirmed, n, ring.played / 60, ringMs, plainPerMinute, light.confirmed, n, lightMs,
-                 ringMs > 0 ? lightMs / ringMs : 0);
+    // Every board model in the same run, today's ("ring") first; the
+    // counters without a model's name are the game's own model.
+    double ringMs = 0;
+    for (const Quorbex::BoardModel* model : Quorbex::BoardModels()) {
+      const StandardCost c = ProveStandardGames(model->name, n);
+      const double ms = MsPerPlayMinute(c.cpu, c.played);
+      if (model == Quorbex::BoardModels().front()) ringMs = ms;
+      const std::string name = model->name;
+      state.counters[name + "_cpu_ms_per_play_minute"] = ms;
+      state.counters[name + "_over_ring"] = ringMs > 0 ? ms / ringMs : 0;
+      const double plainPerMinute = MsPerPlayMinute(c.plainCpu, c.plainPlayed);
+      if (model == &Quorbex::GameBoardModel()) {
+        state.counters["games"] = n;
+        state.counters["confirmed"] = c.confirmed;
+        state.counters["play_minutes"] = c.played / 60;
+        state.counters["cpu_ms_per_play_minute"] = ms;
+        state.counters["plain_play_ms_per_minute"] = plainPerMinute;
+      }
+      std::fprintf(stderr,
+                   "proof, standard board, model %s (board version %d%s): %d of %d games re-played; %.1f min of "
+                   "play, %.1f ms CPU per minute, %.2f of ring's (the same games played without a check: %.1f ms "
+                   "per minute)\n",
+                   model->name, model->version, model == &Quorbex::GameBoardModel() ? ", the game's" : "",
+                   c.confirmed, n, c.played / 60, ms, ringMs > 0 ? ms / ringMs : 0, plainPerMinute);
+    }
   }
   WebDataManager::InstallLoginOnGameStart(true);
 }

@@ -15,9 +15,8 @@
 //   seeds capped at 120 s) played in this process, with Box2D's own step
 //   timed apart; `box2d share` is that time over the wall time, `bound` the
 //   speed the games would reach if everything but Box2D's step were free.
-// - the board models: the same whole and capped games on the game's model
-//   ("ring", board version 1) and on the lighter one ("light", version 2),
-//   alternating, and the speed ratio light over ring.
+// - the board models: the same whole and capped games on every board model,
+//   alternating, and each one's speed over today's ("ring", board version 1).
 // Everything is wall-clock time of the real simulator (fork, pipes, the
 // parent's collection, the summary) on whatever else the machine is running:
 // the table starts with the load average, and a figure is only as clean as
@@ -33,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -143,19 +143,34 @@ void BM_SimulateScaling(benchmark::State& state) {
 BENCHMARK(BM_SimulateScaling)->Iterations(1)->Unit(benchmark::kSecond);
 
 struct Bound {
-  double simulated = 0, wall = 0, box2d = 0;
+  double simulated = 0, wall = 0, box2d = 0, cpu = 0;
   double simPerWall() const { return wall > 0 ? simulated / wall : 0; }
+  double simPerCpu() const { return cpu > 0 ? simulated / cpu : 0; }
+  void Add(const Bound& o) {
+    simulated += o.simulated;
+    wall += o.wall;
+    box2d += o.box2d;
+    cpu += o.cpu;
+  }
   double share() const { return wall > 0 ? box2d / wall : 0; }
   double bound() const { return box2d > 0 ? simulated / box2d : 0; }
 };
+
+double SelfCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 Bound PlayTimed(double maxSeconds) {
   Bound b;
   engine::physics_bench::SetStepClock(&b.box2d);
   for (uint64_t seed = 1; seed <= WHOLE_GAMES; ++seed) {
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = SelfCpuSeconds();
     b.simulated += app::PlayBoardGame(seed, maxSeconds).length;
     b.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    b.cpu += SelfCpuSeconds() - c0;
   }
   engine::physics_bench::SetStepClock(nullptr);
   engine::Engine::Reset();
@@ -184,44 +199,44 @@ void BM_SimulateBound(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulateBound)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The lighter board model ("light", version 2) against the game's ("ring",
-// version 1), in this process: the same seeds' whole games on each, in
-// alternating rounds, so that both see the same machine.
+// Every board model against today's ("ring", version 1), in this process:
+// the same seeds' whole and capped games on each, in alternating rounds, so
+// that all see the same machine. Beside the wall-clock speed, the speed per
+// CPU second of this process, which a busy machine disturbs far less.
 void BM_SimulateModels(benchmark::State& state) {
   constexpr int ROUNDS = 2;
-  const char* models[] = {"ring", "light"};
-  Bound whole[2], capped[2];
+  const std::vector<const Quorbex::BoardModel*>& models = Quorbex::BoardModels();
+  std::vector<Bound> whole(models.size()), capped(models.size());
   for (auto _ : state) {
     for (int round = 0; round < ROUNDS; ++round) {
-      for (int m = 0; m < 2; ++m) {
-        engine::Settings::Set("board.model", models[m]);
+      for (size_t m = 0; m < models.size(); ++m) {
+        engine::Settings::Set("board.model", models[m]->name);
         Bound w = PlayTimed(600), c = PlayTimed(CAPPED_SECONDS);
-        whole[m].simulated += w.simulated;
-        whole[m].wall += w.wall;
-        whole[m].box2d += w.box2d;
-        capped[m].simulated += c.simulated;
-        capped[m].wall += c.wall;
-        capped[m].box2d += c.box2d;
+        whole[m].Add(w);
+        capped[m].Add(c);
       }
     }
     engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
   }
   std::printf("\nboard models, seeds 1-%d, %d alternating rounds in this process (load average %s)\n", WHOLE_GAMES,
               ROUNDS, LoadAverage().c_str());
-  std::printf("%-22s %13s %12s %13s %12s %8s\n", "games", "ring s/wall s", "ring box2d", "light s/wall s",
-              "light box2d", "ratio");
-  auto row = [](const char* name, const Bound* b) {
-    const double ratio = b[0].simPerWall() > 0 ? b[1].simPerWall() / b[0].simPerWall() : 0;
-    std::printf("%-22s %13.0f %12.2f %13.0f %12.2f %8.2f\n", name, b[0].simPerWall(), b[0].share(),
-                b[1].simPerWall(), b[1].share(), ratio);
-    return ratio;
+  std::printf("%-8s %-16s %13s %13s %10s %14s %14s\n", "model", "games", "sim s/wall s", "sim s/CPU s", "box2d",
+              "wall over ring", "CPU over ring");
+  auto rows = [&](const char* name, const std::vector<Bound>& b) {
+    for (size_t m = 0; m < models.size(); ++m) {
+      const double wall = b[0].simPerWall() > 0 ? b[m].simPerWall() / b[0].simPerWall() : 0;
+      const double cpu = b[0].simPerCpu() > 0 ? b[m].simPerCpu() / b[0].simPerCpu() : 0;
+      std::printf("%-8s %-16s %13.0f %13.0f %10.2f %14.2f %14.2f\n", models[m]->name, name, b[m].simPerWall(),
+                  b[m].simPerCpu(), b[m].share(), wall, cpu);
+      state.counters[std::string(models[m]->name) + "_" + name + "_sim_per_wall"] = b[m].simPerWall();
+      state.counters[std::string(models[m]->name) + "_" + name + "_cpu_over_ring"] = cpu;
+    }
   };
-  state.counters["ratio_whole"] = row("whole", whole);
-  state.counters["ratio_capped"] = row("capped at 120 s", capped);
-  std::printf("(simulated seconds per wall-clock second; box2d: the share of Box2D's own step)\n\n");
+  rows("whole", whole);
+  rows("capped", capped);
+  std::printf("(simulated seconds per wall-clock second and per CPU second of this process; box2d: the share of\n"
+              " Box2D's own step in the wall time; capped: the same seeds stopped at %.0f s)\n\n", CAPPED_SECONDS);
   std::fflush(stdout);
-  state.counters["light_sim_per_wall_whole"] = whole[1].simPerWall();
-  state.counters["ring_sim_per_wall_whole"] = whole[0].simPerWall();
 }
 BENCHMARK(BM_SimulateModels)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -2,10 +2,12 @@
 """The board's feel, old model against new, from two simulator runs.
 
     drovik --simulate 1000 --jobs 4 --set board.model=ring --out sim-ring
-    drovik --simulate 1000 --jobs 4 --out sim-light
-    python3 tools/board_feel.py sim-ring sim-light [--plots docs/images/feel_random]
+    drovik --simulate 1000 --jobs 4 --set board.model=swept --out sim-swept
+    python3 tools/board_feel.py sim-ring sim-swept [--common] [--plots docs/images/feel_random]
 
-Reads games.jsonl of both folders (the same seeds), prints a Markdown table:
+Reads games.jsonl of both folders (the same seeds; a run split into several
+folders is given as their names joined by commas, its games in seed order)
+and names each side by the board model of its summary.json. Prints a Markdown table:
 each figure's median and p10-p90 on each model, the change of the median,
 and the two-sample Kolmogorov-Smirnov distance D between the two
 distributions (the largest gap between their cumulative shares) beside the
@@ -23,12 +25,23 @@ import sys
 KINDS = ["SoftCandy%d" % k for k in range(1, 11)]
 
 
-def load(folder):
+def load(folders):
     games = []
-    with open(folder + "/games.jsonl") as f:
-        for line in f:
-            games.append(json.loads(line))
+    for folder in folders.split(","):
+        with open(folder + "/games.jsonl") as f:
+            for line in f:
+                games.append(json.loads(line))
+    games.sort(key=lambda g: g["seed"])
     return games
+
+
+def model_name(folders):
+    try:
+        with open(folders.split(",")[0] + "/summary.json") as f:
+            s = json.load(f)
+        return "%s (board %s)" % (s.get("boardModel", "?"), s.get("boardVersion", "?"))
+    except (OSError, ValueError):
+        return folders.split(",")[0]
 
 
 def quantile(v, q):
@@ -84,7 +97,7 @@ def fmt(x):
     return "%.2f" % x
 
 
-def plot(prefix, name, a, b):
+def plot(prefix, name, a, b, labels):
     lo = min(min(a), min(b))
     hi = max(max(a), max(b))
     width = (hi - lo) / 30 if hi > lo else 1
@@ -100,9 +113,10 @@ set style fill transparent solid 0.45 noborder
 set boxwidth {width}
 set ylabel 'games'
 bin(x) = {width} * floor((x - {lo}) / {width}) + {lo} + {width} / 2
-plot '{data}' using (bin($1)):(1) smooth frequency with boxes lc rgb '#3060c0' title 'ring (board 1)', \\
-     '{data}' using (bin($2)):(1) smooth frequency with boxes lc rgb '#e05030' title 'light (board 2)'
-""".format(png=prefix + "_" + slug(name) + ".png", title=name, width=width, lo=lo, data=data)
+plot '{data}' using (bin($1)):(1) smooth frequency with boxes lc rgb '#3060c0' title '{old}', \\
+     '{data}' using (bin($2)):(1) smooth frequency with boxes lc rgb '#e05030' title '{new}'
+""".format(png=prefix + "_" + slug(name) + ".png", title=name, width=width, lo=lo, data=data,
+           old=labels[0], new=labels[1])
     subprocess.run(["gnuplot"], input=script.encode(), check=False)
     os.remove(data)
 
@@ -116,9 +130,16 @@ def main(argv):
         print(__doc__)
         return 2
     old, new = load(argv[1]), load(argv[2])
+    if "--common" in argv:
+        both = set(g["seed"] for g in old) & set(g["seed"] for g in new)
+        old = [g for g in old if g["seed"] in both]
+        new = [g for g in new if g["seed"] in both]
+    if [g["seed"] for g in old] != [g["seed"] for g in new]:
+        print("warning: the two runs played different seeds (--common keeps the seeds of both)", file=sys.stderr)
+    labels = [model_name(argv[1]), model_name(argv[2])]
     plots = argv[argv.index("--plots") + 1] if "--plots" in argv else None
     fo, fn = figures(old), figures(new)
-    print("| figure | ring: median [p10-p90] | light: median [p10-p90] | median change | KS D (95% limit) |")
+    print("| figure | %s: median [p10-p90] | %s: median [p10-p90] | median change | KS D (95%% limit) |" % tuple(labels))
     print("| --- | --- | --- | --- | --- |")
     for name in fo:
         a, b = fo[name], fn.get(name, [0] * len(new))
@@ -129,10 +150,10 @@ def main(argv):
             name, fmt(ma), fmt(quantile(a, 0.1)), fmt(quantile(a, 0.9)), fmt(mb), fmt(quantile(b, 0.1)),
             fmt(quantile(b, 0.9)), change, d, lim, "" if d < lim else " over"))
         if plots and name in ("game length (s)", "score", "drops", "merges", "pile height at the end (units)"):
-            plot(plots, name, a, b)
+            plot(plots, name, a, b, labels)
     print()
-    print("%d games on ring (%d ended), %d on light (%d ended)" % (
-        len(old), sum(g["ended"] for g in old), len(new), sum(g["ended"] for g in new)))
+    print("%d games on %s (%d ended), %d on %s (%d ended)" % (
+        len(old), labels[0], sum(g["ended"] for g in old), len(new), labels[1], sum(g["ended"] for g in new)))
     return 0
 
 

@@ -41,7 +41,26 @@ BoardModel MakeLight() {
   return m;
 }
 
+BoardModel MakeSwept() {
+  BoardModel m = MakeLight();
+  m.version = 3;
+  m.name = "swept";
+  // The light model's circle keeps the pile and the merges, but a landing
+  // piece squashed a third as far: with nothing swept, a ring body falling
+  // onto the floor was caught late or passed it and was put back by its
+  // stray check. Swept against the box again, the ring bodies squash as
+  // far as the oval's; the ring stands 5% further out, as the circle does.
+  m.continuousCollision = true;
+  m.ringScale = 1.05f;
+  return m;
+}
+
 }  // namespace
+
+const BoardModel& SweptBoardModel() {
+  static const BoardModel m = MakeSwept();
+  return m;
+}
 
 const BoardModel& RingBoardModel() {
   static const BoardModel m = MakeRing();
@@ -53,19 +72,27 @@ const BoardModel& LightBoardModel() {
   return m;
 }
 
+const std::vector<const BoardModel*>& BoardModels() {
+  static const std::vector<const BoardModel*> all = {&RingBoardModel(), &LightBoardModel(), &SweptBoardModel()};
+  return all;
+}
+
 const BoardModel& GameBoardModel() {
-  static_assert(BOARD_VERSION == 1 || BOARD_VERSION == 2, "a board version names one of the models");
-  return BOARD_VERSION == 1 ? RingBoardModel() : LightBoardModel();
+  static_assert(BOARD_VERSION >= 1 && BOARD_VERSION <= 3, "a board version names one of the models");
+  return *BoardModels()[BOARD_VERSION - 1];
 }
 
 const BoardModel& CurrentBoardModel() {
   const std::string name = engine::Settings::GetString("board.model", GameBoardModel().name);
-  if (name == RingBoardModel().name) return RingBoardModel();
-  if (name == LightBoardModel().name) return LightBoardModel();
+  for (const BoardModel* m : BoardModels())
+    if (name == m->name) return *m;
   static bool warned = false;
-  if (!warned)
-    engine::Debug::LogWarning("Quorbex.BoardModel/CurrentBoardModel()/ unknown board.model '" + name +
-                              "' (ring or light); playing " + GameBoardModel().name);
+  if (!warned) {
+    std::string names;
+    for (const BoardModel* m : BoardModels()) names += (names.empty() ? "" : ", ") + std::string(m->name);
+    engine::Debug::LogWarning("Quorbex.BoardModel/CurrentBoardModel()/ unknown board.model '" + name + "' (" + names +
+                              "); playing " + GameBoardModel().name);
+  }
   warned = true;
   return GameBoardModel();
 }

@@ -5,11 +5,15 @@
 // replay logs carry (docs/physics.md "Board models").
 //
 // The model in effect comes from the setting "board.model": "ring"
-// (version 1, the game's) or "light" (version 2: about 2.4 times cheaper,
-// its games play alike, but a landing piece squashes less; not the game's,
-// kept so that benches and feel comparisons can play both in one run).
+// (version 1, the game's), "light" (version 2: a circle in the oval's place,
+// about 2.4 times cheaper, its games play alike, but a landing piece
+// squashes less) or "swept" (version 3: light with its ring bodies swept
+// against the box again and 5% further out, so that they squash as far as
+// the oval's). The others are kept so that benches and feel comparisons
+// can play them all in one run (docs/physics.md has the figures).
 #pragma once
 #include <string>
+#include <vector>
 
 namespace Quorbex {
 
@@ -35,6 +39,8 @@ struct BoardModel {
   // The piece body's angular drag and its outline's friction; negative: the template's own.
   float angularDrag = -1;
   float friction = -1;
+  // The ring of bodies' half axes times this (its bodies keep their size).
+  float ringScale = 1;
   // Joint rest timing; negative: the template's own.
   float restTime = -1;
   float restSpeed = -1;
@@ -45,7 +51,11 @@ constexpr int BOARD_VERSION = 1;
 
 const BoardModel& RingBoardModel();   // version 1
 const BoardModel& LightBoardModel();  // version 2
+const BoardModel& SweptBoardModel();  // version 3
 const BoardModel& GameBoardModel();   // the one of BOARD_VERSION
+// Every model, in version order (the one of version v at v - 1; benches
+// compare them all against the first, today's "ring").
+const std::vector<const BoardModel*>& BoardModels();
 // The model the setting "board.model" names (none: the game's own; an
 // unknown name: the game's own, with a warning once).
 const BoardModel& CurrentBoardModel();

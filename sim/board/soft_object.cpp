@@ -41,6 +41,7 @@ void SoftObject::ApplyModel(const BoardModel& model) {
   if (body_ && model.angularDrag >= 0) body_->SetAngularDrag(model.angularDrag);
   if (model.smallJoints > 0 && std::max(ringRadius.x, ringRadius.y) < model.smallRing)
     jointCount = std::min(jointCount, model.smallJoints);
+  if (model.ringScale > 0) ringRadius = ringRadius * model.ringScale;
   if (model.restTime >= 0) restTime = model.restTime;
   if (model.restSpeed >= 0) restSpeed = model.restSpeed;
 }

@@ -1,5 +1,6 @@
 // The soft pieces on the real templates: they wobble visibly, stay inside
 // the box and come to rest.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/graphics.h"
@@ -9,7 +10,9 @@
 #include "engine/physics/collider2d.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/rigidbody2d.h"
+#include "engine/platform/settings.h"
 #include "engine/render/mesh_renderer.h"
+#include "sim/board/board_model.h"
 #include "sim/board/soft_object.h"
 #include "sim/board/soft_sprite.h"
 
@@ -70,6 +73,60 @@ TEST_F(SoftBodyTest, LandingPieceWobblesThenRests) {
   auto* soft = f->GetComponent<Quorbex::SoftObject>();
   for (auto& j : soft->joints())
     EXPECT_LT((j.Transform->localPosition() - j.StartLocalPosition).magnitude(), 0.25f * radius);
+}
+
+// How far a ring body strays from its place (in ring radii) when a piece of
+// `kind` is dropped from `height` above the board's middle onto the empty
+// floor, on the board model `model`.
+float LandingSquash(const char* model, FruitSeriesType kind, float height) {
+  engine::Settings::Set("board.model", model);
+  engine::Engine::Reset();
+  engine::Input::Reset();
+  engine::Screen::SetResolution(SCREEN_W, SCREEN_H);
+  engine::Random::InitState(777);
+  if (!engine::SceneManager::LoadScene(GAME_SCENE)) return -1;
+  StepFrames(2);
+  if (!fm()) return -1;
+  Quorbex::Fruit* f = PlaceFallingPiece(kind, {0, height, 0});
+  if (!f) return -1;
+  f->Fall();
+  auto* soft = f->GetComponent<Quorbex::SoftObject>();
+  float peak = 0;
+  for (int i = 0; i < 300; ++i) {
+    StepFrames(1);
+    for (const auto& j : soft->joints()) {
+      const float ring = engine::Vector2(j.StartLocalPosition).magnitude();
+      peak = std::max(peak, engine::Vector2(j.Transform->localPosition() - j.StartLocalPosition).magnitude() / ring);
+    }
+  }
+  return peak;
+}
+
+TEST_F(SoftBodyTest, ACheaperBoardModelSquashesALandingPieceAsTheOvalDoes) {
+  struct Restore {
+    ~Restore() { engine::Settings::Set("board.model", Quorbex::GameBoardModel().name); }
+  } restore;
+  // Drops of three sizes from two heights; the sum of their squashes on each
+  // model against the oval's ("ring"). The light model's circle, with nothing
+  // swept, lands firm (a third as far); swept must bend as the oval does.
+  struct Case {
+    const char* model;
+    float atLeast, atMost;
+  };
+  const Case cases[] = {{"light", 0.f, 0.6f}, {"swept", 0.8f, 1.25f}};
+  auto total = [](const char* model) {
+    float sum = 0;
+    for (FruitSeriesType kind : {FruitSeriesType::SoftCandy2, FruitSeriesType::SoftCandy5, FruitSeriesType::SoftCandy8})
+      for (float height : {1.f, 2.5f}) sum += LandingSquash(model, kind, height);
+    return sum;
+  };
+  const float ring = total("ring");
+  ASSERT_GT(ring, 0.5f) << "the oval squashes visibly";
+  for (const Case& c : cases) {
+    const float share = total(c.model) / ring;
+    EXPECT_GE(share, c.atLeast) << c.model;
+    EXPECT_LE(share, c.atMost) << c.model;
+  }
 }
 
 TEST_F(SoftBodyTest, PileOfPiecesSettlesInsideTheBox) {
