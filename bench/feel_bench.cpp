@@ -2,7 +2,7 @@
 //
 //   build/bench/bench/drovik_bench --benchmark_filter=FeelDrop
 //
-// One piece of each kind is dropped onto the empty box floor from nine
+// One piece of each kind is dropped onto the empty box floor from seventeen
 // heights (the spawn point and up to 2 units below) at three places across,
 // on every board model (or those DROVIK_FEEL_MODELS names, comma-separated).
 // For each drop:
@@ -13,7 +13,7 @@
 //   piece falls at less than half its top speed) until the ring bodies stay
 //   within 2% of the ring's radius of their places and the piece moves
 //   slower than 0.1 units per second.
-// The table gives the median of the 27 drops and their p10-p90. Not a
+// The table gives the median of the 51 drops, their p10-p90 and mean. Not a
 // timing: the figures are the same on any machine.
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,10 @@ namespace {
 constexpr float DT = 1.f / 60.f;
 constexpr int MAX_STEPS = 60 * 12;
 // World units below the spawn point, and beside it.
-constexpr float DROPS[] = {0.f, 0.25f, 0.5f, 0.75f, 1.f, 1.25f, 1.5f, 1.75f, 2.f};
+// (The landing hardly depends on the place across, so most of the spread
+// comes from the heights: seventeen of them, an eighth of a unit apart.)
+constexpr float DROPS[] = {0.f,    0.125f, 0.25f, 0.375f, 0.5f,   0.625f, 0.75f, 0.875f, 1.f,
+                           1.125f, 1.25f,  1.375f, 1.5f,  1.625f, 1.75f, 1.875f, 2.f};
 constexpr float BESIDE[] = {-0.4f, 0.f, 0.4f};
 
 struct DropFeel {
@@ -63,6 +66,14 @@ double Deformation(Quorbex::SoftObject& soft) {
     worst = std::max(worst, double(engine::Vector2(j.Transform->localPosition() - j.StartLocalPosition).magnitude()) / ring);
   }
   return worst;
+}
+
+// DROVIK_FEEL_SHIFT (units, default 0) lowers every drop by that much: the
+// same model's figures at heights in between show how much of a difference
+// between models the choice of heights alone makes.
+float DropShift() {
+  const char* env = std::getenv("DROVIK_FEEL_SHIFT");
+  return env ? float(std::atof(env)) : 0.f;
 }
 
 DropFeel Drop(const char* model, Quorbex::FruitSeriesType kind, float below, float beside) {
@@ -83,7 +94,7 @@ DropFeel Drop(const char* model, Quorbex::FruitSeriesType kind, float below, flo
   // dropped; it lands on the empty floor. Five heights: the landing speed
   // and the step on which it lands differ.
   engine::Vector3 at = anchor->position();
-  at.y -= below;
+  at.y -= below + DropShift();
   at.x += beside;
   anchor->SetPosition(at);
   Quorbex::Fruit* f = fm->SpawnFruit(kind, at, anchor, false);
@@ -163,8 +174,8 @@ void BM_FeelDrop(benchmark::State& state) {
   }
   engine::Settings::Set("board.model", Quorbex::GameBoardModel().name);
   engine::Engine::Reset();
-  std::printf("\na landing piece, dropped onto the floor from the spawn point and 0.25 to 2 units below it, and 0.4 units\n"
-              "to either side (27 drops a kind; median [p10-p90] mean)\n");
+  std::printf("\na landing piece, dropped onto the floor from the spawn point and 0.125 to 2 units below it, and 0.4 units\n"
+              "to either side (51 drops a kind; median [p10-p90] mean)\n");
   std::printf("%-12s", "kind");
   for (const std::string& m : models) std::printf(" %-26s", ("peak " + m).c_str());
   for (const std::string& m : models) std::printf(" %-26s", ("settle s " + m).c_str());

@@ -41,7 +41,11 @@ void SoftObject::ApplyModel(const BoardModel& model) {
   if (body_ && model.angularDrag >= 0) body_->SetAngularDrag(model.angularDrag);
   if (model.smallJoints > 0 && std::max(ringRadius.x, ringRadius.y) < model.smallRing)
     jointCount = std::min(jointCount, model.smallJoints);
-  if (model.ringScale > 0) ringRadius = ringRadius * model.ringScale;
+  // A copy of a live piece brings its ring, already made to the model.
+  bool hasRing = false;
+  for (engine::Transform* child : transform()->children())
+    hasRing = hasRing || child->gameObject()->name.rfind(JOINT_NAME_PREFIX, 0) == 0;
+  if (model.ringScale > 0 && !hasRing) ringRadius = ringRadius * model.ringScale;
   if (model.restTime >= 0) restTime = model.restTime;
   if (model.restSpeed >= 0) restSpeed = model.restSpeed;
 }
