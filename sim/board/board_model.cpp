@@ -55,7 +55,28 @@ BoardModel MakeSwept() {
   return m;
 }
 
+BoardModel MakeKinds() {
+  BoardModel m = MakeSwept();
+  m.version = 4;
+  m.name = "kinds";
+  // Swept's circles, 5% larger than the ovals, hold the random bot's games
+  // (mostly small pieces), but a pile of large ones, as a player who aims
+  // makes, filled up sooner: the aiming bot's games ran 18% shorter. From
+  // SoftCandy5 up (rings of 0.4 units and more) a piece takes a circle of
+  // its oval's own area on the template's ring, which keeps those games
+  // and the large pieces' squash.
+  m.largeRing = 0.4f;
+  m.largeCircleScale = 1;
+  m.largeRingScale = 1;
+  return m;
+}
+
 }  // namespace
+
+const BoardModel& KindsBoardModel() {
+  static const BoardModel m = MakeKinds();
+  return m;
+}
 
 const BoardModel& SweptBoardModel() {
   static const BoardModel m = MakeSwept();
@@ -73,12 +94,13 @@ const BoardModel& LightBoardModel() {
 }
 
 const std::vector<const BoardModel*>& BoardModels() {
-  static const std::vector<const BoardModel*> all = {&RingBoardModel(), &LightBoardModel(), &SweptBoardModel()};
+  static const std::vector<const BoardModel*> all = {&RingBoardModel(), &LightBoardModel(), &SweptBoardModel(),
+                                                             &KindsBoardModel()};
   return all;
 }
 
 const BoardModel& GameBoardModel() {
-  static_assert(BOARD_VERSION >= 1 && BOARD_VERSION <= 3, "a board version names one of the models");
+  static_assert(BOARD_VERSION >= 1 && BOARD_VERSION <= 4, "a board version names one of the models");
   return *BoardModels()[BOARD_VERSION - 1];
 }
 

@@ -9,8 +9,10 @@
 // about 2.4 times cheaper, its games play alike, but a landing piece
 // squashes less) or "swept" (version 3: light with its ring bodies swept
 // against the box again and 5% further out, so that they squash as far as
-// the oval's). The others are kept so that benches and feel comparisons
-// can play them all in one run (docs/physics.md has the figures).
+// the oval's) or "kinds" (version 4: swept on the five smallest kinds, the
+// larger ones a circle of the oval's own area on the template's ring). The
+// others are kept so that benches and feel comparisons can play them all in
+// one run (docs/physics.md has the figures).
 #pragma once
 #include <string>
 #include <vector>
@@ -41,6 +43,12 @@ struct BoardModel {
   float friction = -1;
   // The ring of bodies' half axes times this (its bodies keep their size).
   float ringScale = 1;
+  // Pieces whose ring (its larger half axis, in piece units, as the
+  // template has it) is at least largeRing take these two instead of
+  // circleScale and ringScale; 0: every piece alike.
+  float largeRing = 0;
+  float largeCircleScale = 1;
+  float largeRingScale = 1;
   // Joint rest timing; negative: the template's own.
   float restTime = -1;
   float restSpeed = -1;
@@ -52,6 +60,7 @@ constexpr int BOARD_VERSION = 1;
 const BoardModel& RingBoardModel();   // version 1
 const BoardModel& LightBoardModel();  // version 2
 const BoardModel& SweptBoardModel();  // version 3
+const BoardModel& KindsBoardModel();  // version 4
 const BoardModel& GameBoardModel();   // the one of BOARD_VERSION
 // Every model, in version order (the one of version v at v - 1; benches
 // compare them all against the first, today's "ring").

@@ -30,9 +30,14 @@ void SoftObject::Awake() {
 }
 
 void SoftObject::ApplyModel(const BoardModel& model) {
+  // The template's ring size says how large a piece is (its kind is set
+  // only after it is made).
+  const bool large = model.largeRing > 0 && std::max(ringRadius.x, ringRadius.y) >= model.largeRing;
+  const float circleScale = large ? model.largeCircleScale : model.circleScale;
+  const float ringScale = large ? model.largeRingScale : model.ringScale;
   if (shape_) {
     switch (model.pieceShape) {
-      case PieceShape::Circle: shape_->SetStandIn(engine::PolygonStandIn::Circle, model.circleScale); break;
+      case PieceShape::Circle: shape_->SetStandIn(engine::PolygonStandIn::Circle, circleScale); break;
       case PieceShape::ConvexPart: shape_->SetStandIn(engine::PolygonStandIn::ConvexPart); break;
       default: shape_->SetStandIn(engine::PolygonStandIn::Outline); break;
     }
@@ -45,7 +50,7 @@ void SoftObject::ApplyModel(const BoardModel& model) {
   bool hasRing = false;
   for (engine::Transform* child : transform()->children())
     hasRing = hasRing || child->gameObject()->name.rfind(JOINT_NAME_PREFIX, 0) == 0;
-  if (model.ringScale > 0 && !hasRing) ringRadius = ringRadius * model.ringScale;
+  if (ringScale > 0 && !hasRing) ringRadius = ringRadius * ringScale;
   if (model.restTime >= 0) restTime = model.restTime;
   if (model.restSpeed >= 0) restSpeed = model.restSpeed;
 }

@@ -26,10 +26,12 @@ struct ModelHash {
   uint64_t hash;
 };
 // The game's model plays exactly as it did before board models existed;
-// the lighter one, measured against it but not the game's, replays too.
+// the cheaper ones, measured against it but not the game's, replay too.
 constexpr ModelHash EXPECTED[] = {
     {"ring", 0xbb37c24015a77c29ULL},   // board version 1, the game's
     {"light", 0x794fbc9485dba3f2ULL},  // board version 2
+    {"swept", 0x32a94d96e3c467c9ULL},  // board version 3
+    {"kinds", 0x32a94d96e3c467c9ULL},  // board version 4 (the script makes no piece large enough to differ from swept)
 };
 
 // Drop targets as shares of the screen width.

@@ -113,7 +113,7 @@ TEST_F(SoftBodyTest, ACheaperBoardModelSquashesALandingPieceAsTheOvalDoes) {
     const char* model;
     float atLeast, atMost;
   };
-  const Case cases[] = {{"light", 0.f, 0.6f}, {"swept", 0.8f, 1.25f}};
+  const Case cases[] = {{"light", 0.f, 0.6f}, {"swept", 0.8f, 1.25f}, {"kinds", 0.8f, 1.25f}};
   auto total = [](const char* model) {
     float sum = 0;
     for (FruitSeriesType kind : {FruitSeriesType::SoftCandy2, FruitSeriesType::SoftCandy5, FruitSeriesType::SoftCandy8})
