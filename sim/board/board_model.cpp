@@ -59,15 +59,17 @@ BoardModel MakeKinds() {
   BoardModel m = MakeSwept();
   m.version = 4;
   m.name = "kinds";
-  // Swept's circles, 5% larger than the ovals, hold the random bot's games
-  // (mostly small pieces), but a pile of large ones, as a player who aims
-  // makes, filled up sooner: the aiming bot's games ran 18% shorter. From
-  // SoftCandy5 up (rings of 0.4 units and more) a piece takes a circle of
-  // its oval's own area on the template's ring, which keeps those games
-  // and the large pieces' squash.
+  // Swept's circles, 5% larger than the ovals, hold the landing and the
+  // random bot's merges, but a pile of large pieces, as a player who aims
+  // makes, filled up sooner: the aiming bot's games ran 18% shorter over 40
+  // seeds. A circle of the oval's own area from SoftCandy5 up (rings of 0.4
+  // units and more) overshot (19% longer over 100 seeds); halfway, 2.5%
+  // larger than the oval's area with its ring as far out, the aiming bot's
+  // games last as long (docs/physics.md has the figures, and what is still
+  // off).
   m.largeRing = 0.4f;
-  m.largeCircleScale = 1;
-  m.largeRingScale = 1;
+  m.largeCircleScale = 1.025f;
+  m.largeRingScale = 1.025f;
   return m;
 }
 

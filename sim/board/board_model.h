@@ -4,15 +4,17 @@
 // only on the model it was played on, so each model has a version that the
 // replay logs carry (docs/physics.md "Board models").
 //
-// The model in effect comes from the setting "board.model": "ring"
-// (version 1, the game's), "light" (version 2: a circle in the oval's place,
-// about 2.4 times cheaper, its games play alike, but a landing piece
-// squashes less) or "swept" (version 3: light with its ring bodies swept
-// against the box again and 5% further out, so that they squash as far as
-// the oval's) or "kinds" (version 4: swept on the five smallest kinds, the
-// larger ones a circle of the oval's own area on the template's ring). The
-// others are kept so that benches and feel comparisons can play them all in
-// one run (docs/physics.md has the figures).
+// The model in effect comes from the setting "board.model":
+// - "ring" (version 1, the game's): the pieces' own ovals;
+// - "light" (version 2): a circle in the oval's place, about 2.4 times
+//   cheaper, its games play alike, but a landing piece squashes less;
+// - "swept" (version 3): light with its ring bodies swept against the box
+//   again and 5% further out, so that they squash as far as the oval's;
+// - "kinds" (version 4): swept on the five smallest kinds, the larger ones a
+//   circle 2.5% larger than the oval's area, the ring as far out.
+// None of the cheaper ones holds every figure of the feel yet; they are kept
+// so that benches and feel comparisons can play them all in one run
+// (docs/physics.md "Board models" has the figures).
 #pragma once
 #include <string>
 #include <vector>
