@@ -97,7 +97,7 @@ const BoardModel& LightBoardModel() {
 
 const std::vector<const BoardModel*>& BoardModels() {
   static const std::vector<const BoardModel*> all = {&RingBoardModel(), &LightBoardModel(), &SweptBoardModel(),
-                                                             &KindsBoardModel()};
+                                                     &KindsBoardModel()};
   return all;
 }
 

@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "tests/sim/board/board_fixture.h"
@@ -86,6 +87,25 @@ TEST_F(DeterminismTest, ScriptedDropsFromAFixedSeedEndTheSameWay) {
     EXPECT_EQ(hash, expected.hash) << "board outcome changed; if on purpose, set the hash of " << expected.model
                                    << " to 0x" << std::hex << hash << "ULL\n" << outcome;
   }
+}
+
+// A log names its board by version and the setting names it by name: each
+// model sits at its version's place, so the game's and a log's model are
+// the ones meant, and every name chooses its own model.
+TEST(BoardModelsTest, EachModelSitsAtItsVersionAndIsChosenByItsName) {
+  struct Restore {
+    ~Restore() { engine::Settings::Set("board.model", Quorbex::GameBoardModel().name); }
+  } restore;
+  const auto& models = Quorbex::BoardModels();
+  ASSERT_EQ(models.size(), std::size(EXPECTED)) << "every model has its stored hash";
+  for (size_t i = 0; i < models.size(); ++i) {
+    SCOPED_TRACE(models[i]->name);
+    EXPECT_EQ(models[i]->version, int(i) + 1);
+    EXPECT_STREQ(models[i]->name, EXPECTED[i].model);
+    engine::Settings::Set("board.model", models[i]->name);
+    EXPECT_EQ(&Quorbex::CurrentBoardModel(), models[i]);
+  }
+  EXPECT_EQ(Quorbex::GameBoardModel().version, Quorbex::BOARD_VERSION);
 }
 
 void DeterminismTest::PlayScript() {
