@@ -1,13 +1,13 @@
 #include "game/ui/framework/base_view.h"
 
-#include "game/ui/framework/ui_manager.h"
+#include "game/ui/framework/view_registry.h"
 
 void BaseView::Awake() {
-  UIManager::RegisterView(this);
+  ViewRegistry::Add(this);
   OnEnter();
 }
 
 void BaseView::OnDestroy() {
   OnExit();
-  UIManager::UnregisterView(this);
+  ViewRegistry::Remove(this);
 }

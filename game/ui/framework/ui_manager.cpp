@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "game/ui/framework/view_registry.h"
 #include "game/util/text_format.h"
 
 using engine::Debug;
@@ -30,42 +31,12 @@ void Erase(std::vector<Ref<BaseView>>& list, BaseView* view) {
   if (it != list.end()) list.erase(it);
 }
 
-// Every live view by its component type. A view's Awake and OnDestroy come in
-// pairs (the engine calls OnDestroy only on a component that woke), so the
-// pointers here are never stale.
-std::unordered_map<const void*, std::vector<BaseView*>>& Registry() {
-  static std::unordered_map<const void*, std::vector<BaseView*>> registry;
-  return registry;
-}
-
 }  // namespace
 
-void UIManager::RegisterView(BaseView* view) {
-  if (!view) return;
-  std::vector<BaseView*>& list = Registry()[view->TypeTag()];
-  if (std::find(list.begin(), list.end(), view) == list.end()) list.push_back(view);
-}
-
-void UIManager::UnregisterView(BaseView* view) {
-  if (!view) return;
-  auto it = Registry().find(view->TypeTag());
-  if (it == Registry().end()) return;
-  // Keep waking order: a look-up returns the oldest shown view, as a scan of the scene did.
-  auto& list = it->second;
-  list.erase(std::remove(list.begin(), list.end(), view), list.end());
-}
-
-const std::vector<BaseView*>& UIManager::RegisteredViews(const void* typeTag) {
-  static const std::vector<BaseView*> none;
-  auto it = Registry().find(typeTag);
-  return it == Registry().end() ? none : it->second;
-}
-
-size_t UIManager::RegisteredViewCount() {
-  size_t n = 0;
-  for (const auto& [tag, list] : Registry()) n += list.size();
-  return n;
-}
+void UIManager::RegisterView(BaseView* view) { ViewRegistry::Add(view); }
+void UIManager::UnregisterView(BaseView* view) { ViewRegistry::Remove(view); }
+const std::vector<BaseView*>& UIManager::RegisteredViews(const void* typeTag) { return ViewRegistry::Views(typeTag); }
+size_t UIManager::RegisteredViewCount() { return ViewRegistry::Count(); }
 
 UIManager* UIManager::Instance() {
   if (UIManager* m = g_instance.get()) return m;

@@ -70,7 +70,8 @@ class UIManager : public engine::Component {
   void CloseView(UIType uiType, bool closeAll, UIViewAniType uiViewAniType);
 
   // ---- the registry of screens by type ----
-  // Called by BaseView as its object wakes and is destroyed.
+  // The same as ViewRegistry::Add/Remove, which BaseView calls as its object
+  // wakes and is destroyed (the registry sits below this manager).
   static void RegisterView(BaseView* view);
   static void UnregisterView(BaseView* view);
   // The live views whose own type is T (its DROVIK_COMPONENT, not a subclass
