@@ -201,16 +201,17 @@ TEST(MidSessionProofTest, BoardGamesStartedInsideASessionAreConfirmed) {
       backend::ProofVerdict unguided = backend::VerifyBoardLog({seed, start.dump() + frames, {}}, BOARD);
       EXPECT_FALSE(unguided.ok);
       EXPECT_NE(unguided.why.find("does not match its re-play"), std::string::npos) << unguided.why;
-      // And in a verifier process of the server, from its own empty data folder.
-      backend::ProofWorkerOptions options;
-      options.exe = DROVIK_SERVER_EXE;
-      options.args = {"--proof-board", BOARD};
-      options.workers = 1;
-      backend::ProofWorkerPool worker(options);
-      backend::ProofVerdict there = worker.Check({seed, log, {}});
-      EXPECT_TRUE(there.ok) << there.why;
-      EXPECT_EQ(there.frames, FRAMES);
     }
+    // And in a verifier process of the server, from its own empty data folder: the board alone,
+    // without the screens the session had around it.
+    backend::ProofWorkerOptions options;
+    options.exe = DROVIK_SERVER_EXE;
+    options.args = {"--proof-board", BOARD};
+    options.workers = 1;
+    backend::ProofWorkerPool worker(options);
+    backend::ProofVerdict there = worker.Check({seed, log, {}});
+    EXPECT_TRUE(there.ok) << there.why;
+    EXPECT_EQ(there.frames, FRAMES);
   }
 }
 
