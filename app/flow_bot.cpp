@@ -30,6 +30,7 @@
 #include "sim/board/fruit_manager.h"
 #include "sim/board/game_manager.h"
 #include "sim/board/score_manager.h"
+#include "sim/bot/autoplay_bot.h"
 #include "game/login/certifiction_panel.h"
 #include "game/resources/global_data.h"
 #include "game/login/login_panel.h"
@@ -567,14 +568,7 @@ float FlowBot::AimX(FruitManager* fm, Fruit* cur) const {
 
 float FlowBot::AimSameKind(FruitManager* board, Fruit* piece) {
   const float random = std::uniform_real_distribution<float>(0.f, float(engine::Screen::width()))(aim_);
-  if (!piece || !board->m_SpawnFruitPosTrans || !board->m_MainCamera) return random;
-  engine::Transform* target = nullptr;
-  for (engine::Transform* child : board->m_SpawnFruitPosTrans->children()) {
-    Fruit* f = child->gameObject()->GetComponent<Fruit>();
-    if (!f || f == piece || child->gameObject()->IsDestroyRequested() || f->FruitType() != piece->FruitType()) continue;
-    if (!target || child->position().y > target->position().y) target = child;
-  }
-  return target ? board->m_MainCamera->WorldToScreenPoint(target->position()).x : random;
+  return SameKindAimX(board, piece, random);
 }
 
 // The history opened again every two seconds, its rows read once its page has come, then closed.

@@ -25,18 +25,21 @@ using namespace Quorbex;
 
 AutoplayBot::AutoplayBot(BotAim aim) : how_(aim), aim_(engine::Random::seed() ^ 0x9e3779b97f4a7c15ULL) {}
 
-float AutoplayBot::AimX(FruitManager* board, Fruit* piece) {
-  const float random = std::uniform_real_distribution<float>(0.f, float(engine::Screen::width()))(aim_);
-  if (how_ != BotAim::SameKind || !piece || !board->m_SpawnFruitPosTrans || !board->m_MainCamera) return random;
-  // The highest piece of the same kind is the one least likely to be buried
-  // under others; ties go to the earlier child, so the choice is the same on every run.
+float SameKindAimX(FruitManager* board, Fruit* piece, float otherwise) {
+  if (!piece || !board->m_SpawnFruitPosTrans || !board->m_MainCamera) return otherwise;
+  // The highest piece of the same kind is the one least likely to be buried under others.
   engine::Transform* target = nullptr;
   for (engine::Transform* child : board->m_SpawnFruitPosTrans->children()) {
     Fruit* f = child->gameObject()->GetComponent<Fruit>();
     if (!f || f == piece || child->gameObject()->IsDestroyRequested() || f->FruitType() != piece->FruitType()) continue;
     if (!target || child->position().y > target->position().y) target = child;
   }
-  return target ? board->m_MainCamera->WorldToScreenPoint(target->position()).x : random;
+  return target ? board->m_MainCamera->WorldToScreenPoint(target->position()).x : otherwise;
+}
+
+float AutoplayBot::AimX(FruitManager* board, Fruit* piece) {
+  const float random = std::uniform_real_distribution<float>(0.f, float(engine::Screen::width()))(aim_);
+  return how_ == BotAim::SameKind ? SameKindAimX(board, piece, random) : random;
 }
 
 void AutoplayBot::BeforeFrame() {

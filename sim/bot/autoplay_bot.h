@@ -17,6 +17,11 @@
 
 namespace app {
 
+// The screen x over the highest other piece of `piece`'s kind on the board, or
+// `otherwise` when there is none (or no board to look at). Ties go to the
+// earlier child, so the choice is the same on every run.
+float SameKindAimX(Quorbex::FruitManager* board, Quorbex::Fruit* piece, float otherwise);
+
 class AutoplayBot {
 public:
   explicit AutoplayBot(BotAim aim = BotAim::Random);  // after the game's seed is set
