@@ -95,21 +95,7 @@ protected:
         // so the pass comes within seconds whatever seed the server's ticket gives the game.
         "--set", "testOnly.board=large-pieces"};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_t pid = testing_support::Spawn(args, err.string());
-    int status = -1;
-    // A bound so that a stuck run cannot hang the suite (not a speed check).
-    for (int i = 0; i < 2400 && pid > 0; ++i) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    const int rc = pid < 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int rc = testing_support::RunToEnd(std::move(args), err.string(), 240);
     EXPECT_EQ(rc, 0) << ReadFile(err) << "\nserver:\n" << server_->Errors();
     if (rc != 0) return nullptr;
     return json::parse(ReadFile(report));

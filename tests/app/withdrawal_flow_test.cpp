@@ -59,17 +59,7 @@ std::string ReadFile(const std::string& path) {
 // Runs drovik with `args` to its end; the exit status, or -1 when it had to be stopped.
 int RunDrovik(std::vector<std::string> args, const std::string& errPath) {
   args.insert(args.begin(), DROVIK_EXE);
-  pid_t pid = testing_support::Spawn(args, errPath);
-  if (pid < 0) return -1;
-  int status = 0;
-  // A bound so that a stuck child cannot hang the suite (not a speed check).
-  for (int i = 0; i < 3000; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
+  return testing_support::RunToEnd(std::move(args), errPath, 300);
 }
 
 backend::EconomyRules WithdrawalRules() {

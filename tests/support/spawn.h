@@ -2,8 +2,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -29,6 +34,22 @@ inline pid_t Spawn(std::vector<std::string> args, const std::string& stderrPath 
   if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   return pid;
+}
+
+// Runs `args` (as Spawn does) to its end and gives its exit status, or -1 when it did not start,
+// did not exit by itself, or was still running after `boundSeconds` and had to be killed. The
+// bound only keeps a stuck child from hanging the suite; it is not a speed check.
+inline int RunToEnd(std::vector<std::string> args, const std::string& stderrPath, int boundSeconds) {
+  pid_t pid = Spawn(std::move(args), stderrPath);
+  if (pid < 0) return -1;
+  int status = 0;
+  for (int i = 0; i < boundSeconds * 10; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
 }
 
 }  // namespace testing_support
